@@ -1,0 +1,31 @@
+# Sourced by the other scripts: installs the Debian packages that building and testing need.
+# As root the missing ones are installed with apt-get; otherwise the one line to run is printed.
+
+CVR30_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgl-dev"
+CVR30_TEST_PACKAGES="clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev \
+libbenchmark-dev xvfb xauth tftp-hpa tftpd-hpa"
+
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    ((${#missing[@]})) || return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+build_dir() {  # build_dir DIR [cmake options...]: configures (once) and builds
+    local dir=$1
+    shift
+    [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir"
+}

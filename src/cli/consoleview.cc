@@ -1,0 +1,76 @@
+#include "consoleview.h"
+
+#include <algorithm>
+
+namespace cvr30 {
+
+ConsoleView::ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress)
+    : verbose_(verbose), out_(out), err_(err), showProgress_(showProgress) {}
+
+ConsoleView::~ConsoleView() {
+    FinishProgress();
+}
+
+std::string_view ConsoleView::LogLineText(const std::string& text) {
+    std::string_view line(text);
+    line = line.substr(0, line.find('\0'));
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+    }
+    return line;
+}
+
+void ConsoleView::AddLogLine(const std::string& text) {
+    if (!verbose_) {
+        return;
+    }
+    const std::string_view line = LogLineText(text);
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fputc('\n', out_);
+}
+
+void ConsoleView::SetProgressMax(int n) {
+    if (n < 0) {
+        throw ConversionError("TProgressBar property out of range");
+    }
+    max_ = n;
+}
+
+void ConsoleView::StepProgress() {
+    // Like the window's bar: a step past the maximum starts over from the beginning.
+    position_ = position_ + step_ > max_ ? step_ : position_ + step_;
+    DrawProgress();
+}
+
+void ConsoleView::ShowWarning(const std::string& text) {
+    FinishProgress();
+    std::fprintf(err_, "cvr30convert: warning: %s\n", text.c_str());
+}
+
+void ConsoleView::DrawProgress() {
+    if (!showProgress_ || max_ <= 0) {
+        return;
+    }
+    const int percent = static_cast<int>(100LL * std::min(position_, max_) / max_);
+    if (percent == drawnPercent_) {
+        return;
+    }
+    drawnPercent_ = percent;
+    constexpr int Width = 40;
+    const int filled = percent * Width / 100;
+    std::fprintf(err_, "\r%s [%.*s%*s] %3d%%", caption_.c_str(), filled,
+                 "########################################", Width - filled, "", percent);
+    std::fflush(err_);
+}
+
+void ConsoleView::FinishProgress() {
+    if (drawnPercent_ >= 0) {
+        std::fputc('\n', err_);
+        drawnPercent_ = -1;
+    }
+}
+
+}  // namespace cvr30

@@ -1,0 +1,46 @@
+// ConversionView on a terminal: the log on stdout (with --verbose), warnings on stderr, and a
+// progress bar on stderr when it is a terminal.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "conversion/conversion.h"
+
+namespace cvr30 {
+
+class ConsoleView : public ConversionView {
+public:
+    ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress);
+    ~ConsoleView() override;
+
+    void SetStatusCaption(const std::string& text) override { caption_ = text; }
+    void AddLogLine(const std::string& text) override;
+    void SetProgressMax(int n) override;
+    int GetProgressMax() const override { return max_; }
+    void SetProgressStep(int n) override { step_ = n; }
+    void StepProgress() override;
+    void ShowWarning(const std::string& text) override;
+
+    /// Ends the progress bar's line, if one was drawn.
+    void FinishProgress();
+
+    /// A log text as a terminal line: cut before its first NUL byte, one trailing line end
+    /// (LF or CR LF) removed.
+    static std::string_view LogLineText(const std::string& text);
+
+private:
+    void DrawProgress();
+
+    bool verbose_;
+    std::FILE* out_;
+    std::FILE* err_;
+    bool showProgress_;
+    std::string caption_;
+    int max_ = 100;
+    int step_ = 1;
+    int position_ = 0;
+    int drawnPercent_ = -1;
+};
+
+}  // namespace cvr30

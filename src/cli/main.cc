@@ -1,0 +1,117 @@
+// cvr30convert: converts a CVR30 configuration file into the three CVR50 import files.
+//
+//   cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE
+//
+// Exit status: 0 when the run finished, 1 when it stopped with an error or FILE does not exist,
+// 2 on a usage error.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "consoleview.h"
+#include "conversion/conversion.h"
+#include "conversion/fileio.h"
+
+namespace {
+
+constexpr const char* Program = "cvr30convert";
+constexpr const char* Usage = "usage: cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE\n";
+
+struct Options {
+    bool verbose = false;
+    std::string outputDir;
+    std::string file;
+};
+
+void PrintHelp() {
+    std::fputs(Usage, stdout);
+    std::fputs(
+        "\n"
+        "Converts the phonebook of a CVR30 configuration file (cfgtxtfile) into\n"
+        "cvr50users.csv, cvr50inboundroutes.csv and cvr50Administrators.txt.\n"
+        "\n"
+        "  -o, --output-dir DIR  write the three files into DIR (default: the current directory)\n"
+        "  -v, --verbose         print every phonebook line as it is read (passwords masked)\n"
+        "  -h, --help            show this help and exit\n"
+        "      --version         show the version and exit\n"
+        "\n"
+        "Exit status: 0 converted, 1 stopped with an error or FILE missing, 2 usage error.\n",
+        stdout);
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n%s", Program, message.c_str(), Usage);
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "%s: error: %s\n", Program, message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static const option LongOptions[] = {{"verbose", no_argument, nullptr, 'v'},
+                                         {"output-dir", required_argument, nullptr, 'o'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {"version", no_argument, nullptr, 'V'},
+                                         {nullptr, 0, nullptr, 0}};
+    Options options;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":vo:h", LongOptions, nullptr)) != -1;) {
+        switch (c) {
+            case 'v':
+                options.verbose = true;
+                break;
+            case 'o':
+                options.outputDir = optarg;
+                break;
+            case 'h':
+                PrintHelp();
+                return 0;
+            case 'V':
+                std::printf("%s 1.11\n", Program);
+                return 0;
+            case ':':
+                return UsageError(std::string("option needs a value: ") + argv[optind - 1]);
+            default:
+                return UsageError(std::string("unknown option: ") + argv[optind - 1]);
+        }
+    }
+    if (optind != argc - 1) {
+        return UsageError(optind == argc ? "no FILE given" : "more than one FILE given");
+    }
+    options.file = argv[optind];
+    if (options.outputDir.empty()) {
+        options.outputDir = cvr30::CurrentDirectory();
+        if (options.outputDir.empty()) {
+            return Fail("cannot read the current directory");
+        }
+    }
+
+    // A progress bar only where a person watches stderr and the log does not share the screen.
+    const bool showProgress = isatty(STDERR_FILENO) && !(options.verbose && isatty(STDOUT_FILENO));
+    cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress);
+    try {
+        const cvr30::ConversionSummary summary =
+            cvr30::ConvertConfigFile(options.file, options.outputDir, view);
+        view.FinishProgress();
+        if (!summary.converted) {
+            return Fail(options.file + ": no such file");
+        }
+        std::printf(
+            "Model %s: %d administrator entries, %d ordinary entries; files written to %s\n",
+            summary.modelCode.c_str(), summary.adminEntries, summary.ordinaryEntries,
+            options.outputDir.c_str());
+    } catch (const std::exception& error) {
+        view.FinishProgress();
+        std::fflush(stdout);
+        return Fail(error.what());
+    }
+    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
+}

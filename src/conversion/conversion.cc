@@ -1,0 +1,186 @@
+// One conversion run: header, phonebook search, count, body, end.
+#include "conversion.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "linescan.h"
+
+namespace cvr30 {
+
+namespace {
+
+// Keys are found as plain substrings anywhere in a line, by their first occurrence.
+constexpr std::string_view ModelKey = "model=\"";
+constexpr std::string_view PhonebookKey = "cmd=\"phonebook\"";
+constexpr std::string_view CountKey = "nentries=";
+constexpr std::string_view EndKey = "@End=\"phonebook\"";
+constexpr std::string_view NameKey = "name=\"";
+constexpr std::string_view PhonenumberKey = "phonenumber=\"";
+constexpr std::string_view EmailaddressKey = "emailaddress=\"";
+constexpr std::string_view UseridKey = "userid=\"";
+constexpr std::string_view PasswordKey = "password=\"";
+constexpr std::string_view SecurityKey = "security=";
+constexpr std::string_view PhoneextensionKey = "phoneextension=\"";
+
+constexpr long LineLength = static_cast<long>(LineBufferSize);
+constexpr const char* PasswordMask = "********";
+
+int AdminCountForModel(std::string_view modelCode) {
+    static constexpr std::pair<std::string_view, int> Models[] = {
+        {"CV310", 2}, {"CV312", 2}, {"CV314", 2}, {"CV520", 3},
+        {"CV522", 3}, {"CV740", 5}, {"CV960", 9}};
+    for (const auto& [code, count] : Models) {
+        if (code == modelCode) {
+            return count;
+        }
+    }
+    return 2;
+}
+
+// The quoted value at the start of text; EmptyValue when the scan comes out empty.
+Value ScannedValue(std::string_view text) {
+    const std::string value = ValueUpTo(text, '"');
+    return Value(value.empty() ? std::string_view(EmptyValue) : std::string_view(value));
+}
+
+// The quoted value that starts at position start of the line, scanned up to but not including
+// the line's 255th character.
+Value QuotedValue(std::string_view line, long start) {
+    return ScannedValue(Sub(line, start, LineLength - start));
+}
+
+// The copy of a line that goes to the log: every password value, from its key up to the next
+// double quote (or the line's first NUL byte), is replaced by eight asterisks.
+void MaskPasswords(std::string_view line, std::string& logged) {
+    logged.assign(line);
+    std::size_t from = 0;
+    while ((from = logged.find(PasswordKey, from)) != std::string::npos) {
+        const std::size_t valueStart = from + PasswordKey.size();
+        std::size_t valueEnd = logged.find('"', valueStart);
+        if (valueEnd == std::string::npos) {
+            valueEnd = std::min(logged.find('\0', valueStart), logged.size());
+        }
+        logged.replace(valueStart, valueEnd - valueStart, PasswordMask);
+        from = valueStart + 8;
+    }
+}
+
+std::string LineTooLongMessage(long lineNumber) {
+    return "Line " + FormatCount(lineNumber) +
+           " of the configuration file is longer than 255 bytes";
+}
+
+// Reads a line of the header or the phonebook search; there, an overlong line or the end of
+// the input stops the run with a message that says which.
+void ReadLineBeforePhonebook(LineReader& reader) {
+    switch (reader.ReadConfigLine()) {
+        case LineReader::Status::Ok:
+            return;
+        case LineReader::Status::TooLong:
+            throw ConversionError(LineTooLongMessage(reader.LineNumber()));
+        case LineReader::Status::EndOfFile:
+            throw ConversionError(reader.LineNumber() == 1
+                                      ? "The configuration file ends before its first line ends"
+                                      : "The configuration file holds no phonebook (no line "
+                                        "with cmd=\"phonebook\")");
+    }
+}
+
+}  // namespace
+
+ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
+                                    ConversionView& view) {
+    ConversionSummary summary;
+    if (!IsExistingFile(inputFileName)) {
+        return summary;
+    }
+    // Creating the outputs empties them: never let that destroy the file to convert.
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        if (IsSameFile(inputFileName, JoinPath(startDir, name))) {
+            throw ConversionError("The file to convert is one of the output files: " +
+                                  inputFileName);
+        }
+    }
+
+    OutputFiles output;  // destroyed after the input: an early stop closes the input first
+    output.OpenOutputFiles(startDir, view);
+    InputFile input(inputFileName);
+    LineReader reader(input);
+
+    // Header: the model code decides how many leading entries are administrator accounts.
+    ReadLineBeforePhonebook(reader);
+    const std::string header = FilterPrintable(reader.Line());
+    summary.modelCode = Sub(header, static_cast<long>(Find(ModelKey, header)) + 7, 5);
+    view.SetStatusCaption(summary.modelCode);
+    output.AdminEntriesLeft = AdminCountForModel(summary.modelCode);
+
+    // Phonebook search, from the second line on.
+    do {
+        ReadLineBeforePhonebook(reader);
+    } while (Find(PhonebookKey, reader.Line()) == 0);
+
+    // Count: it only drives the log line and the progress bar.
+    const long countPos = static_cast<long>(Find(CountKey, reader.Line()));
+    const long count = ParseCount(Sub(reader.Line(), countPos + 9, 5));
+    view.AddLogLine("Total Records To Process: " + FormatCount(count));
+    view.SetProgressMax(static_cast<int>(std::clamp<long>(count, 0, INT_MAX)));
+    view.SetProgressStep(1);
+
+    // Body: attribute values are collected until the line that holds phoneextension.
+    EntryFields entry;
+    std::string logged;
+    for (bool endSeen = false; !endSeen;) {
+        if (reader.ReadConfigLine() != LineReader::Status::Ok) {
+            throw ConversionError("Range check error");
+        }
+        const std::string_view line = reader.Line();
+        endSeen = Find(EndKey, line) != 0;
+        MaskPasswords(line, logged);
+        view.AddLogLine(logged);
+
+        if (const long p = static_cast<long>(Find(NameKey, line))) {
+            // The count is the position of the line's second blank, not a length from p.
+            entry.name = ScannedValue(Sub(line, p + 6, SecondOccurrencePos(line, ' ')));
+        }
+        if (const long p = static_cast<long>(Find(PhonenumberKey, line))) {
+            entry.phonenumber = QuotedValue(line, p + 13);
+        }
+        if (const long p = static_cast<long>(Find(EmailaddressKey, line))) {
+            entry.emailaddress = QuotedValue(line, p + 14);
+        }
+        if (const long p = static_cast<long>(Find(UseridKey, line))) {
+            entry.userid = QuotedValue(line, p + 8);
+        }
+        if (const long p = static_cast<long>(Find(PasswordKey, line))) {
+            entry.password = QuotedValue(line, p + 10);
+        }
+        if (const long p = static_cast<long>(Find(SecurityKey, line))) {
+            entry.security = Sub(line, p + 9, 1);
+        }
+        bool entryComplete = false;
+        if (const long p = static_cast<long>(Find(PhoneextensionKey, line))) {
+            const long s = p + 16;
+            const std::string_view first = Sub(line, s, 1);
+            if (first.empty() || first[0] < '0' || first[0] > '9') {
+                entry.phoneextension = "0000";
+            } else {
+                entry.phoneextension = ValueUpTo(Sub(line, s, LineLength - s), '"');
+            }
+            entryComplete = true;
+        }
+        if (entryComplete) {
+            ++(output.AdminEntriesLeft > 0 ? summary.adminEntries : summary.ordinaryEntries);
+            output.WriteEntry(entry);
+            view.StepProgress();
+        }
+    }
+
+    view.AddLogLine("At this line, we have processed all users records");
+    input.Close();
+    output.CloseOutputFiles();
+    summary.converted = true;
+    return summary;
+}
+
+}  // namespace cvr30

@@ -1,0 +1,57 @@
+// The conversion of a CVR30 configuration text into the three CVR50 import files.
+//
+// This is the chief header of the conversion library: a front end (the window, the command-line
+// converter, a test) implements ConversionView and calls ConvertConfigFile. The library uses the
+// C++ standard library and a few POSIX file calls only.
+#pragma once
+
+#include <string>
+
+#include "errors.h"
+#include "outputfiles.h"
+
+namespace cvr30 {
+
+/// What the conversion needs of the window: a status caption, a log, a progress bar and a
+/// warning box. Every text is a byte string; a log line may hold NUL bytes.
+class ConversionView {
+public:
+    virtual ~ConversionView() = default;
+
+    /// Shows the text as the caption of the information group box (the model code).
+    virtual void SetStatusCaption(const std::string& text) = 0;
+    /// Appends the text as a new line of the log. Body lines arrive as the whole 255-byte line
+    /// buffer, trailing NUL bytes included; the log shows a text up to its first NUL byte.
+    virtual void AddLogLine(const std::string& text) = 0;
+    /// Sets the progress bar's maximum (its minimum stays 0). A negative maximum is refused by
+    /// throwing ConversionError("TProgressBar property out of range").
+    virtual void SetProgressMax(int n) = 0;
+    virtual int GetProgressMax() const = 0;
+    virtual void SetProgressStep(int n) = 0;
+    virtual void StepProgress() = 0;
+    /// Shows a modal warning box with one OK button; returns when it is closed.
+    virtual void ShowWarning(const std::string& text) = 0;
+};
+
+/// The file names and fixed texts of a run.
+inline constexpr const char* ConfigFileName = "cfgtxtfile";
+
+/// What a finished run did, for front ends that report it.
+struct ConversionSummary {
+    bool converted = false;   ///< false when the guard found no file to convert
+    std::string modelCode;    ///< the five characters taken from the header line
+    int adminEntries = 0;     ///< entries written to the administrators file
+    int ordinaryEntries = 0;  ///< entries written to the users and routes files
+};
+
+/// Converts the configuration file at inputFileName into "cvr50users.csv",
+/// "cvr50inboundroutes.csv" and "cvr50Administrators.txt" in the folder startDir.
+///
+/// Returns at once, touching nothing, when inputFileName does not name an existing file (a
+/// folder does not count); the summary then says converted == false. A run that stops early
+/// throws ConversionError (IoError for input/output errors) after closing its input and its
+/// output files, so that everything already handed to WriteEntry reaches the disk.
+ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
+                                    ConversionView& view);
+
+}  // namespace cvr30

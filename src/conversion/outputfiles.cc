@@ -1,0 +1,94 @@
+#include "outputfiles.h"
+
+#include "conversion.h"
+
+namespace cvr30 {
+
+namespace {
+
+std::string_view Stripped(const Value& value) {
+    return StripTrailing(StripLeading(value));
+}
+
+// Joins the fields with single commas; nothing is quoted or escaped.
+void Join(std::string& line, std::initializer_list<std::string_view> fields) {
+    line.clear();
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first) {
+            line += ',';
+        }
+        line += field;
+        first = false;
+    }
+}
+
+void BuildUsersLine(const EntryFields& entry, std::string& line) {
+    const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
+    // One field per column of UsersHeader, in its order.
+    Join(line, {admin ? "Admin" : "User", Stripped(entry.userid), Stripped(entry.password),
+                Stripped(entry.name), Stripped(entry.emailaddress), Stripped(entry.phoneextension),
+                Stripped(entry.phonenumber), EmptyValue, EmptyValue, EmptyValue});
+}
+
+void BuildRoutesLine(const EntryFields& entry, std::string& line) {
+    // One field per column of RoutesHeader, in its order.
+    Join(line, {Stripped(entry.phonenumber), Stripped(entry.userid), "Email",
+                Stripped(entry.emailaddress)});
+}
+
+}  // namespace
+
+std::string UsersLine(const EntryFields& entry) {
+    std::string line;
+    BuildUsersLine(entry, line);
+    return line;
+}
+
+std::string RoutesLine(const EntryFields& entry) {
+    std::string line;
+    BuildRoutesLine(entry, line);
+    return line;
+}
+
+void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& view) {
+    const std::pair<OutputFile*, const char*> files[] = {{&usersFile_, UsersFileName},
+                                                         {&routesFile_, RoutesFileName},
+                                                         {&adminsFile_, AdminsFileName}};
+    for (const auto& [file, name] : files) {
+        if (!file->Create(JoinPath(startDir, name))) {
+            view.ShowWarning("File access error");
+        }
+    }
+    usersFile_.Write(UsersHeader);
+    usersFile_.Write("\n");
+    routesFile_.Write(RoutesHeader);
+    routesFile_.Write("\n");
+    adminsFile_.Write(AdminNote);
+    adminsFile_.Write("\r\n");
+    adminsFile_.Write(UsersHeader);
+    adminsFile_.Write("\r\n");
+}
+
+void OutputFiles::WriteEntry(const EntryFields& entry) {
+    BuildUsersLine(entry, line_);
+    if (AdminEntriesLeft > 0) {
+        --AdminEntriesLeft;
+        line_ += "\r\n";
+        adminsFile_.Write(line_);
+        return;
+    }
+    line_ += '\n';
+    usersFile_.Write(line_);
+    BuildRoutesLine(entry, line_);
+    line_ += '\n';
+    routesFile_.Write(line_);
+}
+
+void OutputFiles::CloseOutputFiles() {
+    usersFile_.Close();
+    routesFile_.Close();
+    adminsFile_.Close();
+}
+
+}  // namespace cvr30

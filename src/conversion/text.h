@@ -1,0 +1,63 @@
+// Text operations on 8-bit byte strings with 1-based positions. A NUL byte is an ordinary
+// character for all of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cvr30 {
+
+/// Position of the first occurrence of needle in text, 1-based; 0 when there is none or the
+/// needle is empty.
+std::size_t Find(std::string_view needle, std::string_view text);
+
+/// At most count characters of text from position from on. A from below 1 counts as 1; a from
+/// beyond the end, or a negative count, gives the empty text.
+std::string_view Sub(std::string_view text, long from, long count);
+
+/// Removes count characters at position index; an index of 0 or below, or past the end, removes
+/// nothing.
+void Remove(std::string& text, long index, long count);
+
+/// Remove the leading, respectively trailing, characters whose code is 32 or below.
+std::string_view StripLeading(std::string_view text);
+std::string_view StripTrailing(std::string_view text);
+
+/// The integer at the start of text: leading blanks skipped, an optional sign or hexadecimal
+/// prefix ("$", "x", "X", "0x", "0X"), then digits. A NUL byte ends the text. Digits ended by
+/// another character give the value read so far without its sign; no digits give 0.
+long ParseCount(std::string_view text);
+
+/// The shortest decimal form of n.
+std::string FormatCount(long n);
+
+/// A text of fixed capacity: storing or appending beyond it keeps the first Capacity characters
+/// and drops the rest.
+template <std::size_t Capacity>
+class ShortText {
+public:
+    ShortText() = default;
+    ShortText(std::string_view text) { Assign(text); }  // NOLINT: converts like a string
+
+    void Assign(std::string_view text) { text_.assign(text.substr(0, Capacity)); }
+    ShortText& operator=(std::string_view text) {
+        Assign(text);
+        return *this;
+    }
+    void Append(std::string_view text) { text_.append(text.substr(0, Capacity - text_.size())); }
+
+    const std::string& str() const { return text_; }
+    std::string_view view() const { return text_; }
+    operator std::string_view() const { return text_; }  // NOLINT: reads like a string
+    bool empty() const { return text_.empty(); }
+    std::size_t size() const { return text_.size(); }
+    static constexpr std::size_t capacity() { return Capacity; }
+
+    friend bool operator==(const ShortText& a, std::string_view b) { return a.text_ == b; }
+
+private:
+    std::string text_;
+};
+
+}  // namespace cvr30
