@@ -1,0 +1,320 @@
+// Benchmark of one conversion run of a large phonebook.
+//
+// It generates a configuration file of realistic entries, converts it through the library with a
+// view that shows nothing, and compares the best conversion time with the floor that the 128-byte
+// write buffer leaves: copying the input file, plus writing as many bytes as the three output
+// files hold in blocks of 128 bytes. It also runs single conversions of a small and a large
+// phonebook in child processes and prints their peak resident memory, which should be the same:
+// the run streams, so nothing grows with the entry count.
+//
+//   cvr30_bench_conversion [--entries N] [--repetitions R]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "conversion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* OutputNames[] = {cvr30::UsersFileName, cvr30::RoutesFileName,
+                                       cvr30::AdminsFileName};
+
+class SilentView : public cvr30::ConversionView {
+public:
+    void SetStatusCaption(const std::string&) override {}
+    void AddLogLine(const std::string&) override {}
+    void SetProgressMax(int n) override { max_ = n; }
+    int GetProgressMax() const override { return max_; }
+    void SetProgressStep(int) override {}
+    void StepProgress() override {}
+    void ShowWarning(const std::string&) override {}
+
+private:
+    int max_ = 0;
+};
+
+[[noreturn]] void SystemFailure(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// A folder of its own below the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "cvr30bench.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            SystemFailure("mkdtemp");
+        }
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Writes a configuration file as a CV740 device does: a header line, settings blocks, then the
+// phonebook, three lines per entry, the first five entries being the modems' administrators.
+void WriteConfigFile(const fs::path& path, int entries) {
+    static constexpr const char* First[] = {
+        "Alice", "Carlos", "Dana",  "Erik",   "Fatima", "Grace", "Hiroshi", "Ines",
+        "Jonas", "Keiko",  "Liam",  "Maria",  "Nadia",  "Omar",  "Paula",   "Quentin",
+        "Rosa",  "Samuel", "Tanja", "Ulrich", "Vera",   "Wei",   "Yusuf",   "Zoe"};
+    static constexpr const char* Last[] = {
+        "Brown",  "Mendes", "ONeill",  "Johansson", "Haddad",   "Lee",    "Tanaka", "Ferreira",
+        "Weber",  "Sato",   "Murphy",  "Rossi",     "Kowalski", "Farouk", "Costa",  "Dubois",
+        "Garcia", "Novak",  "Schmidt", "Larsen",    "Petrova",  "Chen",   "Demir",  "Walsh"};
+    constexpr int FirstCount = sizeof(First) / sizeof(First[0]);
+    constexpr int LastCount = sizeof(Last) / sizeof(Last[0]);
+    constexpr const char* Alphabet =
+        "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // no 0/O, 1/l/I
+
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "model=\"CV740\" fwversion=\"4.12.07\" serial=\"R30A7401883\" nmodems=5\r\n"
+           "cmd=\"network\" nentries=1\r\n"
+           "hostname=\"corvfax01\" ipaddress=\"192.0.2.40\" netmask=\"255.255.255.0\"\r\n"
+           "@End=\"network\"\r\n"
+           "cmd=\"phonebook\" nentries="
+        << entries << "\r\n";
+
+    unsigned seed = 12345;  // a fixed sequence, so every run converts the same file
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int i = 0; i < entries; ++i) {
+        std::string name, email, userid;
+        if (i < 5) {
+            name = "Modem " + std::to_string(i + 1) + " Admin";
+            email = "faxadmin@example.com";
+            userid = "m" + std::to_string(i + 1) + "admin";
+        } else {
+            const std::string first = First[next() % FirstCount];
+            const std::string last = Last[next() % LastCount];
+            name = first + " " + last;
+            email = first + "." + last + std::to_string(i) +
+                    (i % 3 == 0 ? "@example.org" : "@example.com");
+            userid = first.substr(0, 1) + last + std::to_string(i);
+            std::transform(email.begin(), email.end(), email.begin(), ::tolower);
+            std::transform(userid.begin(), userid.end(), userid.begin(), ::tolower);
+        }
+        std::string password(8 + next() % 5, ' ');
+        for (char& c : password) {
+            c = Alphabet[next() % std::strlen(Alphabet)];
+        }
+        char phone[16];
+        std::snprintf(phone, sizeof phone, "%03d555%04d", 201 + i / 10000, i % 10000);
+        const bool admin = i < 5 || next() % 40 == 0;
+        out << "name=\"" << name << "\" phonenumber=\"" << phone << "\"\r\n"
+            << "emailaddress=\"" << email << "\" userid=\"" << userid << "\"\r\n"
+            << "password=\"" << password << "\" security=" << (admin ? 1 : 0)
+            << " phoneextension=\"" << 1000 + i << "\"\r\n";
+    }
+    out << "@End=\"phonebook\"\r\n"
+           "cmd=\"logging\" nentries=1\r\n"
+           "level=2 keepdays=30 notify=\"faxadmin@example.com\"\r\n"
+           "@End=\"logging\"\r\n";
+    if (!out.flush()) {
+        SystemFailure("writing " + path.string());
+    }
+}
+
+void Convert(const fs::path& input, const fs::path& outputFolder) {
+    SilentView view;
+    cvr30::ConvertConfigFile(input.string(), outputFolder.string(), view);
+}
+
+// Seconds of the fastest of several runs of work.
+double BestSeconds(int repetitions, const std::function<void()>& work) {
+    double best = 0;
+    for (int i = 0; i < repetitions; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = i == 0 ? took.count() : std::min(best, took.count());
+    }
+    return best;
+}
+
+class Fd {
+public:
+    Fd(const fs::path& path, int flags) : fd_(open(path.c_str(), flags, 0600)) {
+        if (fd_ < 0) {
+            SystemFailure("open " + path.string());
+        }
+    }
+    ~Fd() { close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            SystemFailure("write");
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// The floor: the input copied in blocks of 1 MiB, then each output's size written to a file of
+// its own in blocks of 128 bytes (the last block may be shorter, as at a close).
+void CopyAndWriteBlocks(const fs::path& input, const fs::path& folder,
+                        const std::array<std::uintmax_t, 3>& outputSizes) {
+    static std::vector<char> buffer(1 << 20);
+    {
+        Fd from(input, O_RDONLY);
+        Fd to(folder / "floor-copy", O_WRONLY | O_CREAT | O_TRUNC);
+        for (;;) {
+            const ssize_t got = read(from.get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                SystemFailure("read");
+            }
+            if (got == 0) {
+                break;
+            }
+            WriteAll(to.get(), buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    const char block[cvr30::OutputFile::BufferSize] = {};
+    for (std::size_t i = 0; i < outputSizes.size(); ++i) {
+        Fd to(folder / ("floor-" + std::to_string(i)), O_WRONLY | O_CREAT | O_TRUNC);
+        for (std::uintmax_t left = outputSizes[i]; left > 0;) {
+            const std::size_t size =
+                static_cast<std::size_t>(std::min<std::uintmax_t>(left, sizeof block));
+            WriteAll(to.get(), block, size);
+            left -= size;
+        }
+    }
+}
+
+// Peak resident memory in KiB of a child process that runs one conversion of input.
+long PeakMemoryOfOneRunKiB(const fs::path& input, const fs::path& outputFolder) {
+    const pid_t child = fork();
+    if (child < 0) {
+        SystemFailure("fork");
+    }
+    if (child == 0) {
+        // A fresh program image, so the child holds nothing but the conversion.
+        execl("/proc/self/exe", "cvr30_bench_conversion", "--convert-once", input.c_str(),
+              outputFolder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
+        SystemFailure("wait4");
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the conversion in the child process failed");
+    }
+    return usage.ru_maxrss;
+}
+
+double MiB(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+int Run(int entries, int repetitions) {
+    TempFolder folder;
+    constexpr int SmallEntries = 5000;
+    const fs::path small = folder.path() / "small" / cvr30::ConfigFileName;
+    const fs::path large = folder.path() / "large" / cvr30::ConfigFileName;
+    fs::create_directories(small.parent_path());
+    fs::create_directories(large.parent_path());
+    WriteConfigFile(small, SmallEntries);
+    WriteConfigFile(large, entries);
+
+    // Memory first, while this process is still small: a child's peak counts what it inherits.
+    const long smallKiB = PeakMemoryOfOneRunKiB(small, small.parent_path());
+    const long largeKiB = PeakMemoryOfOneRunKiB(large, large.parent_path());
+
+    const fs::path out = large.parent_path();
+    const double conversion = BestSeconds(repetitions, [&] { Convert(large, out); });
+    std::array<std::uintmax_t, 3> outputSizes{};
+    std::uintmax_t outputBytes = 0;
+    for (std::size_t i = 0; i < outputSizes.size(); ++i) {
+        outputSizes[i] = fs::file_size(out / OutputNames[i]);
+        outputBytes += outputSizes[i];
+    }
+    const double floor =
+        BestSeconds(repetitions, [&] { CopyAndWriteBlocks(large, out, outputSizes); });
+
+    std::printf("Conversion of %d entries: input %.2f MiB, outputs %.2f MiB in three files\n",
+                entries, MiB(static_cast<double>(fs::file_size(large))),
+                MiB(static_cast<double>(outputBytes)));
+    std::printf("  conversion, best of %d:                          %8.4f s\n", repetitions,
+                conversion);
+    std::printf("  floor (copy input, 128-byte writes), best of %d: %8.4f s\n", repetitions, floor);
+    std::printf("  ratio conversion / floor:                        %8.2f (target: at most 1.5)\n",
+                conversion / floor);
+    std::printf("Peak resident memory of one conversion (child process):\n");
+    std::printf("  %6d entries: %7.1f MiB\n", SmallEntries, smallKiB / 1024.0);
+    std::printf("  %6d entries: %7.1f MiB\n", entries, largeKiB / 1024.0);
+    return 0;
+}
+
+int PositiveArgument(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < 1 || value > 99999) {
+        throw std::invalid_argument(std::string("not a count from 1 to 99999: ") + text);
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 4 && std::strcmp(argv[1], "--convert-once") == 0) {
+            Convert(argv[2], argv[3]);
+            return 0;
+        }
+        int entries = 50000;
+        int repetitions = 5;
+        for (int i = 1; i < argc; ++i) {
+            const std::string option = argv[i];
+            if (option == "--entries" && i + 1 < argc) {
+                entries = PositiveArgument(argv[++i]);
+            } else if (option == "--repetitions" && i + 1 < argc) {
+                repetitions = PositiveArgument(argv[++i]);
+            } else {
+                std::fprintf(stderr, "usage: %s [--entries N] [--repetitions R]\n", argv[0]);
+                return 2;
+            }
+        }
+        return Run(entries, repetitions);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cvr30_bench_conversion: %s\n", e.what());
+        return 1;
+    }
+}
