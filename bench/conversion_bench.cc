@@ -147,16 +147,15 @@ void Convert(const fs::path& input, const fs::path& outputFolder) {
 }
 
 // Seconds of the fastest of several runs of work.
-double BestSeconds(int repetitions, const std::function<void()>& work) {
+struct Timing {
     double best = 0;
-    for (int i = 0; i < repetitions; ++i) {
+    void Measure(const std::function<void()>& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = i == 0 ? took.count() : std::min(best, took.count());
+        best = best == 0 ? took.count() : std::min(best, took.count());
     }
-    return best;
-}
+};
 
 class Fd {
 public:
@@ -254,29 +253,38 @@ int Run(int entries, int repetitions) {
     WriteConfigFile(large, entries);
 
     // Memory first, while this process is still small: a child's peak counts what it inherits.
+    // A child whose run stops at the guard shows what the program takes without converting.
+    const long idleKiB = PeakMemoryOfOneRunKiB(folder.path() / "missing", folder.path());
     const long smallKiB = PeakMemoryOfOneRunKiB(small, small.parent_path());
     const long largeKiB = PeakMemoryOfOneRunKiB(large, large.parent_path());
 
+    // The output sizes that the floor writes come from a first conversion.
     const fs::path out = large.parent_path();
-    const double conversion = BestSeconds(repetitions, [&] { Convert(large, out); });
+    Convert(large, out);
     std::array<std::uintmax_t, 3> outputSizes{};
     std::uintmax_t outputBytes = 0;
     for (std::size_t i = 0; i < outputSizes.size(); ++i) {
         outputSizes[i] = fs::file_size(out / OutputNames[i]);
         outputBytes += outputSizes[i];
     }
-    const double floor =
-        BestSeconds(repetitions, [&] { CopyAndWriteBlocks(large, out, outputSizes); });
+    // Conversion and floor take turns, so that both see the same load of the machine.
+    Timing conversionTime, floorTime;
+    for (int i = 0; i < repetitions; ++i) {
+        conversionTime.Measure([&] { Convert(large, out); });
+        floorTime.Measure([&] { CopyAndWriteBlocks(large, out, outputSizes); });
+    }
 
     std::printf("Conversion of %d entries: input %.2f MiB, outputs %.2f MiB in three files\n",
                 entries, MiB(static_cast<double>(fs::file_size(large))),
                 MiB(static_cast<double>(outputBytes)));
     std::printf("  conversion, best of %d:                          %8.4f s\n", repetitions,
-                conversion);
-    std::printf("  floor (copy input, 128-byte writes), best of %d: %8.4f s\n", repetitions, floor);
+                conversionTime.best);
+    std::printf("  floor (copy input, 128-byte writes), best of %d: %8.4f s\n", repetitions,
+                floorTime.best);
     std::printf("  ratio conversion / floor:                        %8.2f (target: at most 1.5)\n",
-                conversion / floor);
+                conversionTime.best / floorTime.best);
     std::printf("Peak resident memory of one conversion (child process):\n");
+    std::printf("  no conversion:  %7.1f MiB\n", idleKiB / 1024.0);
     std::printf("  %6d entries: %7.1f MiB\n", SmallEntries, smallKiB / 1024.0);
     std::printf("  %6d entries: %7.1f MiB\n", entries, largeKiB / 1024.0);
     return 0;
@@ -300,7 +308,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         int entries = 50000;
-        int repetitions = 5;
+        int repetitions = 7;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
             if (option == "--entries" && i + 1 < argc) {
