@@ -1,0 +1,176 @@
+// Drives the real cvr30convert binary and checks its exit codes and streams.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/outputfiles.h"
+#include "testutil.h"
+
+extern char** environ;
+
+using namespace std::string_literals;
+
+namespace cvr30 {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    // Runs cvr30convert with the arguments in the folder work_, stdin from /dev/null.
+    Outcome Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {CVR30CONVERT};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+
+        const std::string outPath = streams_ / "out";
+        const std::string errPath = streams_ / "err";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addchdir_np(&actions, work_.path().c_str());
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome outcome;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            return outcome;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = test::ReadFile(outPath);
+        outcome.err = test::ReadFile(errPath);
+        return outcome;
+    }
+
+    std::string WriteConfig(const std::string& body, const std::string& name = "cfgtxtfile") {
+        test::WriteFile(work_ / name, body);
+        return work_ / name;
+    }
+
+    test::TempDir work_;
+    test::TempDir streams_;
+};
+
+const std::string SmallConfig =
+    "<conf model=\"CV310\">\r\n"
+    "cmd=\"phonebook\" nentries=3\r\n"
+    "name=\"Ann Lee\" userid=\"ann\" password=\"a1\" phoneextension=\"10\"\r\n"
+    "name=\"Bob Roe\" userid=\"bob\" password=\"b2\" phoneextension=\"11\"\n"
+    "name=\"Cy Dee\" userid=\"cy\" password=\"c3\" phoneextension=\"12\" x\0y\r\r\n"
+    "@End=\"phonebook\"\r\n"s;
+
+TEST_F(CliTest, ConvertsIntoTheCurrentDirectoryByDefault) {
+    WriteConfig(SmallConfig);
+    const Outcome outcome = Run({"cfgtxtfile"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");  // no progress bar: stderr is not a terminal
+    EXPECT_EQ(outcome.out,
+              "Model CV310: 2 administrator entries, 1 ordinary entries; files "
+              "written to " +
+                  work_.path() + "\n");
+    EXPECT_EQ(test::ReadFile(work_ / UsersFileName),
+              std::string(UsersHeader) + "\nUser,cy,c3,Cy Dee,,12,,\"\",\"\",\"\"\n");
+}
+
+TEST_F(CliTest, VerbosePrintsEveryLogLineCutAtItsNulAndLineEnd) {
+    const std::string input = WriteConfig(SmallConfig, "phonebook.txt");
+    const Outcome outcome = Run({"-v", "--output-dir", streams_.path(), input});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "Total Records To Process: 3\n"
+              "name=\"Ann Lee\" userid=\"ann\" password=\"********\" phoneextension=\"10\"\n"
+              "name=\"Bob Roe\" userid=\"bob\" password=\"********\" phoneextension=\"11\"\n"
+              "name=\"Cy Dee\" userid=\"cy\" password=\"********\" phoneextension=\"12\" x\n"
+              "@End=\"phonebook\"\n"
+              "At this line, we have processed all users records\n"
+              "Model CV310: 2 administrator entries, 1 ordinary entries; files written to " +
+                  streams_.path() + "\n");
+    EXPECT_TRUE(test::Exists(streams_ / AdminsFileName));
+    EXPECT_FALSE(test::Exists(work_ / AdminsFileName));
+}
+
+TEST_F(CliTest, UsageErrorsExitWith2) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"-x", "f"},
+                                                 {"--bogus", "f"},
+                                                 {"a", "b"},
+                                                 {"-o"},
+                                                 {"f", "--output-dir"}}) {
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_NE(outcome.err.find("usage: cvr30convert"), std::string::npos);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST_F(CliTest, HelpAndVersionExitWith0) {
+    const Outcome help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--output-dir"), std::string::npos);
+    const Outcome version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "cvr30convert 1.11\n");
+}
+
+TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
+    struct Case {
+        const char* what;
+        std::string config;     // empty: no file
+        std::string outputDir;  // relative to the work folder
+        std::string errContains;
+    };
+    const Case cases[] = {
+        {"missing file", "", ".", "cfgtxtfile: no such file"},
+        {"body overflow", "model=\"CV310\"\ncmd=\"phonebook\"\n" + std::string(300, 'x') + "\n",
+         ".", "error: Range check error\n"},
+        {"missing output folder", SmallConfig.substr(0, 30), "gone",
+         "cvr30convert: warning: File access error\n"
+         "cvr30convert: warning: File access error\n"
+         "cvr30convert: warning: File access error\n"
+         "cvr30convert: error: I/O error 103\n"},
+        {"no phonebook", "model=\"CV310\"\nfoo\n", ".", "holds no phonebook"},
+    };
+    for (const Case& c : cases) {
+        ::unlink((work_ / "cfgtxtfile").c_str());
+        if (!c.config.empty()) {
+            WriteConfig(c.config);
+        }
+        const Outcome outcome = Run({"-o", c.outputDir, "cfgtxtfile"});
+        EXPECT_EQ(outcome.exitCode, 1) << c.what;
+        EXPECT_NE(outcome.err.find(c.errContains), std::string::npos)
+            << c.what << ": " << outcome.err;
+    }
+}
+
+TEST_F(CliTest, TheBundledExampleConverts) {
+    const Outcome outcome = Run({std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Model CV740: 5 administrator entries, 7 ordinary entries"),
+              std::string::npos)
+        << outcome.out;
+}
+
+}  // namespace
+}  // namespace cvr30

@@ -1,0 +1,57 @@
+#include "cli/consoleview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace std::string_literals;
+
+namespace cvr30 {
+namespace {
+
+TEST(ConsoleViewTest, LogLineTextDropsTheNulTailAndOneLineEnd) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc\r\n\0\0"s, "abc"}, {"abc\n\0"s, "abc"}, {"abc\r\r\n"s, "abc\r"},
+        {"abc\n\n"s, "abc\n"},   {"abc"s, "abc"},     {"\0abc"s, ""},
+        {"a\0b\r\n"s, "a"},      {"\r"s, "\r"},       {""s, ""},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(ConsoleView::LogLineText(text), shown) << testing::PrintToString(text);
+    }
+}
+
+TEST(ConsoleViewTest, DrawsItsProgressBarOnlyWhenAskedTo) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* err = open_memstream(&text, &size);
+    ASSERT_NE(err, nullptr);
+    {
+        ConsoleView view(false, stdout, err, true);
+        view.SetStatusCaption("CV310");
+        view.SetProgressMax(4);
+        for (int i = 0; i < 4; ++i) {
+            view.StepProgress();
+        }
+        view.FinishProgress();
+        ConsoleView quiet(false, stdout, err, false);
+        quiet.SetProgressMax(2);
+        quiet.StepProgress();
+    }
+    std::fclose(err);
+    const std::string drawn(text, size);
+    std::free(text);
+    EXPECT_NE(drawn.find(" 25%"), std::string::npos);
+    EXPECT_NE(drawn.find("\rCV310 [" + std::string(40, '#') + "] 100%"), std::string::npos);
+    EXPECT_EQ(drawn.back(), '\n');
+    EXPECT_EQ(drawn.find(" 50%", drawn.find("100%")), std::string::npos);
+}
+
+TEST(ConsoleViewTest, RefusesANegativeMaximum) {
+    ConsoleView view(false, stdout, stderr, false);
+    EXPECT_THROW(view.SetProgressMax(-1), ConversionError);
+    EXPECT_EQ(view.GetProgressMax(), 100);
+}
+
+}  // namespace
+}  // namespace cvr30

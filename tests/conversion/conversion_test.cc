@@ -1,0 +1,421 @@
+#include "conversion/conversion.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+using namespace std::string_literals;
+
+namespace cvr30 {
+namespace {
+
+const std::string E = EmptyValue;
+const std::string Fixed = ",\"\",\"\",\"\"";  // the three EmptyValue columns of a users line
+
+// Lines joined with CR LF, as the device writes them.
+std::string Config(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+std::string Entry(int i, const std::string& security = "0") {
+    const std::string n = std::to_string(i);
+    return "name=\"Name" + n + " X\" phonenumber=\"555" + n + "\" emailaddress=\"u" + n +
+           "@example.com\" userid=\"u" + n + "\" password=\"pw" + n + "\" security=" + security +
+           " phoneextension=\"" + n + "\"";
+}
+
+std::string UsersOf(int i, const std::string& type = "User") {
+    const std::string n = std::to_string(i);
+    return type + ",u" + n + ",pw" + n + ",Name" + n + " X,u" + n + "@example.com," + n + ",555" +
+           n + Fixed;
+}
+
+std::string RoutesOf(int i) {
+    const std::string n = std::to_string(i);
+    return "555" + n + ",u" + n + ",Email,u" + n + "@example.com";
+}
+
+std::string Padded(const std::string& line) {
+    return line + std::string(255 - line.size(), '\0');
+}
+
+class ConversionTest : public ::testing::Test {
+protected:
+    ConversionSummary Convert(const std::string& config, const std::string& name = "cfgtxtfile") {
+        input_ = in_ / name;
+        test::WriteFile(input_, config);
+        return ConvertConfigFile(input_, out_.path(), view_);
+    }
+    std::string Users() const { return test::ReadFile(out_ / UsersFileName); }
+    std::string Routes() const { return test::ReadFile(out_ / RoutesFileName); }
+    std::string Admins() const { return test::ReadFile(out_ / AdminsFileName); }
+    std::string AdminsHead() const {
+        return std::string(AdminNote) + "\r\n" + UsersHeader + "\r\n";
+    }
+    std::string UsersHead() const { return std::string(UsersHeader) + "\n"; }
+    std::string RoutesHead() const { return std::string(RoutesHeader) + "\n"; }
+
+    // The users line of the one ordinary entry of a run whose model has two admin entries.
+    std::string OnlyUsersLine() const { return Users().substr(UsersHead().size()); }
+
+    test::TempDir in_;
+    test::TempDir out_;
+    test::RecordingView view_;
+    std::string input_;
+};
+
+// Two administrator entries (model CV310) before the lines under test.
+std::vector<std::string> TwoAdmins() {
+    return {"<config model=\"CV310\" rev=\"3\">", "ip=\"10.0.0.5\"",
+            "<cmd=\"phonebook\" nentries=3>", Entry(1, "1"), Entry(2, "1")};
+}
+
+std::string WithTwoAdmins(const std::vector<std::string>& body) {
+    std::vector<std::string> lines = TwoAdmins();
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.push_back("@End=\"phonebook\"");
+    return Config(lines);
+}
+
+TEST_F(ConversionTest, TwelveEntriesOfACV740GoFiveToAdministratorsAndSevenToUsers) {
+    std::vector<std::string> lines = {"<settings model=\"CV740\" version=\"2.1\">",
+                                      "hostname=\"fax1\"",  // a key at the end of a longer word
+                                      "<cmd=\"phonebook\" nentries=12 >"};
+    for (int i = 1; i <= 12; ++i) {
+        lines.push_back(Entry(i));
+    }
+    lines.push_back("@End=\"phonebook\"");
+    lines.push_back("name=\"after the end\"");
+    const ConversionSummary summary = Convert(Config(lines));
+
+    EXPECT_TRUE(summary.converted);
+    EXPECT_EQ(summary.modelCode, "CV740");
+    EXPECT_EQ(summary.adminEntries, 5);
+    EXPECT_EQ(summary.ordinaryEntries, 7);
+    EXPECT_EQ(view_.captions, std::vector<std::string>{"CV740"});
+    EXPECT_EQ(view_.progressMax, 12);
+    EXPECT_EQ(view_.progressStep, 1);
+    EXPECT_EQ(view_.steps, 12);
+    EXPECT_TRUE(view_.warnings.empty());
+
+    std::string admins = AdminsHead();
+    for (int i = 1; i <= 5; ++i) {
+        admins += UsersOf(i) + "\r\n";
+    }
+    std::string users = UsersHead();
+    std::string routes = RoutesHead();
+    for (int i = 6; i <= 12; ++i) {
+        users += UsersOf(i) + "\n";
+        routes += RoutesOf(i) + "\n";
+    }
+    EXPECT_EQ(Admins(), admins);
+    EXPECT_EQ(Users(), users);
+    EXPECT_EQ(Routes(), routes);
+
+    // The log: the count, every body line as read with its password masked, the end.
+    ASSERT_EQ(view_.log.size(), 1u + 13 + 1);
+    EXPECT_EQ(view_.log.front(), "Total Records To Process: 12");
+    std::string masked = Entry(3);
+    masked.replace(masked.find("pw3"), 3, "********");
+    // The buffer's NUL bytes stay: 255 less the line as read.
+    EXPECT_EQ(view_.log[3], masked + "\r\n" + std::string(255 - Entry(3).size() - 2, '\0'));
+    EXPECT_EQ(view_.log[13], Padded("@End=\"phonebook\"\r\n"));
+    EXPECT_EQ(view_.log.back(), "At this line, we have processed all users records");
+}
+
+TEST_F(ConversionTest, AttributesMaySpreadOverLinesAndCarryOverToTheNextEntry) {
+    Convert(WithTwoAdmins({"name=\"Ann Lee\" userid=\"ann\"",
+                           "\temailaddress=\"ann@example.org\" password=\"a1\"",
+                           "phonenumber=\"5550100\" security=0", "phoneextension=\"200\"",
+                           // The next entry names no emailaddress, phonenumber or password.
+                           "name=\"Bob Roe\" userid=\"bob\" phoneextension=\"201\" security=1"}));
+    EXPECT_EQ(OnlyUsersLine(), "User,ann,a1,Ann Lee,ann@example.org,200,5550100" + Fixed + "\n" +
+                                   "Admin,bob,a1,Bob Roe,ann@example.org,201,5550100" + Fixed +
+                                   "\n");
+    EXPECT_EQ(Routes(), RoutesHead() + "5550100,ann,Email,ann@example.org\n" +
+                            "5550100,bob,Email,ann@example.org\n");
+}
+
+TEST_F(ConversionTest, ValuesFollowTheScanningRules) {
+    struct Case {
+        const char* what;
+        std::string line;  // completes one ordinary entry
+        std::string users;
+    };
+    const Case cases[] = {
+        {"security 1 makes the type Admin",
+         "name=\"A B\" userid=\"u\" security=1 phoneextension=\"7\"", "Admin,u,,A B,,7,"},
+        {"a quote after security is the security value",
+         "name=\"A B\" userid=\"u\" security=\"1\" phoneextension=\"7\"", "User,u,,A B,,7,"},
+        {"security at the end of the line takes its carriage return",
+         "name=\"A B\" userid=\"u\" phoneextension=\"7\" security=", "User,u,,A B,,7,"},
+        {"an extension that starts with a letter is 0000",
+         "name=\"A B\" userid=\"u\" phoneextension=\"ext7\"", "User,u,,A B,,0000,"},
+        {"an empty quoted extension is 0000", "name=\"A B\" userid=\"u\" phoneextension=\"\"",
+         "User,u,,A B,,0000,"},
+        {"an extension is cut at its quote", "name=\"A B\" userid=\"u\" phoneextension=\"12x\" z",
+         "User,u,,A B,,12x,"},
+        {"a name on a line with fewer than two blanks keeps one character",
+         "name=\"Jones\" userid=\"u\"\tphoneextension=\"7\"", "User,u,,J,,7,"},
+        {"a name is cut at the position of the line's second blank",
+         "userid=\"u\" name=\"Ann Marie Lee\" phoneextension=\"7\"", "User,u,,Ann Marie Lee,,7,"},
+        {"an empty quoted value is EmptyValue",
+         "name=\"A B\" emailaddress=\"\" userid=\"u1\" phoneextension=\"7\"",
+         "User,u1,,A B," + E + ",7,"},
+        {"a value holding #$A is EmptyValue", "name=\"A B\" userid=\"u#$A1\" phoneextension=\"7\"",
+         "User," + E + ",,A B,,7,"},
+        {"dropped characters pull in nothing after the quote",
+         "name=\"A B\" userid=\"\xe9u\tv\" password=\"p\" phoneextension=\"7\"",
+         "User,uv,p,A B,,7,"},
+        {"a value is cut to 50 characters",
+         "name=\"A B\" userid=\"" + std::string(60, 'x') + "\" phoneextension=\"7\"",
+         "User," + std::string(50, 'x') + ",,A B,,7,"},
+        {"a value without a closing quote runs to the line end",
+         "name=\"A B\" phoneextension=\"7\" userid=\"open", "User,open,,A B,,7,"},
+    };
+    for (const Case& c : cases) {
+        view_ = test::RecordingView();
+        Convert(WithTwoAdmins(
+            {"name=\"\" phonenumber=\"\" emailaddress=\"\" userid=\"\" "
+             "password=\"\" security=",
+             // the line above leaves EmptyValue everywhere; clear them:
+             "name=\" \" emailaddress=\" \" password=\" \" phonenumber=\" \"", c.line}));
+        EXPECT_EQ(OnlyUsersLine(), c.users + Fixed + "\n") << c.what;
+    }
+}
+
+TEST_F(ConversionTest, TheCountOnlyDrivesTheLogAndTheProgressBar) {
+    struct Case {
+        std::string countText;
+        std::string logged;
+        int progressMax;
+    };
+    const Case cases[] = {
+        {"nentries=25 more", "25", 25},
+        {"nentries=-5", "5", 5},  // ended by the line's carriage return: no sign
+        {"nentries=\"25\"", "0", 0},
+        {"nentries=0", "0", 0},
+        {"nentries=-1234", "-1234", 0},  // five characters that are all digits keep the sign
+        {"nentries=$1F", "31", 31},
+        {"no count here", "0", 0},
+    };
+    for (const Case& c : cases) {
+        view_ = test::RecordingView();
+        const ConversionSummary summary =
+            Convert(Config({"model=\"CV310\"", "cmd=\"phonebook\" " + c.countText, Entry(1),
+                            Entry(2), Entry(3), "@End=\"phonebook\""}));
+        EXPECT_EQ(view_.log.front(), "Total Records To Process: " + c.logged) << c.countText;
+        EXPECT_EQ(view_.progressMax, c.progressMax) << c.countText;
+        EXPECT_EQ(view_.progressStep, 1) << c.countText;
+        EXPECT_EQ(view_.steps, 3) << c.countText;
+        EXPECT_EQ(summary.ordinaryEntries, 1) << c.countText;
+        EXPECT_EQ(Users(), UsersHead() + UsersOf(3) + "\n") << c.countText;
+    }
+}
+
+TEST_F(ConversionTest, TheModelCodeDecidesTheAdministratorEntries) {
+    struct Case {
+        std::string header, caption;
+        int admins;
+    };
+    const Case cases[] = {
+        {"model=\"CV310\"", "CV310", 2},
+        {"model=\"CV312\"", "CV312", 2},
+        {"model=\"CV314\"", "CV314", 2},
+        {"model=\"CV520\"", "CV520", 3},
+        {"model=\"CV522\"", "CV522", 3},
+        {"model=\"CV740\"", "CV740", 5},
+        {"model=\"CV960\"", "CV960", 9},
+        {"model=\"cv960\"", "cv960", 2},
+        {"model=\"XY123\"", "XY123", 2},
+        // Without the key the code is characters 7 to 11 of the filtered line.
+        {"<conf\tig version=1>", "g ver", 2},
+        {"\tmodel=\"CV5\xff"
+         "20\"",
+         "CV520", 3},
+    };
+    for (const Case& c : cases) {
+        view_ = test::RecordingView();
+        std::vector<std::string> lines = {c.header, "cmd=\"phonebook\" nentries=10"};
+        for (int i = 1; i <= 10; ++i) {
+            lines.push_back(Entry(i));
+        }
+        lines.push_back("@End=\"phonebook\"");
+        const ConversionSummary summary = Convert(Config(lines));
+        EXPECT_EQ(view_.captions, std::vector<std::string>{c.caption}) << c.header;
+        EXPECT_EQ(summary.adminEntries, c.admins) << c.header;
+        EXPECT_EQ(summary.ordinaryEntries, 10 - c.admins) << c.header;
+    }
+}
+
+TEST_F(ConversionTest, FewerEntriesThanAdministratorAccounts) {
+    Convert(Config({"model=\"CV960\"", "cmd=\"phonebook\" nentries=2", Entry(1), Entry(2),
+                    "@End=\"phonebook\""}));
+    EXPECT_EQ(Admins(), AdminsHead() + UsersOf(1) + "\r\n" + UsersOf(2) + "\r\n");
+    EXPECT_EQ(Users(), UsersHead());
+    EXPECT_EQ(Routes(), RoutesHead());
+}
+
+TEST_F(ConversionTest, AnEndLineThatCompletesAnEntryWritesIt) {
+    Convert(WithTwoAdmins({Entry(3) + " @End=\"phonebook\"", Entry(4)}));
+    EXPECT_EQ(Users(), UsersHead() + UsersOf(3) + "\n");
+}
+
+TEST_F(ConversionTest, ThePhonebookCommandIsSearchedFromTheSecondLine) {
+    // The first line's phonebook key does not count; with no other, there is no phonebook.
+    try {
+        Convert(Config(
+            {"model=\"CV310\" cmd=\"phonebook\" nentries=1", Entry(1), "@End=\"phonebook\""}));
+        FAIL() << "no error";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The configuration file holds no phonebook (no line with cmd=\"phonebook\")");
+    }
+    EXPECT_TRUE(view_.log.empty());
+}
+
+TEST_F(ConversionTest, PasswordsAreMaskedInTheLogOnly) {
+    Convert(WithTwoAdmins({"userid=\"u\" password=\"s3cr3t\" x password=\"again\" security=0",
+                           "password=\"open end phoneextension=\"9\""}));
+    const auto shown = [](const std::string& line) { return line.substr(0, line.find('\0')); };
+    EXPECT_EQ(shown(view_.log[3]),
+              "userid=\"u\" password=\"********\" x password=\"********\" security=0\r\n");
+    EXPECT_EQ(shown(view_.log[4]), "password=\"********\"9\"\r\n");
+    // The entry itself still has the real password (the second line's value ends at its quote).
+    EXPECT_EQ(OnlyUsersLine(),
+              "User,u,open end phoneextension=,Name2 X,u2@example.com,9,5552" + Fixed + "\n");
+    for (const std::string& line : view_.log) {
+        EXPECT_EQ(line.find("s3cr3t"), std::string::npos);
+        EXPECT_EQ(line.find("again"), std::string::npos);
+    }
+}
+
+TEST_F(ConversionTest, AFileOfAnotherNameIsConverted) {
+    // The file to convert is the one given, whatever its name and whatever else is beside it.
+    const ConversionSummary summary = Convert(WithTwoAdmins({Entry(3)}), "cfgtxtfile.txt");
+    EXPECT_TRUE(summary.converted);
+    EXPECT_FALSE(test::Exists(in_ / "cfgtxtfile"));
+    EXPECT_EQ(Users(), UsersHead() + UsersOf(3) + "\n");
+}
+
+TEST_F(ConversionTest, AMissingFileOrAFolderTouchesNothing) {
+    test::WriteFile(out_ / UsersFileName, "earlier run\n");
+    ASSERT_EQ(::mkdir((in_ / "cfgtxtfile").c_str(), 0700), 0);
+    for (const std::string& path : {in_ / "missing", in_ / "cfgtxtfile", std::string()}) {
+        const ConversionSummary summary = ConvertConfigFile(path, out_.path(), view_);
+        EXPECT_FALSE(summary.converted) << path;
+    }
+    EXPECT_EQ(Users(), "earlier run\n");
+    EXPECT_FALSE(test::Exists(out_ / RoutesFileName));
+    EXPECT_TRUE(view_.log.empty());
+    EXPECT_TRUE(view_.captions.empty());
+}
+
+TEST_F(ConversionTest, ALongOutputFolderIsUsedWhole) {
+    std::string folder = out_.path();
+    while (folder.size() <= 100) {
+        folder += "/a-rather-long-folder-name";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    }
+    input_ = in_ / "cfgtxtfile";
+    test::WriteFile(input_, WithTwoAdmins({Entry(3)}));
+    ConvertConfigFile(input_, folder, view_);
+    EXPECT_EQ(test::ReadFile(folder + "/" + UsersFileName), UsersHead() + UsersOf(3) + "\n");
+}
+
+TEST_F(ConversionTest, ABodyOverflowStopsTheRunAfterWritingTheEntriesBeforeIt) {
+    for (const std::string& tail : {std::string(256, 'x') + "\r\n", std::string("no end line")}) {
+        view_ = test::RecordingView();
+        try {
+            Convert(Config({"model=\"CV310\"", "cmd=\"phonebook\" nentries=4", Entry(1), Entry(2),
+                            Entry(3), Entry(4)}) +
+                    tail);
+            FAIL() << "no error";
+        } catch (const ConversionError& error) {
+            EXPECT_STREQ(error.what(), "Range check error");
+        }
+        // Everything handed over before the stop is on disk, the files released.
+        EXPECT_EQ(Users(), UsersHead() + UsersOf(3) + "\n" + UsersOf(4) + "\n");
+        EXPECT_EQ(Routes(), RoutesHead() + RoutesOf(3) + "\n" + RoutesOf(4) + "\n");
+        EXPECT_EQ(Admins(), AdminsHead() + UsersOf(1) + "\r\n" + UsersOf(2) + "\r\n");
+        EXPECT_EQ(view_.steps, 4);
+    }
+    // A later run can create the files anew.
+    view_ = test::RecordingView();
+    Convert(WithTwoAdmins({Entry(5)}));
+    EXPECT_EQ(Users(), UsersHead() + UsersOf(5) + "\n");
+}
+
+TEST_F(ConversionTest, ProblemsBeforeThePhonebookStopWithAMessageThatSaysWhat) {
+    const std::string noPhonebook =
+        "The configuration file holds no phonebook (no line with cmd=\"phonebook\")";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "The configuration file ends before its first line ends"},
+        {"model=\"CV310\"", "The configuration file ends before its first line ends"},
+        {std::string(300, 'm') + "\n", "Line 1 of the configuration file is longer than 255 bytes"},
+        {"model=\"CV310\"\n", noPhonebook},
+        {"model=\"CV310\"\nsettings\n" + std::string(256, 's') + "\ncmd=\"phonebook\"\n",
+         "Line 3 of the configuration file is longer than 255 bytes"},
+        {"model=\"CV310\"\nsettings\ncmd=\"phone", noPhonebook},
+    };
+    for (const auto& [config, message] : cases) {
+        view_ = test::RecordingView();
+        try {
+            Convert(config);
+            ADD_FAILURE() << "no error for '" << config << "'";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+        // The output files were created anew, with their heads only.
+        EXPECT_EQ(Users(), UsersHead());
+        EXPECT_EQ(Admins(), AdminsHead());
+    }
+}
+
+TEST_F(ConversionTest, AnInputHeldByAnotherProgramIsNotRead) {
+    input_ = in_ / "cfgtxtfile";
+    test::WriteFile(input_, WithTwoAdmins({Entry(3)}));
+    const int fd = ::open(input_.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    try {
+        ConvertConfigFile(input_, out_.path(), view_);
+        FAIL() << "no error";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code(), 5);
+        EXPECT_STREQ(error.what(), "File access denied");
+    }
+    ::close(fd);
+}
+
+TEST_F(ConversionTest, AnOutputFileIsNeverConvertedOntoItself) {
+    const std::string config = WithTwoAdmins({Entry(3)});
+    input_ = out_ / UsersFileName;
+    test::WriteFile(input_, config);
+    EXPECT_THROW(ConvertConfigFile(input_, out_.path(), view_), ConversionError);
+    EXPECT_EQ(test::ReadFile(input_), config);
+}
+
+TEST_F(ConversionTest, TheExampleFileConverts) {
+    const std::string example = std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile";
+    ASSERT_TRUE(test::Exists(example));
+    const ConversionSummary summary = ConvertConfigFile(example, out_.path(), view_);
+    EXPECT_TRUE(summary.converted);
+    EXPECT_EQ(summary.adminEntries + summary.ordinaryEntries, view_.steps);
+    EXPECT_GT(summary.ordinaryEntries, 0);
+}
+
+}  // namespace
+}  // namespace cvr30

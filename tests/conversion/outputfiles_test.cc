@@ -1,0 +1,234 @@
+#include "conversion/outputfiles.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <string>
+
+#include "conversion/conversion.h"
+#include "testutil.h"
+
+using namespace std::string_literals;
+
+namespace cvr30 {
+namespace {
+
+EntryFields Entry(const std::string& name, const std::string& phonenumber, const std::string& email,
+                  const std::string& userid, const std::string& password,
+                  const std::string& security, const std::string& extension) {
+    EntryFields entry;
+    entry.name = name;
+    entry.phonenumber = phonenumber;
+    entry.emailaddress = email;
+    entry.userid = userid;
+    entry.password = password;
+    entry.security = security;
+    entry.phoneextension = extension;
+    return entry;
+}
+
+const std::string Users =
+    "Type,Username,Password,Full Name,Email,Phone,Fax,Organization,"
+    "Include Cover Page,Default Cover Page";
+const std::string Routes = "Extension,Name,Destination type,Destination value";
+
+TEST(FixedTextsTest, HaveTheirDocumentedShape) {
+    EXPECT_EQ(std::string(UsersHeader), Users);
+    EXPECT_EQ(std::string(UsersHeader).size(), 99u);
+    EXPECT_EQ(std::string(RoutesHeader), Routes);
+    EXPECT_EQ(std::string(RoutesHeader).size(), 49u);
+    const std::string note = AdminNote;
+    EXPECT_EQ(note.size(), 380u);
+    EXPECT_EQ(note.substr(0, 7), "NOTE:  ");
+    EXPECT_NE(note.find("\r\n       each modem of your Corvindex R30 product.  Because"),
+              std::string::npos);
+    EXPECT_EQ(note.substr(note.size() - 32), "during installation and setup.\r\n");
+    std::size_t lineEnds = 0;
+    for (std::size_t at = 0; (at = note.find("\r\n", at)) != std::string::npos; at += 2) {
+        ++lineEnds;
+    }
+    EXPECT_EQ(lineEnds, 4u);
+}
+
+TEST(LinesTest, UsersAndRoutesLinesOfOneEntry) {
+    struct Case {
+        const char* what;
+        EntryFields entry;
+        std::string users, routes;
+    };
+    const std::string e = EmptyValue;
+    const Case cases[] = {
+        {"ordinary entry, values stripped",
+         Entry(" John Smith\r\n", "5551234\n", "\tjs@example.com ", "jsmith", "pw", "0", "101"),
+         "User,jsmith,pw,John Smith,js@example.com,101,5551234," + e + "," + e + "," + e,
+         "5551234,jsmith,Email,js@example.com"},
+        {"security 1 gives Admin", Entry("A", "1", "a@x", "u", "p", "1", "1"),
+         "Admin,u,p,A,a@x,1,1," + e + "," + e + "," + e, "1,u,Email,a@x"},
+        {"security that only begins with 1", Entry("A", "1", "a@x", "u", "p", "1x", "1"),
+         "Admin,u,p,A,a@x,1,1," + e + "," + e + "," + e, "1,u,Email,a@x"},
+        {"empty security gives User", Entry("A", "1", "a@x", "u", "p", "", "1"),
+         "User,u,p,A,a@x,1,1," + e + "," + e + "," + e, "1,u,Email,a@x"},
+        {"a name of two blanks is an empty column", Entry("  ", "", e, "u", "p", "\"", "0000"),
+         "User,u,p,,\"\",0000,," + e + "," + e + "," + e, ",u,Email,\"\""},
+        {"a comma is written as it is", Entry("Smith, John", "1", "a@x", "u", "p", "0", "1"),
+         "User,u,p,Smith, John,a@x,1,1," + e + "," + e + "," + e, "1,u,Email,a@x"},
+        {"bytes above 127 are written as they are",
+         Entry("J\xe9r\xf4me", "1", "a", "u", "p", "0", "1"),
+         "User,u,p,J\xe9r\xf4me,a,1,1," + e + "," + e + "," + e, "1,u,Email,a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UsersLine(c.entry), c.users) << c.what;
+        EXPECT_EQ(RoutesLine(c.entry), c.routes) << c.what;
+    }
+}
+
+TEST(LinesTest, ALongUsersLineIsWrittenWhole) {
+    const std::string v(50, 'v');
+    const std::string line = UsersLine(Entry(v, "5" + std::string(49, '9'), v, v, v, "0", v));
+    // Six values of 50, "User", three EmptyValues and nine commas: nothing cut.
+    EXPECT_EQ(line.size(), 4u + 6 * 50 + 3 * 2 + 9);
+    EXPECT_NE(line.find(",5" + std::string(49, '9') + ",\"\",\"\",\"\""), std::string::npos);
+}
+
+class OutputFilesTest : public ::testing::Test {
+protected:
+    std::string Users() const { return test::ReadFile(dir_ / UsersFileName); }
+    std::string Routes() const { return test::ReadFile(dir_ / RoutesFileName); }
+    std::string Admins() const { return test::ReadFile(dir_ / AdminsFileName); }
+
+    test::TempDir dir_;
+    test::RecordingView view_;
+};
+
+TEST_F(OutputFilesTest, LeadingEntriesGoToTheAdministratorsFileOnly) {
+    OutputFiles files;
+    files.OpenOutputFiles(dir_.path(), view_);
+    files.AdminEntriesLeft = 2;
+    files.WriteEntry(Entry("Adm In", "100", "a@x", "admin", "pa", "0", "1"));
+    files.WriteEntry(Entry("Su Per", "101", "s@x", "super", "ps", "1", "2"));
+    files.WriteEntry(Entry("Or Din", "102", "o@x", "ord", "po", "1", "3"));
+    files.WriteEntry(Entry("Us Er", "103", "u@x", "user", "pu", "0", "4"));
+    files.CloseOutputFiles();
+
+    EXPECT_TRUE(view_.warnings.empty());
+    EXPECT_EQ(files.AdminEntriesLeft, 0);
+    EXPECT_EQ(Admins(), std::string(AdminNote) + "\r\n" + UsersHeader + "\r\n" +
+                            "User,admin,pa,Adm In,a@x,1,100,\"\",\"\",\"\"\r\n"
+                            "Admin,super,ps,Su Per,s@x,2,101,\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(Users(), std::string(UsersHeader) + "\n" +
+                           "Admin,ord,po,Or Din,o@x,3,102,\"\",\"\",\"\"\n"
+                           "User,user,pu,Us Er,u@x,4,103,\"\",\"\",\"\"\n");
+    EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n102,ord,Email,o@x\n103,user,Email,u@x\n");
+}
+
+TEST_F(OutputFilesTest, WritesGoToDiskIn128ByteBlocks) {
+    OutputFiles files;
+    files.OpenOutputFiles(dir_.path(), view_);
+    // The users header (100 bytes) is still buffered; the administrators head (481) is not.
+    EXPECT_EQ(Users().size(), 0u);
+    EXPECT_EQ(Admins().size(), 3u * 128);
+    files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));  // 100 + 26 bytes: still buffered
+    EXPECT_EQ(Users().size(), 0u);
+    files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));
+    EXPECT_EQ(Users().size(), 128u);
+    files.CloseOutputFiles();
+    EXPECT_EQ(Users().size(), 100u + 2 * 26);
+}
+
+TEST_F(OutputFilesTest, ExistingFilesAreReplacedAndMadePrivate) {
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        test::WriteFile(dir_ / name, "old content that must go\n");
+        ASSERT_EQ(::chmod((dir_ / name).c_str(), 0644), 0);
+    }
+    OutputFiles files;
+    files.OpenOutputFiles(dir_.path(), view_);
+    files.CloseOutputFiles();
+    EXPECT_EQ(Users(), std::string(UsersHeader) + "\n");
+    EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n");
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((dir_ / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+}
+
+TEST_F(OutputFilesTest, AUsersFileThatCannotBeCreatedStopsAtItsHeader) {
+    ASSERT_EQ(::mkdir((dir_ / UsersFileName).c_str(), 0700), 0);
+    OutputFiles files;
+    try {
+        files.OpenOutputFiles(dir_.path(), view_);
+        FAIL() << "no error";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code(), 103);
+        EXPECT_STREQ(error.what(), "I/O error 103");
+    }
+    EXPECT_EQ(view_.warnings, std::vector<std::string>{"File access error"});
+    EXPECT_TRUE(test::Exists(dir_ / RoutesFileName));
+    EXPECT_TRUE(test::Exists(dir_ / AdminsFileName));
+}
+
+TEST_F(OutputFilesTest, AMissingFolderGivesThreeWarningsThenError103) {
+    OutputFiles files;
+    EXPECT_THROW(
+        {
+            try {
+                files.OpenOutputFiles(dir_ / "gone", view_);
+            } catch (const IoError& error) {
+                EXPECT_EQ(error.code(), 103);
+                throw;
+            }
+        },
+        IoError);
+    EXPECT_EQ(view_.warnings.size(), 3u);
+    for (const std::string& warning : view_.warnings) {
+        EXPECT_EQ(warning, "File access error");
+    }
+}
+
+TEST_F(OutputFilesTest, AFileHeldByAnotherWriterIsLeftAsItIs) {
+    const std::string held = dir_ / RoutesFileName;
+    test::WriteFile(held, "another program's routes\n");
+    const int fd = ::open(held.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    OutputFiles files;
+    try {
+        files.OpenOutputFiles(dir_.path(), view_);
+        FAIL() << "no error";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code(), 103);  // at the routes header
+    }
+    ::close(fd);
+    EXPECT_EQ(view_.warnings, std::vector<std::string>{"File access error"});
+    EXPECT_EQ(test::ReadFile(held), "another program's routes\n");
+}
+
+TEST(IoErrorTest, MessagesFollowTheCodeTable) {
+    const std::pair<int, const char*> cases[] = {
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {103, "I/O error 103"},
+        {32, "I/O error 32"},
+    };
+    for (const auto& [code, message] : cases) {
+        EXPECT_EQ(IoError(code).what(), std::string(message)) << code;
+        EXPECT_EQ(IoError(code).code(), code);
+    }
+    EXPECT_EQ(IoError::FromErrno(ENOENT).code(), 2);
+    EXPECT_EQ(IoError::FromErrno(ENOSPC).code(), 101);
+    EXPECT_EQ(IoError::FromErrno(EACCES).code(), 5);
+}
+
+}  // namespace
+}  // namespace cvr30

@@ -1,0 +1,128 @@
+#include "conversion/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace cvr30 {
+namespace {
+
+TEST(TextTest, FindGivesTheFirstPositionOrZero) {
+    struct Case {
+        std::string needle, text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"b", "abcb", 2},    {"cb", "abcb", 3},  {"x", "abc", 0},
+        {"", "abc", 0},      {"B", "abc", 0},    {"c", "a\0\0c"s, 4},
+        {"\0"s, "ab\0"s, 3}, {"abcd", "abc", 0}, {"abc", "abc", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Find(c.needle, c.text), c.expected) << c.needle << " in " << c.text;
+    }
+}
+
+TEST(TextTest, SubClampsItsRange) {
+    struct Case {
+        long from, count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {2, 3, "bcd"}, {1, 6, "abcdef"}, {0, 2, "ab"}, {-3, 2, "ab"}, {6, 1, "f"},
+        {7, 1, ""},    {5, 10, "ef"},    {3, 0, ""},   {3, -1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sub("abcdef", c.from, c.count), c.expected) << c.from << "," << c.count;
+    }
+    EXPECT_EQ(Sub("a\0b"s, 2, 2), "\0b"s);
+}
+
+TEST(TextTest, RemoveIgnoresPositionsOutsideTheText) {
+    struct Case {
+        long index, count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {2, 2, "adef"},   {1, 1, "bcdef"},   {5, 10, "abcd"},
+        {0, 2, "abcdef"}, {-1, 2, "abcdef"}, {7, 1, "abcdef"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "abcdef";
+        Remove(text, c.index, c.count);
+        EXPECT_EQ(text, c.expected) << c.index << "," << c.count;
+    }
+}
+
+TEST(TextTest, StripRemovesBlanksAndControlCharacters) {
+    EXPECT_EQ(StripLeading(" \t\0\r\nab c \n"s), "ab c \n");
+    EXPECT_EQ(StripTrailing(" ab c\t\0\r\n"s), " ab c");
+    EXPECT_EQ(StripTrailing(StripLeading("  \x01\x1f  ")), "");
+    // Codes above 32, the bytes of 128 and above included, are kept.
+    EXPECT_EQ(StripTrailing(StripLeading("\x80x\xff")), "\x80x\xff");
+    EXPECT_EQ(StripLeading("!a"), "!a");
+}
+
+TEST(TextTest, ParseCountReadsTheLeadingInteger) {
+    struct Case {
+        std::string text;
+        long expected;
+    };
+    const Case cases[] = {
+        {"12 a", 12},
+        {"  7", 7},
+        {"\"25", 0},
+        {"$1F", 31},
+        {"x10", 16},
+        {"X10", 16},
+        {"0x1f", 31},
+        {"0XfF", 255},
+        {"-5", -5},
+        {"+7", 7},
+        {"-12a", 12},
+        {"-$5", 0},
+        {"\t7", 0},
+        {"", 0},
+        {"-", 0},
+        {"$", 0},
+        {"0xg", 0},
+        {"0", 0},
+        {"25\r\n", 25},
+        {"-5\r", 5},
+        {"-5\0\0"s, -5},
+        {"12\0"
+         "3"s,
+         12},
+        {"\0"
+         "5"s,
+         0},
+        {"$1g", 1},
+        {"99999", 99999},
+        {"-1234", -1234},
+        {"007", 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseCount(c.text), c.expected) << "'" << c.text << "'";
+    }
+}
+
+TEST(TextTest, FormatCountIsTheShortestDecimalForm) {
+    EXPECT_EQ(FormatCount(0), "0");
+    EXPECT_EQ(FormatCount(25), "25");
+    EXPECT_EQ(FormatCount(-1234), "-1234");
+}
+
+TEST(TextTest, ShortTextKeepsItsFirstCharacters) {
+    ShortText<5> text("abcdefg");
+    EXPECT_EQ(text, "abcde");
+    text = "ab";
+    text.Append("cdefg");
+    EXPECT_EQ(text, "abcde");
+    text.Append("x");
+    EXPECT_EQ(text, "abcde");
+    EXPECT_EQ(ShortText<5>("a\0b"s).size(), 3u);
+}
+
+}  // namespace
+}  // namespace cvr30
