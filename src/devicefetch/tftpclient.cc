@@ -1,0 +1,17 @@
+#include "tftpclient.h"
+
+namespace cvr30 {
+
+ClientRun SystemTftpClient::Run(const TftpRequest& request) {
+    const SpawnResult started = SpawnProgram(RenderForTftpHpa(request, port_));
+    if (!started.Started()) {
+        return {ClientRun::End::NotStarted, 0};
+    }
+    const std::optional<int> exitCode = waiter_.Wait(started.pid);
+    if (!exitCode) {
+        return {ClientRun::End::Abandoned, 0};
+    }
+    return {ClientRun::End::Exited, *exitCode};
+}
+
+}  // namespace cvr30

@@ -1,0 +1,46 @@
+// Running the TFTP client, behind a small interface so that the fetch can be driven by a
+// scripted client in tests.
+#pragma once
+
+#include <optional>
+
+#include "platform/posix/process.h"
+#include "tftprequest.h"
+
+namespace cvr30 {
+
+/// How one run of the client went.
+struct ClientRun {
+    enum class End {
+        NotStarted,  ///< the client could not be started (missing, not found or refused)
+        Exited,      ///< the client ended by itself; exitCode says how
+        Abandoned,   ///< the application was told to quit first; the client is left running
+    };
+    End end = End::NotStarted;
+    int exitCode = 0;  ///< as ProcessWaiter reports it; 0 is the client's success
+};
+
+/// Starts the TFTP client in the current directory for one request and waits for it.
+class TftpClient {
+public:
+    virtual ~TftpClient() = default;
+    virtual ClientRun Run(const TftpRequest& request) = 0;
+};
+
+/// tftp-hpa's "tftp", found on PATH and started without a shell; the waiter decides how the
+/// front end waits (blocking, or handling window events).
+class SystemTftpClient final : public TftpClient {
+public:
+    /// port: the service's port when it is not the TFTP port (test servers); see
+    /// RenderForTftpHpa.
+    explicit SystemTftpClient(ProcessWaiter& waiter, std::optional<int> port = std::nullopt)
+        : waiter_(waiter), port_(port) {}
+
+    ClientRun Run(const TftpRequest& request) override;
+
+private:
+    ProcessWaiter& waiter_;
+    std::optional<int> port_;
+};
+
+}  // namespace cvr30

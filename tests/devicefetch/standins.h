@@ -1,0 +1,75 @@
+// Scripted stand-ins for the fetch's tests: a desktop that answers the input box as told and
+// records every box in order, a TFTP client that plays a scripted run, and a guard that makes a
+// folder the current directory for the length of a test.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devicefetch/tftpclient.h"
+#include "platform/desktop.h"
+
+namespace cvr30::test {
+
+/// The entries of ScriptedDesktop::shown that the Connect command produces.
+inline const std::string AskedForAddress =
+    "InputBox: IP Address | Enter the IP Address of your Corvindex CVR30 product | 0.0.0.0";
+inline const std::string ProblemAborted = "Message: Problem. Aborted.";
+inline const std::string NotCopied =
+    "Message: The connection to your Corvindex failed. The file was not copied.";
+
+class ScriptedDesktop : public Desktop {
+public:
+    /// What InputBox answers; nothing stands for Cancel (the default comes back).
+    std::optional<std::string> answer;
+    /// Every box shown, in order: "Information: TEXT", "Message: TEXT",
+    /// "InputBox: CAPTION | PROMPT | DEFAULT", and so on.
+    std::vector<std::string> shown;
+
+    void ShowInformation(const std::string& text) override {
+        shown.push_back("Information: " + text);
+    }
+    void ShowWarning(const std::string& text) override { shown.push_back("Warning: " + text); }
+    void ShowMessage(const std::string& text) override { shown.push_back("Message: " + text); }
+    void ShowApplicationError(const std::string& text) override {
+        shown.push_back("Error: " + text);
+    }
+    std::string InputBox(const std::string& caption, const std::string& prompt,
+                         const std::string& defaultText) override;
+    std::optional<std::string> RunOpenDialog(const std::string&) override { return std::nullopt; }
+    int OsMajorVersion() override { return 0; }
+    std::string CurrentDirectory() override;
+    bool SetCurrentDirectory(const std::string& dir) override;
+    bool FileExists(const std::string& path) override;
+};
+
+/// Plays one scripted run per call: writes `download` (when set) into the request's local file,
+/// as the real client would, and ends as `end` and `exitCode` say.
+class ScriptedClient : public TftpClient {
+public:
+    ClientRun::End end = ClientRun::End::Exited;
+    int exitCode = 0;
+    std::optional<std::string> download;
+
+    std::vector<TftpRequest> requests;
+
+    ClientRun Run(const TftpRequest& request) override;
+};
+
+/// Makes dir the current directory until the guard goes.
+class CurrentDirectoryGuard {
+public:
+    explicit CurrentDirectoryGuard(const std::string& dir);
+    ~CurrentDirectoryGuard();
+    CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+    CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+private:
+    std::string previous_;
+};
+
+/// The names in dir, sorted.
+std::vector<std::string> FileNames(const std::string& dir);
+
+}  // namespace cvr30::test
