@@ -1,30 +1,39 @@
 // cvr30convert: converts a CVR30 configuration file into the three CVR50 import files.
 //
 //   cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE
+//   cvr30convert [-v|--verbose] [-o|--output-dir DIR] --fetch ADDRESS
 //
-// Exit status: 0 when the run finished, 1 when it stopped with an error or FILE does not exist,
-// 2 on a usage error.
+// --fetch first copies "cfgtxtfile" from the device at ADDRESS into the current directory with
+// the system's TFTP client, as the window's Connect command does, and then converts it.
+//
+// Exit status: 0 when the run finished, 1 when it stopped with an error, FILE does not exist or
+// the fetch failed, 2 on a usage error.
 #include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "consoleview.h"
 #include "conversion/conversion.h"
 #include "conversion/fileio.h"
+#include "devicefetch/fetch.h"
 
 namespace {
 
 constexpr const char* Program = "cvr30convert";
-constexpr const char* Usage = "usage: cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE\n";
+constexpr const char* Usage =
+    "usage: cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE\n"
+    "       cvr30convert [-v|--verbose] [-o|--output-dir DIR] --fetch ADDRESS\n";
 
 struct Options {
     bool verbose = false;
     std::string outputDir;
     std::string file;
+    std::optional<std::string> fetchAddress;
 };
 
 void PrintHelp() {
@@ -35,11 +44,14 @@ void PrintHelp() {
         "cvr50users.csv, cvr50inboundroutes.csv and cvr50Administrators.txt.\n"
         "\n"
         "  -o, --output-dir DIR  write the three files into DIR (default: the current directory)\n"
+        "      --fetch ADDRESS   first fetch cfgtxtfile from the device at ADDRESS into the\n"
+        "                        current directory (TFTP), then convert it\n"
         "  -v, --verbose         print every phonebook line as it is read (passwords masked)\n"
         "  -h, --help            show this help and exit\n"
         "      --version         show the version and exit\n"
         "\n"
-        "Exit status: 0 converted, 1 stopped with an error or FILE missing, 2 usage error.\n",
+        "Exit status: 0 converted, 1 stopped with an error, FILE missing or fetch failed,\n"
+        "2 usage error.\n",
         stdout);
 }
 
@@ -53,14 +65,24 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+/// Fetches "cfgtxtfile" into the current directory with the system's TFTP client, waiting for
+/// it without a window; the fetch's messages go to stderr.
+bool FetchConfigFile(const std::string& address) {
+    cvr30::BlockingWaiter waiter;
+    cvr30::SystemTftpClient client(waiter);
+    return cvr30::FetchFromDevice(address, client, [](const std::string& text) {
+               std::fprintf(stderr, "%s: error: %s\n", Program, text.c_str());
+           }) == cvr30::FetchOutcome::Fetched;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const option LongOptions[] = {{"verbose", no_argument, nullptr, 'v'},
-                                         {"output-dir", required_argument, nullptr, 'o'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {"version", no_argument, nullptr, 'V'},
-                                         {nullptr, 0, nullptr, 0}};
+    static const option LongOptions[] = {
+        {"verbose", no_argument, nullptr, 'v'},     {"output-dir", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+        {"fetch", required_argument, nullptr, 'f'}, {nullptr, 0, nullptr, 0},
+    };
     Options options;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":vo:h", LongOptions, nullptr)) != -1;) {
@@ -74,6 +96,9 @@ int main(int argc, char** argv) {
             case 'h':
                 PrintHelp();
                 return 0;
+            case 'f':
+                options.fetchAddress = optarg;
+                break;
             case 'V':
                 std::printf("%s 1.11\n", Program);
                 return 0;
@@ -83,15 +108,25 @@ int main(int argc, char** argv) {
                 return UsageError(std::string("unknown option: ") + argv[optind - 1]);
         }
     }
-    if (optind != argc - 1) {
+    if (options.fetchAddress) {
+        if (optind != argc) {
+            return UsageError("FILE and --fetch exclude each other");
+        }
+        options.file = cvr30::ConfigFileName;
+    } else if (optind != argc - 1) {
         return UsageError(optind == argc ? "no FILE given" : "more than one FILE given");
+    } else {
+        options.file = argv[optind];
     }
-    options.file = argv[optind];
     if (options.outputDir.empty()) {
         options.outputDir = cvr30::CurrentDirectory();
         if (options.outputDir.empty()) {
             return Fail("cannot read the current directory");
         }
+    }
+
+    if (options.fetchAddress && !FetchConfigFile(*options.fetchAddress)) {
+        return 1;
     }
 
     // A progress bar only where a person watches stderr and the log does not share the screen.

@@ -131,6 +131,8 @@ struct FailedRun {
     int exitCode;
     std::optional<std::string> download;  // what the client leaves in its file
     std::vector<std::string> shown;
+
+    friend void PrintTo(const FailedRun& value, std::ostream* out) { *out << value.name; }
 };
 
 class FailedFetchTest : public ConnectCommandTest, public testing::WithParamInterface<FailedRun> {};

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,48 +79,12 @@ TEST(CreateUniqueFileTest, NewEmptyPrivateFileEachTime) {
     EXPECT_EQ(CreateUniqueFile(dir / "missing/cfgtxtfile."), std::nullopt);
 }
 
-// A folder on PATH with a "tftp" that records its arguments, NUL-separated, writes a line into
-// its last argument (the local file) and exits with FAKE_TFTP_EXIT.
 class SystemClientTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* path = std::getenv("PATH");
-        savedPath_ = path ? path : "";
-        WriteFile(bin / "tftp",
-                  "#!/bin/sh\n"
-                  "printf '%s\\0' \"$@\" > \"$FAKE_TFTP_RECORD\"\n"
-                  "for last; do :; done\n"
-                  "echo fetched > \"$last\"\n"
-                  "exit \"${FAKE_TFTP_EXIT:-0}\"\n");
-        ASSERT_EQ(::chmod((bin / "tftp").c_str(), 0755), 0);
-        ::setenv("PATH", (bin.path() + ":" + savedPath_).c_str(), 1);
-        ::setenv("FAKE_TFTP_RECORD", (bin / "arguments").c_str(), 1);
-        ::unsetenv("FAKE_TFTP_EXIT");
-    }
-    void TearDown() override {
-        ::setenv("PATH", savedPath_.c_str(), 1);
-        ::unsetenv("FAKE_TFTP_RECORD");
-        ::unsetenv("FAKE_TFTP_EXIT");
-    }
-
-    /// The arguments the stand-in client received, without its name.
-    std::vector<std::string> RecordedArguments() const {
-        const std::string record = ReadFile(bin / "arguments");
-        std::vector<std::string> arguments;
-        for (std::size_t start = 0, end; (end = record.find('\0', start)) != std::string::npos;
-             start = end + 1) {
-            arguments.push_back(record.substr(start, end - start));
-        }
-        return arguments;
-    }
-
-    TempDir bin;
+    FakeTftpOnPath tftp;
     TempDir work;
     CurrentDirectoryGuard inWork{work.path()};
     BlockingWaiter waiter;
-
-private:
-    std::string savedPath_;
 };
 
 TEST_F(SystemClientTest, AddressReachesTheClientAsOneArgumentWithoutAShell) {
@@ -130,24 +93,26 @@ TEST_F(SystemClientTest, AddressReachesTheClientAsOneArgumentWithoutAShell) {
     const ClientRun run = client.Run({address, "cfgtxtfile", "cfgtxtfile.Ab12Cd"});
     EXPECT_EQ(run.end, ClientRun::End::Exited);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(RecordedArguments(), (std::vector<std::string>{"-m", "binary", address, "-c", "get",
-                                                             "cfgtxtfile", "cfgtxtfile.Ab12Cd"}));
+    EXPECT_EQ(tftp.RecordedArguments(),
+              (std::vector<std::string>{"-m", "binary", address, "-c", "get", "cfgtxtfile",
+                                        "cfgtxtfile.Ab12Cd"}));
     EXPECT_EQ(ReadFile(work / "cfgtxtfile.Ab12Cd"), "fetched\n");
     EXPECT_FALSE(Exists(work / "injected"));
 }
 
 TEST_F(SystemClientTest, ExitStatusOfTheClientIsReported) {
-    ::setenv("FAKE_TFTP_EXIT", "69", 1);
+    tftp.SetExitCode(69);
     SystemTftpClient client(waiter, 6969);
     const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local"});
     EXPECT_EQ(run.end, ClientRun::End::Exited);
     EXPECT_EQ(run.exitCode, 69);
-    EXPECT_EQ(RecordedArguments(), (std::vector<std::string>{"-m", "binary", "127.0.0.1", "6969",
-                                                             "-c", "get", "cfgtxtfile", "local"}));
+    EXPECT_EQ(tftp.RecordedArguments(),
+              (std::vector<std::string>{"-m", "binary", "127.0.0.1", "6969", "-c", "get",
+                                        "cfgtxtfile", "local"}));
 }
 
 TEST_F(SystemClientTest, ClientMissingFromPathIsNotStarted) {
-    ::setenv("PATH", work.path().c_str(), 1);
+    tftp.EmptyPath();
     SystemTftpClient client(waiter);
     EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local"}).end, ClientRun::End::NotStarted);
     EXPECT_FALSE(Exists(work / "local"));

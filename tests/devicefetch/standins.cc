@@ -1,5 +1,7 @@
 #include "standins.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <stdexcept>
 
 #include "conversion/fileio.h"
-#include "testutil.h"
 
 namespace cvr30::test {
 
@@ -35,6 +36,59 @@ ClientRun ScriptedClient::Run(const TftpRequest& request) {
         WriteFile(request.localName, *download);
     }
     return {end, exitCode};
+}
+
+FakeTftpOnPath::FakeTftpOnPath() {
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    WriteFile(bin_ / "tftp",
+              "#!/bin/sh\n"
+              "printf '%s\\0' \"$@\" > \"$FAKE_TFTP_RECORD\"\n"
+              "echo " +
+                  std::string(Chatter) +
+                  "\n"
+                  "for last; do :; done\n"
+                  "cat \"$FAKE_TFTP_DOWNLOAD\" > \"$last\"\n"
+                  "exit \"$FAKE_TFTP_EXIT\"\n");
+    if (::chmod((bin_ / "tftp").c_str(), 0755) != 0) {
+        throw std::runtime_error("cannot make the stand-in client executable");
+    }
+    ::setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
+    ::setenv("FAKE_TFTP_RECORD", (bin_ / "arguments").c_str(), 1);
+    SetExitCode(0);
+    SetDownload("fetched\n");
+}
+
+FakeTftpOnPath::~FakeTftpOnPath() {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+    for (const char* name : {"FAKE_TFTP_RECORD", "FAKE_TFTP_DOWNLOAD", "FAKE_TFTP_EXIT"}) {
+        ::unsetenv(name);
+    }
+}
+
+void FakeTftpOnPath::SetExitCode(int code) {
+    ::setenv("FAKE_TFTP_EXIT", std::to_string(code).c_str(), 1);
+}
+
+void FakeTftpOnPath::SetDownload(const std::string& bytes) {
+    WriteFile(bin_ / "download", bytes);
+    ::setenv("FAKE_TFTP_DOWNLOAD", (bin_ / "download").c_str(), 1);
+}
+
+void FakeTftpOnPath::EmptyPath() {
+    const std::string empty = bin_ / "empty";
+    ::mkdir(empty.c_str(), 0700);
+    ::setenv("PATH", empty.c_str(), 1);
+}
+
+std::vector<std::string> FakeTftpOnPath::RecordedArguments() const {
+    const std::string record = ReadFile(bin_ / "arguments");
+    std::vector<std::string> arguments;
+    for (std::size_t start = 0, end; (end = record.find('\0', start)) != std::string::npos;
+         start = end + 1) {
+        arguments.push_back(record.substr(start, end - start));
+    }
+    return arguments;
 }
 
 CurrentDirectoryGuard::CurrentDirectoryGuard(const std::string& dir)

@@ -9,6 +9,7 @@
 
 #include "devicefetch/tftpclient.h"
 #include "platform/desktop.h"
+#include "testutil.h"
 
 namespace cvr30::test {
 
@@ -55,6 +56,32 @@ public:
     std::vector<TftpRequest> requests;
 
     ClientRun Run(const TftpRequest& request) override;
+};
+
+/// A "tftp" put first on PATH for as long as the object lives. It records its arguments, writes
+/// one line to its standard output, writes the download (by default "fetched\n") into its last
+/// argument, the local file, and exits with the exit code.
+class FakeTftpOnPath {
+public:
+    FakeTftpOnPath();
+    ~FakeTftpOnPath();
+    FakeTftpOnPath(const FakeTftpOnPath&) = delete;
+    FakeTftpOnPath& operator=(const FakeTftpOnPath&) = delete;
+
+    /// The line that the stand-in writes to its standard output.
+    static constexpr const char* Chatter = "tftp stand-in talking on stdout";
+
+    void SetExitCode(int code);
+    void SetDownload(const std::string& bytes);
+    /// Leaves on PATH only an empty folder, so that no "tftp" at all can be found.
+    void EmptyPath();
+
+    /// The arguments of the last run, without the program name.
+    std::vector<std::string> RecordedArguments() const;
+
+private:
+    TempDir bin_;
+    std::string savedPath_;
 };
 
 /// Makes dir the current directory until the guard goes.

@@ -14,6 +14,8 @@ struct WindowsCase {
     const char* name;
     std::string address;
     std::string parameters;
+
+    friend void PrintTo(const WindowsCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class WindowsLaunchTest : public testing::TestWithParam<WindowsCase> {};

@@ -1,0 +1,28 @@
+#include "eventloopwaiter.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace cvr30 {
+
+std::optional<int> EventLoopWaiter::Wait(pid_t pid) {
+    std::optional<int> exitCode = PollExit(pid);
+    if (exitCode) {
+        return exitCode;
+    }
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        exitCode = PollExit(pid);
+        if (exitCode) {
+            loop.quit();
+        }
+    });
+    tick.start(PollIntervalMs);
+    // Telling the application to quit ends every running event loop, this one included; exec()
+    // also returns at once when that has already happened. The child is then left running.
+    loop.exec();
+    return exitCode;
+}
+
+}  // namespace cvr30

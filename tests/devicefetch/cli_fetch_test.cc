@@ -1,0 +1,140 @@
+// cvr30convert --fetch: the real binary with a stand-in "tftp" on PATH, and with tftpd-hpa.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/posix/process.h"
+#include "standins.h"
+#include "testutil.h"
+#include "tftpserver.h"
+
+namespace cvr30::test {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+const std::string Problem = "cvr30convert: error: Problem. Aborted.\n";
+const std::string Failed =
+    "cvr30convert: error: The connection to your Corvindex failed. The file was not copied.\n";
+const std::vector<std::string> OutputNames = {"cvr50Administrators.txt", "cvr50inboundroutes.csv",
+                                              "cvr50users.csv"};
+
+std::string DeviceFile() {
+    return ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile");
+}
+
+class CliFetchTest : public testing::Test {
+protected:
+    /// Runs cvr30convert with the arguments in work, its streams into files.
+    Outcome Run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {
+            "/bin/sh",
+            "-c",
+            "dir=$1 out=$2 err=$3; shift 3; cd \"$dir\" && exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
+            CVR30CONVERT,
+            work.path(),
+            streams / "out",
+            streams / "err"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const SpawnResult started = SpawnProgram(command);
+        Outcome outcome;
+        if (!started.Started()) {
+            ADD_FAILURE() << "cannot start sh";
+            return outcome;
+        }
+        outcome.exitCode = WaitForExit(started.pid);
+        outcome.out = ReadFile(streams / "out");
+        outcome.err = ReadFile(streams / "err");
+        return outcome;
+    }
+
+    FakeTftpOnPath tftp;
+    TempDir work;
+    TempDir output;
+    TempDir streams;
+};
+
+TEST_F(CliFetchTest, FetchedFileIsConvertedAndTheClientKeepsOffStdout) {
+    tftp.SetDownload(DeviceFile());
+    WriteFile(work / "cfgtxtfile", "an older file\n");
+    const Outcome outcome = Run({"-o", output.path(), "--fetch", "192.0.2.40"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("Model CV740:", 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.find(FakeTftpOnPath::Chatter), std::string::npos);
+    EXPECT_NE(outcome.err.find(FakeTftpOnPath::Chatter), std::string::npos);
+    EXPECT_EQ(tftp.RecordedArguments().at(2), "192.0.2.40");
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_EQ(FileNames(output.path()), OutputNames);
+}
+
+struct FailedFetch {
+    const char* name;
+    int exitCode;  // of the client; -1: no client on PATH
+    const char* download;
+    std::string err;  // what cvr30convert writes besides the client
+
+    friend void PrintTo(const FailedFetch& value, std::ostream* out) { *out << value.name; }
+};
+
+class CliFailedFetchTest : public CliFetchTest, public testing::WithParamInterface<FailedFetch> {};
+
+TEST_P(CliFailedFetchTest, ExitsOneWithTheMessagesAndConvertsNothing) {
+    if (GetParam().exitCode < 0) {
+        tftp.EmptyPath();
+    } else {
+        tftp.SetExitCode(GetParam().exitCode);
+        tftp.SetDownload(GetParam().download);
+    }
+    WriteFile(work / "cfgtxtfile", DeviceFile());
+    const Outcome outcome = Run({"-o", output.path(), "--fetch", "192.0.2.40"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    const std::size_t ours = outcome.err.find("cvr30convert: ");
+    ASSERT_NE(ours, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(ours), GetParam().err);
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_TRUE(FileNames(output.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, CliFailedFetchTest,
+                         testing::Values(FailedFetch{"client_missing", -1, "", Problem + Failed},
+                                         FailedFetch{"client_failed", 69, "partial", Failed},
+                                         FailedFetch{"nothing_arrived", 0, "", Failed}),
+                         [](const testing::TestParamInfo<FailedFetch>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CliFetchTest, FileAndFetchTogetherAreAUsageError) {
+    const Outcome outcome = Run({"--fetch", "192.0.2.40", "cfgtxtfile"});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("FILE and --fetch exclude each other"), std::string::npos);
+    EXPECT_THROW(tftp.RecordedArguments(), std::runtime_error) << "the client must not run";
+}
+
+TEST_F(CliFetchTest, FetchesFromARealServer) {
+    if (const std::string why = LocalTftpServer::WhyUnavailable(); !why.empty()) {
+        GTEST_SKIP() << "no TFTP server for this test: " << why;
+    }
+    TempDir served;
+    WriteFile(served / "cfgtxtfile", DeviceFile());
+    const LocalTftpServer server(served.path());
+    if (server.ClientPort()) {
+        GTEST_SKIP() << "the TFTP port is taken here, and cvr30convert takes no port";
+    }
+    ::setenv("PATH", "/usr/bin:/bin", 1);  // the system's client, not the stand-in
+    const Outcome outcome = Run({"-o", output.path(), "--fetch", "127.0.0.1"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(FileNames(output.path()), OutputNames);
+}
+
+}  // namespace
+}  // namespace cvr30::test

@@ -1,0 +1,72 @@
+// The window's wait for a child process: events are handled while it waits, it reports how the
+// child ended, and closing the last window ends it with the child left running.
+#include "platform/qt/eventloopwaiter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace cvr30 {
+namespace {
+
+pid_t StartSleeper() {
+    const SpawnResult sleeper = SpawnProgram({"sleep", "30"});
+    EXPECT_TRUE(sleeper.Started()) << sleeper.error;
+    return sleeper.pid;
+}
+
+TEST(EventLoopWaiterTest, HandlesEventsWhileTheChildRunsAndReportsHowItEnded) {
+    const pid_t child = StartSleeper();
+    bool timerFired = false;
+    // Only an event handled during the wait can end the child.
+    QTimer::singleShot(20, [&] {
+        timerFired = true;
+        ::kill(child, SIGTERM);
+    });
+    EventLoopWaiter waiter;
+    EXPECT_EQ(waiter.Wait(child), 128 + SIGTERM);
+    EXPECT_TRUE(timerFired);
+}
+
+TEST(EventLoopWaiterTest, ReportsTheExitCodeOfAChildThatEndsByItself) {
+    const SpawnResult child = SpawnProgram({"sh", "-c", "exit 5"});
+    ASSERT_TRUE(child.Started());
+    EventLoopWaiter waiter;
+    EXPECT_EQ(waiter.Wait(child.pid), 5);
+}
+
+TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndLeavesTheChildRunning) {
+    const pid_t child = StartSleeper();
+    QWidget window;
+    window.show();
+    std::optional<int> result = 0;
+    bool waited = false;
+    QTimer::singleShot(0, [&] {
+        EventLoopWaiter waiter;
+        result = waiter.Wait(child);
+        waited = true;
+    });
+    QTimer::singleShot(100, &window, &QWidget::close);
+    QApplication::exec();
+
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(PollExit(child), std::nullopt) << "the child must still run";
+    ::kill(child, SIGKILL);
+    EXPECT_EQ(WaitForExit(child), 128 + SIGKILL);
+}
+
+}  // namespace
+}  // namespace cvr30
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
