@@ -2,6 +2,7 @@
 #include "conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "linescan.h"
@@ -38,10 +39,12 @@ int AdminCountForModel(std::string_view modelCode) {
     return 2;
 }
 
-// The quoted value at the start of text; EmptyValue when the scan comes out empty.
+// The quoted value at the start of text (a part of a line); EmptyValue when the scan comes out
+// empty.
 Value ScannedValue(std::string_view text) {
-    const std::string value = ValueUpTo(text, '"');
-    return Value(value.empty() ? std::string_view(EmptyValue) : std::string_view(value));
+    char scanned[LineBufferSize];
+    const std::size_t length = ValueUpTo(text, '"', scanned);
+    return length == 0 ? Value(EmptyValue) : Value(std::string_view(scanned, length));
 }
 
 // The quoted value that starts at position start of the line, scanned up to but not including
@@ -51,11 +54,16 @@ Value QuotedValue(std::string_view line, long start) {
 }
 
 // The copy of a line that goes to the log: every password value, from its key up to the next
-// double quote (or the line's first NUL byte), is replaced by eight asterisks.
-void MaskPasswords(std::string_view line, std::string& logged) {
+// double quote (or the line's first NUL byte), is replaced by eight asterisks. passwordPos is
+// the position of the first password key, 0 when there is none: the line itself then goes.
+const std::string& MaskPasswords(const std::string& line, std::size_t passwordPos,
+                                 std::string& logged) {
+    if (passwordPos == 0) {
+        return line;
+    }
     logged.assign(line);
-    std::size_t from = 0;
-    while ((from = logged.find(PasswordKey, from)) != std::string::npos) {
+    for (std::size_t from = passwordPos - 1; from != std::string::npos;
+         from = logged.find(PasswordKey, from)) {
         const std::size_t valueStart = from + PasswordKey.size();
         std::size_t valueEnd = logged.find('"', valueStart);
         if (valueEnd == std::string::npos) {
@@ -64,6 +72,7 @@ void MaskPasswords(std::string_view line, std::string& logged) {
         logged.replace(valueStart, valueEnd - valueStart, PasswordMask);
         from = valueStart + 8;
     }
+    return logged;
 }
 
 std::string LineTooLongMessage(long lineNumber) {
@@ -128,44 +137,64 @@ ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std:
     view.SetProgressStep(1);
 
     // Body: attribute values are collected until the line that holds phoneextension.
+    // Body keys by their index in bodyKeys.
+    enum {
+        EndAt,
+        NameAt,
+        PhonenumberAt,
+        EmailaddressAt,
+        UseridAt,
+        PasswordAt,
+        SecurityAt,
+        PhoneextensionAt
+    };
+    static const KeyFinder bodyKeys{EndKey,    NameKey,     PhonenumberKey, EmailaddressKey,
+                                    UseridKey, PasswordKey, SecurityKey,    PhoneextensionKey};
+    std::array<std::size_t, KeyFinder::MaxKeys> at{};
     EntryFields entry;
     std::string logged;
     for (bool endSeen = false; !endSeen;) {
         if (reader.ReadConfigLine() != LineReader::Status::Ok) {
             throw ConversionError("Range check error");
         }
+        // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key
+        // holds); values are cut from the whole 255-character line.
         const std::string_view line = reader.Line();
-        endSeen = Find(EndKey, line) != 0;
-        MaskPasswords(line, logged);
-        view.AddLogLine(logged);
+        const std::string_view stored = reader.Stored();
+        bodyKeys.FindAll(stored, at);
+        endSeen = at[EndAt] != 0;
+        view.AddLogLine(MaskPasswords(reader.LineText(), at[PasswordAt], logged));
 
-        if (const long p = static_cast<long>(Find(NameKey, line))) {
+        if (const long p = static_cast<long>(at[NameAt])) {
             // The count is the position of the line's second blank, not a length from p.
-            entry.name = ScannedValue(Sub(line, p + 6, SecondOccurrencePos(line, ' ')));
+            entry.name = ScannedValue(Sub(line, p + 6, SecondOccurrencePos(stored, ' ')));
         }
-        if (const long p = static_cast<long>(Find(PhonenumberKey, line))) {
+        if (const long p = static_cast<long>(at[PhonenumberAt])) {
             entry.phonenumber = QuotedValue(line, p + 13);
         }
-        if (const long p = static_cast<long>(Find(EmailaddressKey, line))) {
+        if (const long p = static_cast<long>(at[EmailaddressAt])) {
             entry.emailaddress = QuotedValue(line, p + 14);
         }
-        if (const long p = static_cast<long>(Find(UseridKey, line))) {
+        if (const long p = static_cast<long>(at[UseridAt])) {
             entry.userid = QuotedValue(line, p + 8);
         }
-        if (const long p = static_cast<long>(Find(PasswordKey, line))) {
+        if (const long p = static_cast<long>(at[PasswordAt])) {
             entry.password = QuotedValue(line, p + 10);
         }
-        if (const long p = static_cast<long>(Find(SecurityKey, line))) {
+        if (const long p = static_cast<long>(at[SecurityAt])) {
             entry.security = Sub(line, p + 9, 1);
         }
         bool entryComplete = false;
-        if (const long p = static_cast<long>(Find(PhoneextensionKey, line))) {
+        if (const long p = static_cast<long>(at[PhoneextensionAt])) {
             const long s = p + 16;
             const std::string_view first = Sub(line, s, 1);
             if (first.empty() || first[0] < '0' || first[0] > '9') {
                 entry.phoneextension = "0000";
             } else {
-                entry.phoneextension = ValueUpTo(Sub(line, s, LineLength - s), '"');
+                // An empty scan stays empty here: no EmptyValue for the extension.
+                char scanned[LineBufferSize];
+                const std::string_view text = Sub(line, s, LineLength - s);
+                entry.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
             }
             entryComplete = true;
         }

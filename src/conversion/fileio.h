@@ -19,8 +19,7 @@ std::string CurrentDirectory();
 /// Joins a folder and a file name with the platform's separator.
 std::string JoinPath(const std::string& folder, std::string_view name);
 
-/// A file opened for reading with an exclusive advisory lock, read one byte at a time through
-/// a buffer of its own.
+/// A file opened for reading with an exclusive advisory lock, read through a buffer of its own.
 class InputFile {
 public:
     /// Opens the file; throws IoError when it cannot be opened or another program holds a lock
@@ -30,15 +29,16 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    /// Reads one byte into c; false at the end of the input (c is left as it was). Throws
-    /// IoError when the system refuses the read.
-    bool ReadByte(char& c) {
-        if (next_ == end_ && !Refill()) {
-            return false;
+    /// The bytes read ahead and not yet taken; empty at the end of the input. Throws IoError
+    /// when the system refuses the read.
+    std::string_view Pending() {
+        if (next_ == end_) {
+            Refill();
         }
-        c = *next_++;
-        return true;
+        return {next_, static_cast<std::size_t>(end_ - next_)};
     }
+    /// Takes count bytes of Pending().
+    void Take(std::size_t count) { next_ += count; }
 
     void Close();
 

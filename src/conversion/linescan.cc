@@ -1,46 +1,144 @@
 #include "linescan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
 
 namespace cvr30 {
 
 LineReader::Status LineReader::ReadConfigLine() {
-    buffer_.fill('\0');
     ++lineNumber_;
-    char c = '\0';  // receives each read; the end of the input leaves it as it was
-    for (std::size_t stored = 0; stored < buffer_.size(); ++stored) {
-        if (!input_.ReadByte(c)) {
-            // The read delivers nothing from now on, so the last byte repeats until the
-            // buffer is full: the line never ends.
-            std::fill(buffer_.begin() + static_cast<long>(stored), buffer_.end(), c);
+    // Every byte past the stored ones is 0 (or the repeated last byte after the end of the
+    // input, which stops the run): clearing what the last line used clears the whole buffer.
+    std::fill_n(buffer_.begin(), static_cast<long>(stored_), '\0');
+    stored_ = 0;
+    // Copies the line from the bytes read ahead, up to its line feed or a full buffer.
+    for (;;) {
+        const std::string_view pending = input_.Pending();
+        if (pending.empty()) {
+            // The read delivers nothing from now on, so the last byte read for this line (or 0)
+            // repeats until the buffer is full: the line never ends.
+            const char last = stored_ > 0 ? buffer_[stored_ - 1] : '\0';
+            std::fill(buffer_.begin() + static_cast<long>(stored_), buffer_.end(), last);
+            stored_ = buffer_.size();
             return Status::EndOfFile;
         }
-        buffer_[stored] = c;
-        if (c == '\n') {
+        const std::size_t room = buffer_.size() - stored_;
+        const std::string_view chunk = pending.substr(0, room);
+        const std::size_t lineFeed = chunk.find('\n');
+        const std::size_t count = lineFeed == std::string_view::npos ? chunk.size() : lineFeed + 1;
+        std::copy_n(chunk.data(), count, buffer_.begin() + static_cast<long>(stored_));
+        stored_ += count;
+        input_.Take(count);
+        if (lineFeed != std::string_view::npos) {
             return Status::Ok;
         }
+        if (stored_ == buffer_.size()) {
+            return Status::TooLong;  // the 256th byte has no place
+        }
     }
-    return Status::TooLong;
 }
 
-std::string FilterPrintable(std::string_view text) {
-    std::string kept;
-    kept.reserve(text.size());
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if ((code >= 32 && code <= 127) || code == 10 || code == 31) {
-            kept.push_back(c);
+namespace {
+
+bool IsPrintable(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return (code >= 32 && code <= 127) || code == 10 || code == 31;
+}
+
+}  // namespace
+
+std::size_t FilterPrintable(std::string_view text, char* out) {
+    // Values are almost always printable through and through: eight bytes at a time are copied
+    // whole when none of them is below 32 or above 127.
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const bool anyBelow32 = ((word - Ones * 32) & ~word & HighBits) != 0;
+        if (anyBelow32 || (word & HighBits) != 0) {
+            break;
         }
+        std::memcpy(out + kept, &word, 8);
+        kept += 8;
+    }
+    for (; i < text.size(); ++i) {
+        out[kept] = text[i];
+        kept += IsPrintable(text[i]) ? 1 : 0;
     }
     return kept;
 }
 
+std::string FilterPrintable(std::string_view text) {
+    std::string kept(text.size(), '\0');
+    kept.resize(FilterPrintable(text, kept.data()));
+    return kept;
+}
+
+std::size_t ValueUpTo(std::string_view text, char terminator, char* out) {
+    const std::size_t length = FilterPrintable(text.substr(0, text.find(terminator)), out);
+    return std::string_view(out, length).find("#$A") == std::string_view::npos ? length : 0;
+}
+
 std::string ValueUpTo(std::string_view text, char terminator) {
-    std::string value = FilterPrintable(text.substr(0, text.find(terminator)));
-    if (value.find("#$A") != std::string::npos) {
-        value.clear();
-    }
+    std::string value(text.size(), '\0');
+    value.resize(ValueUpTo(text, terminator, value.data()));
     return value;
+}
+
+KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
+    if (keys.size() > MaxKeys) {
+        throw std::invalid_argument("too many keys");
+    }
+    for (const std::string_view key : keys) {
+        const std::size_t equalsAt = key.find('=');
+        if (equalsAt == std::string_view::npos || key.find('=', equalsAt + 1) != key.npos) {
+            throw std::invalid_argument("a key must hold exactly one '='");
+        }
+        if (equalsAt == 0) {
+            throw std::invalid_argument("a key must not begin with '='");
+        }
+        byCharBeforeEquals_[static_cast<unsigned char>(key[equalsAt - 1])] |= 1u << count_;
+        keys_[count_++] = {key, equalsAt};
+    }
+}
+
+void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const {
+    std::fill_n(positions.begin(), count_, 0);
+    unsigned missing = (1u << count_) - 1;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
+    // finds each key's first occurrence first.
+    for (const char* equals = static_cast<const char*>(std::memchr(begin, '=', text.size()));
+         equals != nullptr && missing != 0;
+         equals = static_cast<const char*>(std::memchr(equals + 1, '=', end - equals - 1))) {
+        if (equals == begin) {
+            continue;
+        }
+        // Only the keys whose '=' follows the same character can end here.
+        for (unsigned candidates =
+                 byCharBeforeEquals_[static_cast<unsigned char>(equals[-1])] & missing;
+             candidates != 0; candidates &= candidates - 1) {
+            const int i = __builtin_ctz(candidates);
+            const Key& key = keys_[i];
+            const std::size_t at = static_cast<std::size_t>(equals - begin);
+            if (at < key.equalsAt) {
+                continue;
+            }
+            const char* const start = equals - key.equalsAt;
+            if (static_cast<std::size_t>(end - start) >= key.text.size() &&
+                std::equal(key.text.begin(), key.text.end(), start)) {
+                positions[i] = static_cast<std::size_t>(start - begin) + 1;
+                missing &= ~(1u << i);
+            }
+        }
+    }
 }
 
 long SecondOccurrencePos(std::string_view text, char ch) {

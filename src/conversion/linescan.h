@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -32,23 +33,57 @@ public:
     Status ReadConfigLine();
 
     /// The whole 255-byte buffer as a text.
-    std::string_view Line() const { return {buffer_.data(), buffer_.size()}; }
+    std::string_view Line() const { return buffer_; }
+    const std::string& LineText() const { return buffer_; }
+    /// The bytes stored for the current line; the rest of the buffer holds NUL bytes only (the
+    /// whole buffer after the end of the input).
+    std::string_view Stored() const { return {buffer_.data(), stored_}; }
 
     /// Lines read so far, the current one included.
     long LineNumber() const { return lineNumber_; }
 
 private:
     InputFile& input_;
-    std::array<char, LineBufferSize> buffer_{};
+    std::string buffer_ = std::string(LineBufferSize, '\0');  // never changes its size
+    std::size_t stored_ = 0;
     long lineNumber_ = 0;
 };
 
 /// The characters of text whose code is 32 to 127, 10 or 31, in their order.
 std::string FilterPrintable(std::string_view text);
+/// The same, written to out (room for text.size() characters); returns how many were kept.
+std::size_t FilterPrintable(std::string_view text, char* out);
 
 /// The value at the start of text up to the first terminator (all of it when there is none),
 /// passed through FilterPrintable; the empty text when the result holds "#$A".
 std::string ValueUpTo(std::string_view text, char terminator);
+/// The same, written to out (room for text.size() characters); returns the value's length.
+std::size_t ValueUpTo(std::string_view text, char terminator, char* out);
+
+/// Finds the first occurrence of each of a fixed set of keys in one pass over a text. Every key
+/// holds exactly one '=', and the pass only looks at the places where a text has one: the same
+/// positions as Find gives for each key, at a fraction of the cost on a line with many keys.
+class KeyFinder {
+public:
+    static constexpr std::size_t MaxKeys = 16;
+
+    /// Throws std::invalid_argument for a key without exactly one '=' after its first
+    /// character, or too many keys.
+    explicit KeyFinder(std::initializer_list<std::string_view> keys);
+
+    /// Sets positions[i] to Find(key i, text): 1-based, 0 when the key does not occur.
+    void FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const;
+
+private:
+    struct Key {
+        std::string_view text;
+        std::size_t equalsAt;  // index of the '=' in the key
+    };
+    std::array<Key, MaxKeys> keys_{};
+    std::size_t count_ = 0;
+    // Bit i is set for the character that stands before the '=' of key i.
+    std::array<unsigned, 256> byCharBeforeEquals_{};
+};
 
 /// Position of the second occurrence of ch in text, 1-based; 1 when there are fewer than two.
 long SecondOccurrencePos(std::string_view text, char ch);

@@ -11,19 +11,19 @@ std::string_view Stripped(const Value& value) {
 }
 
 // Joins the fields with single commas; nothing is quoted or escaped.
-void Join(std::string& line, std::initializer_list<std::string_view> fields) {
-    line.clear();
+void Join(OutputFiles::Line& line, std::initializer_list<std::string_view> fields) {
+    line.Clear();
     bool first = true;
     for (const std::string_view field : fields) {
         if (!first) {
-            line += ',';
+            line.Add(",");
         }
-        line += field;
+        line.Add(field);
         first = false;
     }
 }
 
-void BuildUsersLine(const EntryFields& entry, std::string& line) {
+void BuildUsersLine(const EntryFields& entry, OutputFiles::Line& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
     // One field per column of UsersHeader, in its order.
     Join(line, {admin ? "Admin" : "User", Stripped(entry.userid), Stripped(entry.password),
@@ -31,7 +31,7 @@ void BuildUsersLine(const EntryFields& entry, std::string& line) {
                 Stripped(entry.phonenumber), EmptyValue, EmptyValue, EmptyValue});
 }
 
-void BuildRoutesLine(const EntryFields& entry, std::string& line) {
+void BuildRoutesLine(const EntryFields& entry, OutputFiles::Line& line) {
     // One field per column of RoutesHeader, in its order.
     Join(line, {Stripped(entry.phonenumber), Stripped(entry.userid), "Email",
                 Stripped(entry.emailaddress)});
@@ -40,15 +40,15 @@ void BuildRoutesLine(const EntryFields& entry, std::string& line) {
 }  // namespace
 
 std::string UsersLine(const EntryFields& entry) {
-    std::string line;
+    OutputFiles::Line line;
     BuildUsersLine(entry, line);
-    return line;
+    return std::string(line.view());
 }
 
 std::string RoutesLine(const EntryFields& entry) {
-    std::string line;
+    OutputFiles::Line line;
     BuildRoutesLine(entry, line);
-    return line;
+    return std::string(line.view());
 }
 
 void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& view) {
@@ -74,15 +74,15 @@ void OutputFiles::WriteEntry(const EntryFields& entry) {
     BuildUsersLine(entry, line_);
     if (AdminEntriesLeft > 0) {
         --AdminEntriesLeft;
-        line_ += "\r\n";
-        adminsFile_.Write(line_);
+        line_.Add("\r\n");
+        adminsFile_.Write(line_.view());
         return;
     }
-    line_ += '\n';
-    usersFile_.Write(line_);
+    line_.Add("\n");
+    usersFile_.Write(line_.view());
     BuildRoutesLine(entry, line_);
-    line_ += '\n';
-    routesFile_.Write(line_);
+    line_.Add("\n");
+    routesFile_.Write(line_.view());
 }
 
 void OutputFiles::CloseOutputFiles() {

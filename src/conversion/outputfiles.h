@@ -1,7 +1,10 @@
 // The three files that a conversion run writes, and the lines of one phonebook entry.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "fileio.h"
 #include "text.h"
@@ -71,11 +74,30 @@ public:
     /// Leading entries that still go to the administrators file; set by the run from the model.
     int AdminEntriesLeft = 0;
 
+    /// A line being built: room for the longest users line (ten fields of at most 50
+    /// characters and their commas) and its line end.
+    class Line {
+    public:
+        static constexpr std::size_t Capacity = 10 * (ValueCapacity + 1) + 2;
+
+        void Clear() { size_ = 0; }
+        void Add(std::string_view text) {
+            const std::size_t added = std::min(text.size(), Capacity - size_);
+            text.copy(data_.data() + size_, added);
+            size_ += added;
+        }
+        std::string_view view() const { return {data_.data(), size_}; }
+
+    private:
+        std::array<char, Capacity> data_;
+        std::size_t size_ = 0;
+    };
+
 private:
     OutputFile usersFile_;
     OutputFile routesFile_;
     OutputFile adminsFile_;
-    std::string line_;  // reused for every line, so writing an entry allocates nothing
+    Line line_;  // reused for every line, so writing an entry allocates nothing
 };
 
 }  // namespace cvr30

@@ -2,6 +2,8 @@
 // character for all of them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,24 +42,31 @@ public:
     ShortText() = default;
     ShortText(std::string_view text) { Assign(text); }  // NOLINT: converts like a string
 
-    void Assign(std::string_view text) { text_.assign(text.substr(0, Capacity)); }
+    void Assign(std::string_view text) {
+        size_ = std::min(text.size(), Capacity);
+        text.copy(data_.data(), size_);
+    }
     ShortText& operator=(std::string_view text) {
         Assign(text);
         return *this;
     }
-    void Append(std::string_view text) { text_.append(text.substr(0, Capacity - text_.size())); }
+    void Append(std::string_view text) {
+        const std::size_t added = std::min(text.size(), Capacity - size_);
+        text.copy(data_.data() + size_, added);
+        size_ += added;
+    }
 
-    const std::string& str() const { return text_; }
-    std::string_view view() const { return text_; }
-    operator std::string_view() const { return text_; }  // NOLINT: reads like a string
-    bool empty() const { return text_.empty(); }
-    std::size_t size() const { return text_.size(); }
+    std::string_view view() const { return {data_.data(), size_}; }
+    operator std::string_view() const { return view(); }  // NOLINT: reads like a string
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
     static constexpr std::size_t capacity() { return Capacity; }
 
-    friend bool operator==(const ShortText& a, std::string_view b) { return a.text_ == b; }
+    friend bool operator==(const ShortText& a, std::string_view b) { return a.view() == b; }
 
 private:
-    std::string text_;
+    std::array<char, Capacity> data_{};
+    std::size_t size_ = 0;
 };
 
 }  // namespace cvr30

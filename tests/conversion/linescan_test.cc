@@ -68,6 +68,19 @@ TEST(FilterPrintableTest, KeepsCodes32To127AndLineFeedAnd31) {
     EXPECT_EQ(FilterPrintable("a\tb\0c\x7f\x80\x1f\n"s), "abc\x7f\x1f\n");
     EXPECT_EQ(FilterPrintable("\r\x01\xff\xa0"), "");
     EXPECT_EQ(FilterPrintable(" ~"), " ~");
+    // Longer texts, with the dropped byte at every place of an eight-byte block.
+    const std::string clean = "abcdefghijklmnopqrstuvwxyz ~!\x7f";
+    for (const char dropped : {'\0', '\t', '\r', '\x01', '\x80', '\xff', '\xa0'}) {
+        for (std::size_t at = 0; at <= clean.size(); ++at) {
+            std::string text = clean;
+            text.insert(at, 1, dropped);
+            EXPECT_EQ(FilterPrintable(text), clean) << at << " " << int(dropped);
+        }
+    }
+    for (const char kept : {'\n', '\x1f', ' ', '\x7f'}) {
+        const std::string text = "abcdefghij" + std::string(1, kept) + "klmnopqrstu";
+        EXPECT_EQ(FilterPrintable(text), text);
+    }
 }
 
 TEST(ValueUpToTest, TakesTheCharactersBeforeTheFirstTerminator) {
@@ -103,6 +116,61 @@ TEST(SecondOccurrencePosTest, GivesThePositionOfTheSecondOccurrenceOrOne) {
     EXPECT_EQ(SecondOccurrencePos("abc", ' '), 1);
     EXPECT_EQ(SecondOccurrencePos("  x", ' '), 2);
     EXPECT_EQ(SecondOccurrencePos("", ' '), 1);
+}
+
+}  // namespace
+}  // namespace cvr30
+
+namespace cvr30 {
+namespace {
+
+TEST(KeyFinderTest, FindsTheSamePositionsAsFind) {
+    const std::string_view keys[] = {"@End=\"phonebook\"", "name=\"",          "phonenumber=\"",
+                                     "emailaddress=\"",    "userid=\"",        "password=\"",
+                                     "security=",          "phoneextension=\""};
+    const KeyFinder finder{keys[0], keys[1], keys[2], keys[3], keys[4], keys[5], keys[6], keys[7]};
+    // Lines made of pieces of keys, whole keys and look-alikes, from a fixed pseudo-random
+    // sequence: overlapping and repeated keys, keys cut at the end, '=' at the start.
+    const std::string_view pieces[] = {"name=\"",
+                                       "hostname=\"",
+                                       "e=\"",
+                                       "=",
+                                       "\"",
+                                       " ",
+                                       "phone",
+                                       "number=\"",
+                                       "@End=",
+                                       "x",
+                                       "d=\"",
+                                       "\0",
+                                       "security=",
+                                       "userid=",
+                                       "password=\"",
+                                       "phoneextension=\"",
+                                       "emailaddress=\"",
+                                       "@End=\"phonebook\"",
+                                       "ecurity=",
+                                       "nam"};
+    unsigned seed = 7;
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const int count = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 12;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        std::array<std::size_t, KeyFinder::MaxKeys> positions{};
+        finder.FindAll(line, positions);
+        for (std::size_t k = 0; k < std::size(keys); ++k) {
+            ASSERT_EQ(positions[k], Find(keys[k], line)) << keys[k] << " in '" << line << "'";
+        }
+    }
+}
+
+TEST(KeyFinderTest, RefusesKeysItCannotFind) {
+    EXPECT_THROW(KeyFinder({"name"}), std::invalid_argument);
+    EXPECT_THROW(KeyFinder({"a=b=c"}), std::invalid_argument);
+    EXPECT_THROW(KeyFinder({"=x"}), std::invalid_argument);
 }
 
 }  // namespace
