@@ -1,0 +1,148 @@
+#include "qtdesktop.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace cvr30 {
+
+namespace {
+
+// The user's texts are in the local 8-bit encoding; a carriage return, alone or before a line
+// feed, is a line break.
+QString BoxText(const std::string& text) {
+    QString shown = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+std::string LocalText(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+// A modal box with one OK button, which Escape and the close box answer as well.
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+             const std::string& text) {
+    QMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+// The open dialog: a typed name with wildcards becomes the list's filter (the dialog stays
+// open), and the dialog stands centred from left to right on its screen with a third of the
+// free height above it.
+class LocalFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        const QString name = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
+        if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+            setNameFilter(name);
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        if (!placed_) {
+            placed_ = true;
+            const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen()
+                                                              : QGuiApplication::primaryScreen();
+            if (screen != nullptr) {
+                const QRect free = screen->availableGeometry();
+                const QSize size = frameGeometry().size();
+                move(free.x() + (free.width() - size.width()) / 2,
+                     free.y() + (free.height() - size.height()) / 3);
+            }
+        }
+        QFileDialog::showEvent(event);
+    }
+
+private:
+    bool placed_ = false;
+};
+
+}  // namespace
+
+QtDesktop::QtDesktop(std::string applicationTitle)
+    : applicationTitle_(std::move(applicationTitle)) {}
+
+void QtDesktop::ShowInformation(const std::string& text) {
+    ShowBox(mainWindow_, QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+void QtDesktop::ShowWarning(const std::string& text) {
+    ShowBox(mainWindow_, QMessageBox::Warning, QStringLiteral("Warning"), text);
+}
+
+void QtDesktop::ShowMessage(const std::string& text) {
+    ShowBox(mainWindow_, QMessageBox::NoIcon, QString::fromLocal8Bit(applicationTitle_), text);
+}
+
+void QtDesktop::ShowApplicationError(const std::string& text) {
+    ShowBox(mainWindow_, QMessageBox::Critical, QString::fromLocal8Bit(applicationTitle_), text);
+}
+
+std::string QtDesktop::InputBox(const std::string& caption, const std::string& prompt,
+                                const std::string& defaultText) {
+    QInputDialog dialog(mainWindow_);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(BoxText(caption));
+    dialog.setLabelText(BoxText(prompt));
+    dialog.setTextValue(QString::fromLocal8Bit(defaultText));
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setMaxLength(255);
+        edit->selectAll();
+    }
+    return dialog.exec() == QDialog::Accepted ? LocalText(dialog.textValue()) : defaultText;
+}
+
+std::optional<std::string> QtDesktop::RunOpenDialog(const std::string& fileName) {
+    LocalFileDialog dialog(mainWindow_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+std::string QtDesktop::CurrentDirectory() {
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+bool QtDesktop::SetCurrentDirectory(const std::string& dir) {
+    return chdir(dir.c_str()) == 0;
+}
+
+bool QtDesktop::FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace cvr30

@@ -1,0 +1,48 @@
+// The dialogs and system queries of the window's commands, on Qt Widgets and POSIX.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/desktop.h"
+
+class QWidget;
+
+namespace cvr30 {
+
+/// Desktop on Qt Widgets: modal QMessageBox, QInputDialog and QFileDialog, and the POSIX
+/// current directory. Needs a QApplication.
+class QtDesktop final : public Desktop {
+public:
+    /// applicationTitle captions the plain message box and the application error box.
+    explicit QtDesktop(std::string applicationTitle);
+
+    /// The window that the boxes and dialogs belong to; none (the default) while the program
+    /// starts, so that the start-up box stands on its own in the middle of the screen.
+    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+
+    void ShowInformation(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowApplicationError(const std::string& text) override;
+
+    std::string InputBox(const std::string& caption, const std::string& prompt,
+                         const std::string& defaultText) override;
+
+    /// Qt's own file dialog (the same on every desktop): any name may be typed, and a name
+    /// with wildcards narrows the list instead of being returned.
+    std::optional<std::string> RunOpenDialog(const std::string& fileName) override;
+
+    /// Always 0: this system has no version number of the kind the Connect command asks for.
+    int OsMajorVersion() override { return 0; }
+
+    std::string CurrentDirectory() override;
+    bool SetCurrentDirectory(const std::string& dir) override;
+    bool FileExists(const std::string& path) override;
+
+private:
+    std::string applicationTitle_;
+    QWidget* mainWindow_ = nullptr;
+};
+
+}  // namespace cvr30

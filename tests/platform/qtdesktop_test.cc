@@ -1,0 +1,261 @@
+// The Qt implementation of the dialogs and system queries, driven as a user would: each box
+// or dialog is looked at and closed while its exec() runs.
+#include "qtdesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <filesystem>
+
+#include "qttestutil.h"
+#include "testutil.h"
+
+namespace cvr30::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Title = "Cvr30conv";
+
+// What a message box showed while it was open.
+struct SeenBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool closed = false;
+};
+
+enum class CloseBy { OkButton, Escape, CloseBox };
+
+struct BoxKind {
+    const char* name;
+    void (QtDesktop::*show)(const std::string&);
+    QMessageBox::Icon icon;
+    const char* caption;
+};
+
+const BoxKind BoxKinds[] = {
+    {"Information", &QtDesktop::ShowInformation, QMessageBox::Information, "Information"},
+    {"Warning", &QtDesktop::ShowWarning, QMessageBox::Warning, "Warning"},
+    {"Message", &QtDesktop::ShowMessage, QMessageBox::NoIcon, Title},
+    {"ApplicationError", &QtDesktop::ShowApplicationError, QMessageBox::Critical, Title},
+};
+
+class MessageBoxTest : public testing::TestWithParam<std::tuple<BoxKind, CloseBy>> {};
+
+TEST_P(MessageBoxTest, ShowsItsTextUntilClosed) {
+    const auto [kind, closeBy] = GetParam();
+    QtDesktop desktop(Title);
+    SeenBox seen;
+    OnNextModal([&seen, closeBy = closeBy](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton* button : box->buttons()) {
+            seen.buttons << button->text();
+        }
+        switch (closeBy) {
+            case CloseBy::OkButton:
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                break;
+            case CloseBy::Escape:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case CloseBy::CloseBox:
+                box->close();
+                break;
+        }
+    });
+    // Returns only once the box is closed; a carriage return is a line break.
+    (desktop.*kind.show)("first line\rsecond <b>line</b>\r\nthird");
+    EXPECT_EQ(seen.caption, QString::fromLatin1(kind.caption));
+    EXPECT_EQ(seen.text, QStringLiteral("first line\nsecond <b>line</b>\nthird"));
+    EXPECT_EQ(seen.icon, kind.icon);
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+std::string BoxCaseName(const testing::TestParamInfo<MessageBoxTest::ParamType>& info) {
+    static const char* const Ways[] = {"ByOk", "ByEscape", "ByCloseBox"};
+    return std::string(std::get<0>(info.param).name) +
+           Ways[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, MessageBoxTest,
+                         testing::Combine(testing::ValuesIn(BoxKinds),
+                                          testing::Values(CloseBy::OkButton, CloseBy::Escape,
+                                                          CloseBy::CloseBox)),
+                         BoxCaseName);
+
+// Types text into the input box's edit field, then closes the box with a key.
+std::string AnswerInputBox(const std::string& defaultText, const QString& typed, int key,
+                           QString* selectedAtStart = nullptr) {
+    QtDesktop desktop(Title);
+    OnNextModal([=](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("IP Address"));
+        EXPECT_EQ(dialog->labelText(), QStringLiteral("Enter the address"));
+        auto* edit = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        if (selectedAtStart != nullptr) {
+            *selectedAtStart = edit->selectedText();
+        }
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, static_cast<Qt::Key>(key));
+    });
+    return desktop.InputBox("IP Address", "Enter the address", defaultText);
+}
+
+TEST(InputBoxTest, OkGivesTheTypedTextOverTheSelectedDefault) {
+    QString selected;
+    EXPECT_EQ(AnswerInputBox("0.0.0.0", "192.0.2.7", Qt::Key_Return, &selected), "192.0.2.7");
+    EXPECT_EQ(selected, QStringLiteral("0.0.0.0"));
+}
+
+TEST(InputBoxTest, CancelGivesTheDefault) {
+    EXPECT_EQ(AnswerInputBox("0.0.0.0", "192.0.2.7", Qt::Key_Escape), "0.0.0.0");
+}
+
+TEST(InputBoxTest, TakesAtMost255Characters) {
+    EXPECT_EQ(AnswerInputBox("0.0.0.0", QString(300, QLatin1Char('9')), Qt::Key_Return),
+              std::string(255, '9'));
+}
+
+// A folder of its own with a configuration file and another file, and the process's current
+// directory restored afterwards.
+class OpenDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(folder_ + "/cfgtxtfile", "model=\"CV310\"\n");
+        WriteFile(folder_ + "/other.txt", "other\n");
+        fs::create_directory(folder_ + "/sub");
+        startDir_ = desktop_.CurrentDirectory();
+    }
+    void TearDown() override { desktop_.SetCurrentDirectory(startDir_); }
+
+    // The file dialog's name box.
+    static QLineEdit* NameBox(QFileDialog* dialog) {
+        return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    }
+
+    // Types a name over the name box's text and confirms it with Return, as a user does once
+    // the folder's files are listed (the listing then no longer changes the selection).
+    static void TypeName(QFileDialog* dialog, const QString& name) {
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(WaitUntil([list] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        NameBox(dialog)->setFocus();
+        NameBox(dialog)->selectAll();
+        QTest::keyClicks(NameBox(dialog), name);
+        QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+    }
+
+    TempDir temp_;
+    QtDesktop desktop_{Title};
+    std::string folder_ = fs::canonical(temp_.path()).string();
+    std::string startDir_;
+};
+
+TEST_F(OpenDialogTest, StartsAtTheGivenPathAndReturnsTheChosenFullPath) {
+    QString shownName, shownFolder;
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(NameBox(dialog), nullptr);
+        shownName = NameBox(dialog)->text();
+        shownFolder = dialog->directory().absolutePath();
+        TypeName(dialog, QStringLiteral("other.txt"));
+    });
+    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile"), folder_ + "/other.txt");
+    EXPECT_EQ(shownName, QStringLiteral("cfgtxtfile"));
+    EXPECT_EQ(shownFolder, QString::fromStdString(folder_));
+}
+
+TEST_F(OpenDialogTest, AcceptsANameThatDoesNotExist) {
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        TypeName(dialog, QStringLiteral("not-there.cfg"));
+    });
+    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile"), folder_ + "/not-there.cfg");
+}
+
+TEST_F(OpenDialogTest, AWildcardNameNarrowsTheListInsteadOfReturning) {
+    ASSERT_TRUE(desktop_.SetCurrentDirectory(folder_));
+    QString shownName;
+    QStringList filters;
+    bool stayedOpen = false;
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shownName = NameBox(dialog)->text();
+        QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    EXPECT_EQ(desktop_.RunOpenDialog("cfgtxt*.*"), std::nullopt);
+    EXPECT_EQ(shownName, QStringLiteral("cfgtxt*.*"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("cfgtxt*.*")});
+}
+
+TEST_F(OpenDialogTest, CancelReturnsNothingAndLeavesTheCurrentDirectory) {
+    ASSERT_TRUE(desktop_.SetCurrentDirectory(folder_));
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(folder_ + "/sub"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(desktop_.RunOpenDialog("cfgtxt*.*"), std::nullopt);
+    EXPECT_EQ(desktop_.CurrentDirectory(), folder_);
+}
+
+TEST_F(OpenDialogTest, StandsCentredWithAThirdOfTheFreeHeightAbove) {
+    QRect frame, free;
+    OnNextModal([&](QWidget* modal) {
+        frame = modal->frameGeometry();
+        free = modal->screen()->availableGeometry();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    desktop_.RunOpenDialog("cfgtxt*.*");
+    ASSERT_FALSE(frame.isEmpty());
+    EXPECT_NEAR(frame.left() - free.left(), free.right() - frame.right(), 2);
+    EXPECT_NEAR(2 * (frame.top() - free.top()), free.bottom() - frame.bottom(), 3);
+}
+
+TEST_F(OpenDialogTest, FileSystemQueries) {
+    EXPECT_TRUE(desktop_.FileExists(folder_ + "/cfgtxtfile"));
+    EXPECT_FALSE(desktop_.FileExists(folder_ + "/sub"));  // a folder is no file
+    EXPECT_FALSE(desktop_.FileExists(folder_ + "/missing"));
+
+    ASSERT_TRUE(desktop_.SetCurrentDirectory(folder_ + "/sub"));
+    EXPECT_EQ(desktop_.CurrentDirectory(), folder_ + "/sub");
+    EXPECT_TRUE(desktop_.FileExists("../cfgtxtfile"));
+    EXPECT_FALSE(desktop_.SetCurrentDirectory(folder_ + "/missing"));
+    EXPECT_EQ(desktop_.CurrentDirectory(), folder_ + "/sub");
+}
+
+TEST(VersionQueryTest, ThisSystemHasNoVersionNumber) {
+    EXPECT_EQ(QtDesktop(Title).OsMajorVersion(), 0);
+}
+
+}  // namespace
+}  // namespace cvr30::test

@@ -1,0 +1,19 @@
+// Helpers for tests of Qt widgets: a GoogleTest main with a QApplication, and a way to act on
+// a modal box or dialog while its exec() runs.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace cvr30::test {
+
+/// Runs action on the next modal widget that opens, from the event loop that its exec()
+/// runs. The action is expected to close it; one that does not is a test failure, and the
+/// widget is then closed after a few seconds so that the test goes on. When no modal widget
+/// opens within a few seconds, that is a failure too.
+void OnNextModal(std::function<void(QWidget*)> action);
+
+/// Lets the event loop run until condition holds or a few seconds have passed; returns it.
+bool WaitUntil(const std::function<bool()>& condition);
+
+}  // namespace cvr30::test
