@@ -1,0 +1,22 @@
+#include "command.h"
+
+#include <exception>
+
+namespace cvr30 {
+
+std::string ApplicationErrorText(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        message += '.';
+    }
+    return message;
+}
+
+void RunCommand(Desktop& desktop, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        desktop.ShowApplicationError(ApplicationErrorText(error.what()));
+    }
+}
+
+}  // namespace cvr30

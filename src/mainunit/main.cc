@@ -1,0 +1,20 @@
+// cvr30conv: the window. It reads no arguments; the directory it starts in receives the
+// output files.
+#include <QApplication>
+#include <QFile>
+
+#include "mainform.h"
+#include "qtdesktop.h"
+#include "settings.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("cvr30conv"));
+    cvr30::QtDesktop desktop(cvr30::ApplicationTitle(
+        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()));
+    cvr30::TCVR30Conv CVR30Conv(desktop);  // shows the help box before the window
+    desktop.SetMainWindow(&CVR30Conv);
+    CVR30Conv.show();
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,110 @@
+// The main form: the one window with its menu, log, status caption and progress bar, and the
+// handlers of its menu commands.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+#include "appstate.h"
+#include "conversion.h"
+#include "platform/desktop.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace cvr30 {
+
+/// The settings that the open dialog keeps from one use to the next.
+struct OpenDialogSettings {
+    /// The name box's text: a pattern the first time, then the full path chosen last.
+    std::string FileName = "cfgtxt*.*";
+};
+
+/// The main form (its one instance is CVR30Conv). It shows every box through the Desktop it is
+/// given, and it is the ConversionView of the conversions that its commands start.
+///
+/// The log keeps up with long phonebooks by collecting the lines of a run and bringing them
+/// into Memo1 in one step before anything can show them: before a box, and at the end of every
+/// command, also one that an error ends. A run holds the only thread, so the window draws
+/// nothing in between but the progress bar, which follows the run pixel by pixel.
+class TCVR30Conv : public QMainWindow, public ConversionView {
+    Q_OBJECT
+
+public:
+    /// Builds the window and its controls, then runs FormCreate: the help box is shown (and
+    /// closed) before the constructor returns, while the window is not yet on the screen.
+    explicit TCVR30Conv(Desktop& desktop, QWidget* parent = nullptr);
+
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* Open1;
+    QAction* Connect1;
+    QAction* N1;
+    QAction* Exit1;
+    QGroupBox* InfoStatGroupBox;
+    OpenDialogSettings LocalFileOpenDialog;
+    QProgressBar* ProgressBar1;
+    QPlainTextEdit* Memo1;
+    QLabel* Label1;
+    QLabel* Image1;
+    QAction* Help1;
+
+    /// Sets ConnectAllowed, StartDir and InputFileName (settings.h).
+    void InitSettings();
+
+    ApplicationState& State() { return state_; }
+    bool IsProcessRequested() const { return ProcessRequested; }
+
+    /// Runs one menu command: the pending log lines reach Memo1 when it ends, and an error
+    /// that ends it is shown in the application error box once they have.
+    void RunCommand(const std::function<void()>& command);
+
+    /// Brings the pending log lines into Memo1 and ProgressBar1 up to the run's position.
+    void FlushView();
+
+    // ConversionView, on the window's controls.
+    void SetStatusCaption(const std::string& text) override;
+    void AddLogLine(const std::string& text) override;
+    void SetProgressMax(int n) override;
+    int GetProgressMax() const override { return progressMax_; }
+    void SetProgressStep(int n) override { progressStep_ = n; }
+    void StepProgress() override;
+    void ShowWarning(const std::string& text) override;
+
+public slots:
+    void Exit1Click();
+    void Open1Click();
+    void FormCreate();
+    void Connect1Click();
+    void ShowHelpDialogBoxAgain();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    void ShowProgress();
+
+    Desktop& desktop_;
+    ApplicationState state_;
+    bool ProcessRequested = false;
+
+    // The log's lines not yet in Memo1, as Latin-1 text with '\n' line breaks.
+    std::string pendingLog_;
+    // True when the log (Memo1 plus pendingLog_) is empty or ends with a line break.
+    bool logAtLineStart_ = true;
+
+    int progressMax_ = 100;
+    int progressStep_ = 1;
+    int progressPosition_ = 0;
+    bool centred_ = false;
+};
+
+}  // namespace cvr30

@@ -1,0 +1,162 @@
+// The start-up settings, the fixed texts and how a command ends: no window needed.
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "command.h"
+#include "errors.h"
+#include "fakedesktop.h"
+
+namespace cvr30::test {
+namespace {
+
+struct TitleCase {
+    const char* path;
+    const char* title;
+};
+
+class ApplicationTitleTest : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(ApplicationTitleTest, FileNameCutAtItsFirstPeriodWithTheRestInLowerCase) {
+    EXPECT_EQ(ApplicationTitle(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplicationTitleTest,
+                         testing::Values(TitleCase{"/usr/bin/cvr30conv", "cvr30conv"},
+                                         TitleCase{"/opt/Tools/CVR30CONV.EXE", "Cvr30conv"},
+                                         TitleCase{"CVR30Conv.v2.bin", "Cvr30conv"},
+                                         TitleCase{"/x.y/plain", "plain"},
+                                         TitleCase{"/bin/.hidden", ""},
+                                         TitleCase{"/bin/\xC9T\xC9", "\xC9t\xC9"}));
+
+struct ErrorTextCase {
+    std::string message;
+    std::string shown;
+};
+
+class ApplicationErrorTextTest : public testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(ApplicationErrorTextTest, PeriodAddedAfterACharacterAboveThePeriod) {
+    EXPECT_EQ(ApplicationErrorText(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplicationErrorTextTest,
+    testing::Values(ErrorTextCase{"Division by zero", "Division by zero."},
+                    ErrorTextCase{"TProgressBar property out of range",
+                                  "TProgressBar property out of range."},
+                    ErrorTextCase{"I/O error 103", "I/O error 103."},  // a digit is above 46
+                    ErrorTextCase{"Problem. Aborted!", "Problem. Aborted!"},
+                    ErrorTextCase{"ends in a blank ", "ends in a blank "},
+                    ErrorTextCase{"ends in a period.", "ends in a period."},
+                    ErrorTextCase{"ends in a slash/", "ends in a slash/."},
+                    ErrorTextCase{"ends in a minus-", "ends in a minus-"},
+                    ErrorTextCase{"caf\xE9", "caf\xE9."},  // a byte above 127 is above 46 too
+                    ErrorTextCase{"", ""}));
+
+TEST(RunCommandTest, AnErrorEndsTheCommandAndIsShownInTheErrorBox) {
+    FakeDesktop desktop;
+    bool after = false;
+    RunCommand(desktop, [&] {
+        desktop.ShowMessage("before");
+        throw ConversionError("Range check error");
+        after = true;  // never reached
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{{"message", "before"},
+                                                            {"error", "Range check error."}}));
+}
+
+TEST(RunCommandTest, EveryStandardErrorIsShown) {
+    FakeDesktop desktop;
+    RunCommand(desktop, [] { throw IoError(103); });
+    RunCommand(desktop, [] { throw std::out_of_range("Out of range!"); });
+    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{{"error", "I/O error 103."},
+                                                            {"error", "Out of range!"}}));
+}
+
+TEST(RunCommandTest, ACommandWithoutErrorShowsNoBox) {
+    FakeDesktop desktop;
+    int runs = 0;
+    RunCommand(desktop, [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(desktop.boxes.empty());
+}
+
+struct VersionCase {
+    int version;
+    bool connectAllowed;
+};
+
+class InitSettingsTest : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(InitSettingsTest, ConnectAllowedUpToVersionFive) {
+    FakeDesktop desktop;
+    desktop.version = GetParam().version;
+    desktop.currentDir = "/home/admin";
+    ApplicationState state;
+    state.ConnectAllowed = !GetParam().connectAllowed;
+    state.InputFileName = "left over";
+    InitSettings(state, desktop);
+    EXPECT_EQ(state.ConnectAllowed, GetParam().connectAllowed);
+    EXPECT_EQ(state.StartDir, "/home/admin");
+    EXPECT_EQ(state.InputFileName, "");
+}
+
+// 0 is a failed query, or a system without such a number; it keeps the command.
+INSTANTIATE_TEST_SUITE_P(Table, InitSettingsTest,
+                         testing::Values(VersionCase{0, true}, VersionCase{4, true},
+                                         VersionCase{5, true}, VersionCase{6, false},
+                                         VersionCase{10, false}));
+
+TEST(InitSettingsTest, StartDirKeepsALongFolderWhole) {
+    FakeDesktop desktop;
+    desktop.currentDir = "/" + std::string(69, 'd');  // 70 characters
+    ApplicationState state;
+    InitSettings(state, desktop);
+    EXPECT_EQ(state.StartDir, desktop.currentDir);
+}
+
+std::vector<std::string> Lines(const std::string& text, char separator) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == separator) {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
+    const std::string& text = HelpText();
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    EXPECT_NE(text.back(), '\r');
+    const std::vector<std::string> lines = Lines(text, '\r');
+    ASSERT_EQ(lines.size(), 22u);
+    for (int empty : {2, 6, 7, 10, 13, 14, 15, 17}) {
+        EXPECT_EQ(lines[empty - 1], "") << "line " << empty;
+    }
+    EXPECT_EQ(lines[0], "  Corvindex CVr30 Configuration Converter Tool.");
+    EXPECT_EQ(lines[3],
+              "        file from a CVr30 product into a file that can be used for import into ");
+    EXPECT_EQ(lines[7], "  Choose \"Open Local File\" ");
+    EXPECT_EQ(lines[10], "  Choose \"Connect To Corvindex\" (XP only)");
+    EXPECT_EQ(lines[15], "  NOTES:");
+    EXPECT_EQ(lines[20], "        4: Questions? go to https://support.corvindex.example/login ");
+    EXPECT_EQ(lines[21],
+              "        5: Upload your config file (cfgtxtfile) along with your output files to "
+              "your case ");
+}
+
+TEST(MainCaptionTest, SevenBlanksBetweenToolAndVers) {
+    EXPECT_EQ(std::string(MainCaption),
+              "Corvindex R30 Series Converter Tool." + std::string(7, ' ') + "Vers. 1.11");
+}
+
+}  // namespace
+}  // namespace cvr30::test
