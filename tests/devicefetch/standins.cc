@@ -41,15 +41,17 @@ ClientRun ScriptedClient::Run(const TftpRequest& request) {
 FakeTftpOnPath::FakeTftpOnPath() {
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
-    WriteFile(bin_ / "tftp",
-              "#!/bin/sh\n"
-              "printf '%s\\0' \"$@\" > \"$FAKE_TFTP_RECORD\"\n"
-              "echo " +
-                  std::string(Chatter) +
-                  "\n"
-                  "for last; do :; done\n"
-                  "cat \"$FAKE_TFTP_DOWNLOAD\" > \"$last\"\n"
-                  "exit \"$FAKE_TFTP_EXIT\"\n");
+    const std::string script =
+        std::string("#!/bin/sh\n") +
+        "printf '%s\\0' \"$@\" > \"$FAKE_TFTP_RECORD\"\n"
+        "echo $$ > \"$FAKE_TFTP_RECORD.pid\"\n"
+        "echo " +
+        Chatter + "\n" +
+        "[ \"$FAKE_TFTP_SECONDS\" = 0 ] || exec sleep \"$FAKE_TFTP_SECONDS\"\n"
+        "for last; do :; done\n"
+        "cat \"$FAKE_TFTP_DOWNLOAD\" > \"$last\"\n"
+        "exit \"$FAKE_TFTP_EXIT\"\n";
+    WriteFile(bin_ / "tftp", script);
     if (::chmod((bin_ / "tftp").c_str(), 0755) != 0) {
         throw std::runtime_error("cannot make the stand-in client executable");
     }
@@ -57,11 +59,13 @@ FakeTftpOnPath::FakeTftpOnPath() {
     ::setenv("FAKE_TFTP_RECORD", (bin_ / "arguments").c_str(), 1);
     SetExitCode(0);
     SetDownload("fetched\n");
+    HangFor(0);
 }
 
 FakeTftpOnPath::~FakeTftpOnPath() {
     ::setenv("PATH", savedPath_.c_str(), 1);
-    for (const char* name : {"FAKE_TFTP_RECORD", "FAKE_TFTP_DOWNLOAD", "FAKE_TFTP_EXIT"}) {
+    for (const char* name :
+         {"FAKE_TFTP_RECORD", "FAKE_TFTP_DOWNLOAD", "FAKE_TFTP_EXIT", "FAKE_TFTP_SECONDS"}) {
         ::unsetenv(name);
     }
 }
@@ -73,6 +77,18 @@ void FakeTftpOnPath::SetExitCode(int code) {
 void FakeTftpOnPath::SetDownload(const std::string& bytes) {
     WriteFile(bin_ / "download", bytes);
     ::setenv("FAKE_TFTP_DOWNLOAD", (bin_ / "download").c_str(), 1);
+}
+
+void FakeTftpOnPath::HangFor(int seconds) {
+    ::setenv("FAKE_TFTP_SECONDS", std::to_string(seconds).c_str(), 1);
+}
+
+bool FakeTftpOnPath::HasRun() const {
+    return Exists(bin_ / "arguments.pid");
+}
+
+pid_t FakeTftpOnPath::RecordedPid() const {
+    return static_cast<pid_t>(std::stol(ReadFile(bin_ / "arguments.pid")));
 }
 
 void FakeTftpOnPath::EmptyPath() {

@@ -3,6 +3,8 @@
 // folder the current directory for the length of a test.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +41,8 @@ public:
     std::string InputBox(const std::string& caption, const std::string& prompt,
                          const std::string& defaultText) override;
     std::optional<std::string> RunOpenDialog(const std::string&) override { return std::nullopt; }
-    int OsMajorVersion() override { return 0; }
+    int osMajorVersion = 0;
+    int OsMajorVersion() override { return osMajorVersion; }
     std::string CurrentDirectory() override;
     bool SetCurrentDirectory(const std::string& dir) override;
     bool FileExists(const std::string& path) override;
@@ -58,9 +61,9 @@ public:
     ClientRun Run(const TftpRequest& request) override;
 };
 
-/// A "tftp" put first on PATH for as long as the object lives. It records its arguments, writes
-/// one line to its standard output, writes the download (by default "fetched\n") into its last
-/// argument, the local file, and exits with the exit code.
+/// A "tftp" put first on PATH for as long as the object lives. It records its arguments and its
+/// process id, writes one line to its standard output, writes the download (by default
+/// "fetched\n") into its last argument, the local file, and exits with the exit code.
 class FakeTftpOnPath {
 public:
     FakeTftpOnPath();
@@ -73,11 +76,19 @@ public:
 
     void SetExitCode(int code);
     void SetDownload(const std::string& bytes);
+    /// From now on the stand-in only sleeps that long after its line, as a client that waits on
+    /// a device that does not answer, and then ends without writing anything. It stays one
+    /// process, so that killing its process id ends it.
+    void HangFor(int seconds);
     /// Leaves on PATH only an empty folder, so that no "tftp" at all can be found.
     void EmptyPath();
 
     /// The arguments of the last run, without the program name.
     std::vector<std::string> RecordedArguments() const;
+    /// True once the stand-in has been started.
+    bool HasRun() const;
+    /// The process id of the last run.
+    pid_t RecordedPid() const;
 
 private:
     TempDir bin_;
