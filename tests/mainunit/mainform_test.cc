@@ -237,6 +237,7 @@ struct LogCase {
     const char* name;
     std::vector<std::string> lines;
     std::string shown;  // Memo1's text after the lines, '\n' for a line break
+    friend void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
 };
 
 using namespace std::string_literals;

@@ -15,6 +15,7 @@ namespace {
 struct TitleCase {
     const char* path;
     const char* title;
+    friend void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.path; }
 };
 
 class ApplicationTitleTest : public testing::TestWithParam<TitleCase> {};
@@ -34,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ApplicationTitleTest,
 struct ErrorTextCase {
     std::string message;
     std::string shown;
+    friend void PrintTo(const ErrorTextCase& c, std::ostream* out) {
+        *out << '"' << c.message << '"';
+    }
 };
 
 class ApplicationErrorTextTest : public testing::TestWithParam<ErrorTextCase> {};
@@ -88,6 +92,9 @@ TEST(RunCommandTest, ACommandWithoutErrorShowsNoBox) {
 struct VersionCase {
     int version;
     bool connectAllowed;
+    friend void PrintTo(const VersionCase& c, std::ostream* out) {
+        *out << "version " << c.version;
+    }
 };
 
 class InitSettingsTest : public testing::TestWithParam<VersionCase> {};

@@ -37,12 +37,17 @@ struct SeenBox {
 };
 
 enum class CloseBy { OkButton, Escape, CloseBox };
+const char* const CloseByNames[] = {"ByOk", "ByEscape", "ByCloseBox"};
+void PrintTo(CloseBy closeBy, std::ostream* out) {
+    *out << CloseByNames[static_cast<int>(closeBy)];
+}
 
 struct BoxKind {
     const char* name;
     void (QtDesktop::*show)(const std::string&);
     QMessageBox::Icon icon;
     const char* caption;
+    friend void PrintTo(const BoxKind& kind, std::ostream* out) { *out << kind.name; }
 };
 
 const BoxKind BoxKinds[] = {
@@ -89,9 +94,8 @@ TEST_P(MessageBoxTest, ShowsItsTextUntilClosed) {
 }
 
 std::string BoxCaseName(const testing::TestParamInfo<MessageBoxTest::ParamType>& info) {
-    static const char* const Ways[] = {"ByOk", "ByEscape", "ByCloseBox"};
     return std::string(std::get<0>(info.param).name) +
-           Ways[static_cast<int>(std::get<1>(info.param))];
+           CloseByNames[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, MessageBoxTest,
