@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "command.h"
+#include "devicefetch/connect.h"
 #include "settings.h"
 
 namespace cvr30 {
@@ -209,7 +210,9 @@ void TCVR30Conv::Open1Click() {
 }
 
 void TCVR30Conv::Connect1Click() {
-    // The Connect command of src/devicefetch is called from here, inside RunCommand.
+    RunCommand([this] {
+        RunConnectCommand({state_, ProcessRequested, desktop_, *tftpClient_, *this});
+    });
 }
 
 void TCVR30Conv::ShowHelpDialogBoxAgain() {

@@ -8,7 +8,9 @@
 
 #include "appstate.h"
 #include "conversion.h"
+#include "devicefetch/tftpclient.h"
 #include "platform/desktop.h"
+#include "platform/qt/eventloopwaiter.h"
 
 class QAction;
 class QGroupBox;
@@ -61,6 +63,10 @@ public:
     ApplicationState& State() { return state_; }
     bool IsProcessRequested() const { return ProcessRequested; }
 
+    /// The TFTP client of the Connect command: the system's, waited for while the window
+    /// handles its events, unless another is given here (a test's, for a server's own port).
+    void SetTftpClient(TftpClient& client) { tftpClient_ = &client; }
+
     /// Runs one menu command: the pending log lines reach Memo1 when it ends, and an error
     /// that ends it is shown in the application error box once they have.
     void RunCommand(const std::function<void()>& command);
@@ -95,6 +101,9 @@ private:
     Desktop& desktop_;
     ApplicationState state_;
     bool ProcessRequested = false;
+    EventLoopWaiter clientWaiter_;
+    SystemTftpClient systemClient_{clientWaiter_};
+    TftpClient* tftpClient_ = &systemClient_;
 
     // The log's lines not yet in Memo1, as Latin-1 text with '\n' line breaks.
     std::string pendingLog_;
