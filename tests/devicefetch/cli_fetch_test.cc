@@ -22,12 +22,6 @@ struct Outcome {
 const std::string Problem = "cvr30convert: error: Problem. Aborted.\n";
 const std::string Failed =
     "cvr30convert: error: The connection to your Corvindex failed. The file was not copied.\n";
-const std::vector<std::string> OutputNames = {"cvr50Administrators.txt", "cvr50inboundroutes.csv",
-                                              "cvr50users.csv"};
-
-std::string DeviceFile() {
-    return ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile");
-}
 
 class CliFetchTest : public testing::Test {
 protected:
@@ -61,7 +55,7 @@ protected:
 };
 
 TEST_F(CliFetchTest, FetchedFileIsConvertedAndTheClientKeepsOffStdout) {
-    tftp.SetDownload(DeviceFile());
+    tftp.SetDownload(ExampleConfig());
     WriteFile(work / "cfgtxtfile", "an older file\n");
     const Outcome outcome = Run({"-o", output.path(), "--fetch", "192.0.2.40"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
@@ -69,7 +63,7 @@ TEST_F(CliFetchTest, FetchedFileIsConvertedAndTheClientKeepsOffStdout) {
     EXPECT_EQ(outcome.out.find(FakeTftpOnPath::Chatter), std::string::npos);
     EXPECT_NE(outcome.err.find(FakeTftpOnPath::Chatter), std::string::npos);
     EXPECT_EQ(tftp.RecordedArguments().at(2), "192.0.2.40");
-    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_EQ(FileNames(output.path()), OutputNames);
 }
@@ -92,14 +86,14 @@ TEST_P(CliFailedFetchTest, ExitsOneWithTheMessagesAndConvertsNothing) {
         tftp.SetExitCode(GetParam().exitCode);
         tftp.SetDownload(GetParam().download);
     }
-    WriteFile(work / "cfgtxtfile", DeviceFile());
+    WriteFile(work / "cfgtxtfile", ExampleConfig());
     const Outcome outcome = Run({"-o", output.path(), "--fetch", "192.0.2.40"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.out, "");
     const std::size_t ours = outcome.err.find("cvr30convert: ");
     ASSERT_NE(ours, std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.substr(ours), GetParam().err);
-    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_TRUE(FileNames(output.path()).empty());
 }
@@ -124,7 +118,7 @@ TEST_F(CliFetchTest, FetchesFromARealServer) {
         GTEST_SKIP() << "no TFTP server for this test: " << why;
     }
     TempDir served;
-    WriteFile(served / "cfgtxtfile", DeviceFile());
+    WriteFile(served / "cfgtxtfile", ExampleConfig());
     const LocalTftpServer server(served.path());
     if (server.ClientPort()) {
         GTEST_SKIP() << "the TFTP port is taken here, and cvr30convert takes no port";
@@ -132,7 +126,7 @@ TEST_F(CliFetchTest, FetchesFromARealServer) {
     ::setenv("PATH", "/usr/bin:/bin", 1);  // the system's client, not the stand-in
     const Outcome outcome = Run({"-o", output.path(), "--fetch", "127.0.0.1"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(output.path()), OutputNames);
 }
 

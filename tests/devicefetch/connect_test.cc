@@ -16,10 +16,6 @@
 namespace cvr30::test {
 namespace {
 
-std::string DeviceFile() {
-    return ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile");
-}
-
 class ConnectCommandTest : public testing::Test {
 protected:
     TempDir work;  // the current directory, where "cfgtxtfile" is fetched to
@@ -51,7 +47,7 @@ protected:
 
 TEST_F(ConnectCommandTest, GateClosedShowsOnlyTheThreeLineBox) {
     state.ConnectAllowed = false;
-    WriteFile(work / "cfgtxtfile", DeviceFile());
+    WriteFile(work / "cfgtxtfile", ExampleConfig());
     Run();
     EXPECT_EQ(desktop.shown,
               (std::vector<std::string>{
@@ -78,7 +74,7 @@ TEST_P(SkipAnswerTest, NoClientAndNothingWithoutAFile) {
 
 TEST_P(SkipAnswerTest, NoClientAndAFilePlacedByHandIsConverted) {
     desktop.answer = GetParam();
-    WriteFile(work / "cfgtxtfile", DeviceFile());
+    WriteFile(work / "cfgtxtfile", ExampleConfig());
     Run();
     EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
     EXPECT_TRUE(client.requests.empty());
@@ -106,7 +102,7 @@ TEST_F(ConnectCommandTest, AnyOtherAnswerReachesTheClientAsTyped) {
 TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     WriteFile(work / "cfgtxtfile", "an older file\n");
     desktop.answer = "192.0.2.40";
-    client.download = DeviceFile();
+    client.download = ExampleConfig();
     Run();
 
     ASSERT_EQ(client.requests.size(), 1u);
@@ -117,7 +113,7 @@ TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     EXPECT_EQ(request.localName.find('/'), std::string::npos) << request.localName;
 
     EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
-    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_TRUE(Converted());
     EXPECT_EQ(view.captions, std::vector<std::string>{"CV740"});
@@ -138,7 +134,7 @@ struct FailedRun {
 class FailedFetchTest : public ConnectCommandTest, public testing::WithParamInterface<FailedRun> {};
 
 TEST_P(FailedFetchTest, OlderFileStaysAndIsNotConverted) {
-    WriteFile(work / "cfgtxtfile", DeviceFile());
+    WriteFile(work / "cfgtxtfile", ExampleConfig());
     desktop.answer = "192.0.2.40";
     client.end = GetParam().end;
     client.exitCode = GetParam().exitCode;
@@ -146,7 +142,7 @@ TEST_P(FailedFetchTest, OlderFileStaysAndIsNotConverted) {
     Run();
     EXPECT_EQ(client.requests.size(), 1u);
     EXPECT_EQ(desktop.shown, GetParam().shown);
-    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     ExpectEndedWithoutConversion();
 }
@@ -192,7 +188,7 @@ TEST_F(ConnectCommandTest, MissingClientWithoutAFileShowsBothMessagesInOrder) {
 }
 
 TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
-    client.download = DeviceFile();
+    client.download = ExampleConfig();
     for (const std::string answer : {"-v", "-c", "--", "-", "-m ascii 192.0.2.40"}) {
         desktop.shown.clear();
         desktop.answer = answer;
@@ -209,7 +205,7 @@ TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
 TEST_F(ConnectCommandTest, FolderNamedCfgtxtfileIsNotReplaced) {
     ASSERT_EQ(::mkdir((work / "cfgtxtfile").c_str(), 0700), 0);
     desktop.answer = "192.0.2.40";
-    client.download = DeviceFile();
+    client.download = ExampleConfig();
     Run();
     EXPECT_EQ(desktop.shown, (std::vector<std::string>{AskedForAddress, NotCopied}));
     struct stat info {};
@@ -222,7 +218,7 @@ TEST_F(ConnectCommandTest, FolderNamedCfgtxtfileIsNotReplaced) {
 TEST_F(ConnectCommandTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver) {
     state.StartDir = startDir / "missing";
     desktop.answer = "192.0.2.40";
-    client.download = DeviceFile();
+    client.download = ExampleConfig();
     EXPECT_THROW(Run(), ConversionError);
     EXPECT_EQ(state.InputFileName, "cfgtxtfile");
     EXPECT_TRUE(processRequested);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "conversion/conversion.h"
 #include "conversion/fileio.h"
 
 namespace cvr30::test {
@@ -105,6 +106,21 @@ std::vector<std::string> FakeTftpOnPath::RecordedArguments() const {
         arguments.push_back(record.substr(start, end - start));
     }
     return arguments;
+}
+
+std::string ExampleConfig() {
+    return ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile");
+}
+
+std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile,
+                                                   const std::string& outputDir) {
+    TempDir expected;
+    RecordingView view;
+    EXPECT_TRUE(ConvertConfigFile(configFile, expected.path(), view).converted) << configFile;
+    for (const std::string& name : OutputNames) {
+        EXPECT_EQ(ReadFile(outputDir + "/" + name), ReadFile(expected / name)) << name;
+    }
+    return view.log;
 }
 
 CurrentDirectoryGuard::CurrentDirectoryGuard(const std::string& dir)

@@ -95,6 +95,18 @@ private:
     std::string savedPath_;
 };
 
+/// The bundled example configuration (model CV740, twelve phonebook entries).
+std::string ExampleConfig();
+
+/// The names of the three output files, sorted.
+inline const std::vector<std::string> OutputNames = {"cvr50Administrators.txt",
+                                                     "cvr50inboundroutes.csv", "cvr50users.csv"};
+
+/// Expects the three files in outputDir to hold the bytes of a conversion of configFile straight
+/// from disk; returns the log of that conversion.
+std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile,
+                                                   const std::string& outputDir);
+
 /// Makes dir the current directory until the guard goes.
 class CurrentDirectoryGuard {
 public:

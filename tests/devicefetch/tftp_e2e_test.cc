@@ -14,14 +14,11 @@
 namespace cvr30::test {
 namespace {
 
-const std::vector<std::string> OutputNames = {"cvr50Administrators.txt", "cvr50inboundroutes.csv",
-                                              "cvr50users.csv"};
-
 /// The example configuration with the CR LF line ends of a device, which a transfer in text
 /// mode would turn into bare line feeds.
 std::string DeviceFile() {
     std::string text;
-    for (const char c : ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile")) {
+    for (const char c : ExampleConfig()) {
         if (c == '\n') {
             text += '\r';
         }
@@ -65,14 +62,7 @@ TEST_F(TftpEndToEndTest, FetchedFileIsConvertedIntoTheStartDirectory) {
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_EQ(FileNames(startDir.path()), OutputNames);
 
-    // The same bytes as a conversion of the served file straight from disk.
-    TempDir expected;
-    RecordingView expectedView;
-    ASSERT_TRUE(ConvertConfigFile(served / "cfgtxtfile", expected.path(), expectedView).converted);
-    for (const std::string& name : OutputNames) {
-        EXPECT_EQ(ReadFile(startDir / name), ReadFile(expected / name)) << name;
-    }
-    EXPECT_EQ(view.log, expectedView.log);
+    EXPECT_EQ(view.log, ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path()));
 }
 
 TEST_F(TftpEndToEndTest, FileMissingOnTheServerLeavesTheOlderFileAlone) {

@@ -19,13 +19,6 @@
 namespace cvr30::test {
 namespace {
 
-const std::vector<std::string> OutputNames = {"cvr50Administrators.txt", "cvr50inboundroutes.csv",
-                                              "cvr50users.csv"};
-
-std::string DeviceFile() {
-    return ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile");
-}
-
 // The window starts in a fresh folder, which is then both the current directory and StartDir.
 class WindowConnectTest : public testing::Test {
 protected:
@@ -68,31 +61,26 @@ protected:
 };
 
 TEST_F(WindowTftpTest, FetchedFileIsConvertedIntoTheStartupFolder) {
-    WriteFile(served / "cfgtxtfile", DeviceFile());
+    WriteFile(served / "cfgtxtfile", ExampleConfig());
     form->Connect1->trigger();
 
     EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
-    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
     std::vector<std::string> expectedNames = OutputNames;
     expectedNames.insert(expectedNames.begin(), "cfgtxtfile");
     EXPECT_EQ(FileNames(startDir.path()), expectedNames);
-    TempDir expected;
-    RecordingView expectedView;
-    ASSERT_TRUE(ConvertConfigFile(served / "cfgtxtfile", expected.path(), expectedView).converted);
-    for (const std::string& name : OutputNames) {
-        EXPECT_EQ(ReadFile(startDir / name), ReadFile(expected / name)) << name;
-    }
+    ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path());
     EXPECT_EQ(StatusCaption(), "CV740");
     EXPECT_EQ(form->State().InputFileName, "cfgtxtfile");
     EXPECT_TRUE(form->IsProcessRequested());
 }
 
 TEST_F(WindowTftpTest, FileMissingOnTheServerLeavesTheOlderFileAlone) {
-    WriteFile(startDir / "cfgtxtfile", DeviceFile());
+    WriteFile(startDir / "cfgtxtfile", ExampleConfig());
     form->Connect1->trigger();
 
     EXPECT_EQ(desktop.shown, (std::vector<std::string>{AskedForAddress, NotCopied}));
-    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_EQ(StatusCaption(), "Information");
     EXPECT_FALSE(form->IsProcessRequested());
@@ -100,7 +88,7 @@ TEST_F(WindowTftpTest, FileMissingOnTheServerLeavesTheOlderFileAlone) {
 
 TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
     desktop.osMajorVersion = 6;
-    WriteFile(startDir / "cfgtxtfile", DeviceFile());
+    WriteFile(startDir / "cfgtxtfile", ExampleConfig());
     StartWindow();
     form->Connect1->trigger();
 
