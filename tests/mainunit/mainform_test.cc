@@ -281,6 +281,26 @@ TEST_F(MainFormTest, WhatTheUserTypedStaysAndLinesGoToTheEnd) {
     EXPECT_EQ(Log(), "> Data\ntyped\nz\nw\n");
 }
 
+TEST_F(MainFormTest, ALongRunReadsBackLineForLine) {
+    std::string expected = "Data\n";
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        form->AddLogLine(line + "\r\n" + std::string(3, '\0'));
+        expected += line + "\n";
+    }
+    form->FlushView();
+    EXPECT_EQ(Log(), expected);
+    form->AddLogLine("y");
+    form->FlushView();
+    EXPECT_EQ(Log(), expected + "y\n");
+    // Typed text at the end is a line of its own when the next one comes.
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->Memo1, "typed");
+    form->AddLogLine("z");
+    form->FlushView();
+    EXPECT_EQ(Log(), expected + "y\ntyped\nz\n");
+}
+
 TEST_F(MainFormTest, PendingLinesReachTheLogBeforeABoxOrTheEndOfACommand) {
     std::vector<std::string> logAtBox;
     desktop.onBox = [&](const Box&) { logAtBox.push_back(Log()); };
