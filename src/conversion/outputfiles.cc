@@ -56,7 +56,9 @@ void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& v
                                                          {&routesFile_, RoutesFileName},
                                                          {&adminsFile_, AdminsFileName}};
     for (const auto& [file, name] : files) {
-        if (!file->Create(JoinPath(startDir, name))) {
+        // No folder (the start-up folder could not be read) is a folder that does not exist,
+        // not the root folder.
+        if (startDir.empty() || !file->Create(JoinPath(startDir, name))) {
             view.ShowWarning("File access error");
         }
     }

@@ -173,21 +173,19 @@ TEST_F(OutputFilesTest, AUsersFileThatCannotBeCreatedStopsAtItsHeader) {
 }
 
 TEST_F(OutputFilesTest, AMissingFolderGivesThreeWarningsThenError103) {
-    OutputFiles files;
-    EXPECT_THROW(
-        {
-            try {
-                files.OpenOutputFiles(dir_ / "gone", view_);
-            } catch (const IoError& error) {
-                EXPECT_EQ(error.code(), 103);
-                throw;
-            }
-        },
-        IoError);
-    EXPECT_EQ(view_.warnings.size(), 3u);
-    for (const std::string& warning : view_.warnings) {
-        EXPECT_EQ(warning, "File access error");
+    // An empty folder name (the start-up folder could not be read) counts as missing too.
+    for (const std::string& folder : {dir_ / "gone", std::string()}) {
+        test::RecordingView view;
+        OutputFiles files;
+        try {
+            files.OpenOutputFiles(folder, view);
+            ADD_FAILURE() << "no error for '" << folder << "'";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), 103);
+        }
+        EXPECT_EQ(view.warnings, std::vector<std::string>(3, "File access error")) << folder;
     }
+    EXPECT_FALSE(test::Exists(std::string("/") + UsersFileName));
 }
 
 TEST_F(OutputFilesTest, AFileHeldByAnotherWriterIsLeftAsItIs) {
