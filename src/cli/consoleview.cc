@@ -4,8 +4,13 @@
 
 namespace cvr30 {
 
-ConsoleView::ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress)
-    : verbose_(verbose), out_(out), err_(err), showProgress_(showProgress) {}
+ConsoleView::ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress,
+                         bool logSharesTerminal)
+    : verbose_(verbose),
+      out_(out),
+      err_(err),
+      showProgress_(showProgress),
+      logSharesTerminal_(logSharesTerminal) {}
 
 ConsoleView::~ConsoleView() {
     FinishProgress();
@@ -27,9 +32,19 @@ void ConsoleView::AddLogLine(const std::string& text) {
     if (!verbose_) {
         return;
     }
+    const bool barShown = logSharesTerminal_ && drawnPercent_ >= 0;
+    if (barShown) {
+        std::fputs("\r\033[K", err_);  // the log line takes the bar's place on the screen
+        std::fflush(err_);
+    }
     const std::string_view line = LogLineText(text);
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
+    if (barShown) {
+        std::fflush(out_);
+        drawnPercent_ = -1;  // and the bar is drawn again below it
+        DrawProgress();
+    }
 }
 
 void ConsoleView::SetProgressMax(int n) {

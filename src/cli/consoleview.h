@@ -11,7 +11,10 @@ namespace cvr30 {
 
 class ConsoleView : public ConversionView {
 public:
-    ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress);
+    /// logSharesTerminal: the log lines and the progress bar go to one terminal, so a log line
+    /// first clears the bar and the bar is drawn again after it.
+    ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress,
+                bool logSharesTerminal = false);
     ~ConsoleView() override;
 
     void SetStatusCaption(const std::string& text) override { caption_ = text; }
@@ -36,6 +39,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     bool showProgress_;
+    bool logSharesTerminal_;
     std::string caption_;
     int max_ = 100;
     int step_ = 1;

@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A progress bar only where a person watches stderr and the log does not share the screen.
-    const bool showProgress = isatty(STDERR_FILENO) && !(options.verbose && isatty(STDOUT_FILENO));
-    cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress);
+    // A progress bar only where a person watches stderr.
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress,
+                            showProgress && isatty(STDOUT_FILENO) != 0);
     try {
         const cvr30::ConversionSummary summary =
             cvr30::ConvertConfigFile(options.file, options.outputDir, view);

@@ -47,6 +47,34 @@ TEST(ConsoleViewTest, DrawsItsProgressBarOnlyWhenAskedTo) {
     EXPECT_EQ(drawn.find(" 50%", drawn.find("100%")), std::string::npos);
 }
 
+TEST(ConsoleViewTest, ALogLineOnTheBarsTerminalClearsTheBarAndRedrawsIt) {
+    char* outText = nullptr;
+    char* errText = nullptr;
+    std::size_t outSize = 0;
+    std::size_t errSize = 0;
+    std::FILE* out = open_memstream(&outText, &outSize);
+    std::FILE* err = open_memstream(&errText, &errSize);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    {
+        ConsoleView view(true, out, err, true, true);
+        view.SetStatusCaption("CV310");
+        view.SetProgressMax(2);
+        view.AddLogLine("before the bar\r\n\0\0"s);  // no bar yet: nothing to clear
+        view.StepProgress();
+        view.AddLogLine("line\r\n\0"s);
+    }
+    std::fclose(out);
+    std::fclose(err);
+    const std::string outShown(outText, outSize);
+    const std::string errShown(errText, errSize);
+    std::free(outText);
+    std::free(errText);
+    EXPECT_EQ(outShown, "before the bar\nline\n");
+    const std::string bar = "\rCV310 [" + std::string(20, '#') + std::string(20, ' ') + "]  50%";
+    EXPECT_EQ(errShown, bar + "\r\033[K" + bar + "\n");
+}
+
 TEST(ConsoleViewTest, RefusesANegativeMaximum) {
     ConsoleView view(false, stdout, stderr, false);
     EXPECT_THROW(view.SetProgressMax(-1), ConversionError);
