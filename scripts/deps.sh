@@ -3,7 +3,7 @@
 
 CVR30_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgl-dev"
 CVR30_TEST_PACKAGES="clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev \
-libbenchmark-dev xvfb xauth tftp-hpa tftpd-hpa"
+libbenchmark-dev llvm xvfb xauth tftp-hpa tftpd-hpa"
 
 ensure_packages() {
     local missing=() pkg
@@ -23,9 +23,9 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-build_dir() {  # build_dir DIR [cmake options...]: configures (once) and builds
+build_dir() {  # build_dir DIR [cmake options...]: configures with these options and builds
     local dir=$1
     shift
-    [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja "$@"
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir"
 }
