@@ -146,16 +146,30 @@ void Convert(const fs::path& input, const fs::path& outputFolder) {
     cvr30::ConvertConfigFile(input.string(), outputFolder.string(), view);
 }
 
-// Seconds of the fastest of several runs of work.
+// Seconds of several runs of work: the fastest, and every run in order.
 struct Timing {
     double best = 0;
+    std::vector<double> runs;
     void Measure(const std::function<void()>& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = best == 0 ? took.count() : std::min(best, took.count());
+        runs.push_back(took.count());
     }
 };
+
+// The median of the ratios of runs taken side by side: the machine's speed drifts over
+// seconds, and a pair sees the same drift.
+double MedianPairedRatio(const Timing& a, const Timing& b) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) {
+        ratios.push_back(a.runs[i] / b.runs[i]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    return n == 0 ? 0 : n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
 
 class Fd {
 public:
@@ -281,8 +295,10 @@ int Run(int entries, int repetitions) {
                 conversionTime.best);
     std::printf("  floor (copy input, 128-byte writes), best of %d: %8.4f s\n", repetitions,
                 floorTime.best);
-    std::printf("  ratio conversion / floor:                        %8.2f (target: at most 1.5)\n",
+    std::printf("  ratio of the best times:                         %8.2f\n",
                 conversionTime.best / floorTime.best);
+    std::printf("  ratio conversion / floor, median of %d pairs:    %8.2f (target: at most 1.5)\n",
+                repetitions, MedianPairedRatio(conversionTime, floorTime));
     std::printf("Peak resident memory of one conversion (child process):\n");
     std::printf("  no conversion:  %7.1f MiB\n", idleKiB / 1024.0);
     std::printf("  %6d entries: %7.1f MiB\n", SmallEntries, smallKiB / 1024.0);
@@ -308,7 +324,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         int entries = 50000;
-        int repetitions = 7;
+        int repetitions = 15;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
             if (option == "--entries" && i + 1 < argc) {

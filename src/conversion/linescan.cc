@@ -132,7 +132,7 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
                 continue;
             }
             const char* const start = equals - key.equalsAt;
-            if (static_cast<std::size_t>(end - start) >= key.text.size() &&
+            if (static_cast<std::size_t>(end - start) >= key.text.size() && *start == key.text[0] &&
                 std::equal(key.text.begin(), key.text.end(), start)) {
                 positions[i] = static_cast<std::size_t>(start - begin) + 1;
                 missing &= ~(1u << i);
