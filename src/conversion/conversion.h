@@ -1,7 +1,8 @@
 // The conversion of a CVR30 configuration text into the three CVR50 import files.
 //
 // This is the chief header of the conversion library: a front end (the window, the command-line
-// converter, a test) implements ConversionView and calls ConvertConfigFile. The library uses the
+// converter, a test) implements ConversionView and calls ConvertConfigFile, which writes every
+// completed entry through OutputFiles::WriteEntry. The library uses the
 // C++ standard library and a few POSIX file calls only.
 #pragma once
 
@@ -33,7 +34,35 @@ public:
     virtual void ShowWarning(const std::string& text) = 0;
 };
 
-/// The file names and fixed texts of a run.
+/// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and
+/// closed by CloseOutputFiles. A run that stops early lets the destructor write out what is
+/// buffered and release the files.
+class OutputFiles {
+public:
+    /// Creates the users, routes and administrators files in startDir and writes their heads.
+    /// A file that cannot be created gives the warning "File access error"; the run then stops
+    /// with IoError(103) at that file's first write.
+    void OpenOutputFiles(const std::string& startDir, ConversionView& view);
+
+    /// Writes one completed entry: while AdminEntriesLeft is above 0 it counts it down and
+    /// writes the users line to the administrators file; otherwise it writes one line to the
+    /// users file and one to the routes file.
+    void WriteEntry(const EntryFields& entry);
+
+    /// Closes the users, routes and administrators files, in that order.
+    void CloseOutputFiles();
+
+    /// Leading entries that still go to the administrators file; set by the run from the model.
+    int AdminEntriesLeft = 0;
+
+private:
+    OutputFile usersFile_;
+    OutputFile routesFile_;
+    OutputFile adminsFile_;
+    OutputLine line_;  // reused for every line, so writing an entry allocates nothing
+};
+
+/// The name of the configuration file on the device, and of its local copy.
 inline constexpr const char* ConfigFileName = "cfgtxtfile";
 
 /// What a finished run did, for front ends that report it.

@@ -11,7 +11,7 @@ std::string_view Stripped(const Value& value) {
 }
 
 // Joins the fields with single commas; nothing is quoted or escaped.
-void Join(OutputFiles::Line& line, std::initializer_list<std::string_view> fields) {
+void Join(OutputLine& line, std::initializer_list<std::string_view> fields) {
     line.Clear();
     bool first = true;
     for (const std::string_view field : fields) {
@@ -23,7 +23,7 @@ void Join(OutputFiles::Line& line, std::initializer_list<std::string_view> field
     }
 }
 
-void BuildUsersLine(const EntryFields& entry, OutputFiles::Line& line) {
+void BuildUsersLine(const EntryFields& entry, OutputLine& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
     // One field per column of UsersHeader, in its order.
     Join(line, {admin ? "Admin" : "User", Stripped(entry.userid), Stripped(entry.password),
@@ -31,7 +31,7 @@ void BuildUsersLine(const EntryFields& entry, OutputFiles::Line& line) {
                 Stripped(entry.phonenumber), EmptyValue, EmptyValue, EmptyValue});
 }
 
-void BuildRoutesLine(const EntryFields& entry, OutputFiles::Line& line) {
+void BuildRoutesLine(const EntryFields& entry, OutputLine& line) {
     // One field per column of RoutesHeader, in its order.
     Join(line, {Stripped(entry.phonenumber), Stripped(entry.userid), "Email",
                 Stripped(entry.emailaddress)});
@@ -40,13 +40,13 @@ void BuildRoutesLine(const EntryFields& entry, OutputFiles::Line& line) {
 }  // namespace
 
 std::string UsersLine(const EntryFields& entry) {
-    OutputFiles::Line line;
+    OutputLine line;
     BuildUsersLine(entry, line);
     return std::string(line.view());
 }
 
 std::string RoutesLine(const EntryFields& entry) {
-    OutputFiles::Line line;
+    OutputLine line;
     BuildRoutesLine(entry, line);
     return std::string(line.view());
 }

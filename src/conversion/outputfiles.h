@@ -1,4 +1,4 @@
-// The three files that a conversion run writes, and the lines of one phonebook entry.
+// The fixed texts of the three output files, and the lines of one phonebook entry.
 #pragma once
 
 #include <algorithm>
@@ -10,8 +10,6 @@
 #include "text.h"
 
 namespace cvr30 {
-
-class ConversionView;
 
 /// Capacity of an entry value and of a row field.
 inline constexpr std::size_t ValueCapacity = 50;
@@ -53,51 +51,23 @@ struct EntryFields {
 std::string UsersLine(const EntryFields& entry);
 std::string RoutesLine(const EntryFields& entry);
 
-/// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and
-/// closed by CloseOutputFiles. A run that stops early lets the destructor write out what is
-/// buffered and release the files.
-class OutputFiles {
+/// A line being built for an output file: room for the longest users line (ten fields of at
+/// most 50 characters and their commas) and its line end.
+class OutputLine {
 public:
-    /// Creates the users, routes and administrators files in startDir and writes their heads.
-    /// A file that cannot be created gives the warning "File access error"; the run then stops
-    /// with IoError(103) at that file's first write.
-    void OpenOutputFiles(const std::string& startDir, ConversionView& view);
+    static constexpr std::size_t Capacity = 10 * (ValueCapacity + 1) + 2;
 
-    /// Writes one completed entry: while AdminEntriesLeft is above 0 it counts it down and
-    /// writes the users line to the administrators file; otherwise it writes one line to the
-    /// users file and one to the routes file.
-    void WriteEntry(const EntryFields& entry);
-
-    /// Closes the users, routes and administrators files, in that order.
-    void CloseOutputFiles();
-
-    /// Leading entries that still go to the administrators file; set by the run from the model.
-    int AdminEntriesLeft = 0;
-
-    /// A line being built: room for the longest users line (ten fields of at most 50
-    /// characters and their commas) and its line end.
-    class Line {
-    public:
-        static constexpr std::size_t Capacity = 10 * (ValueCapacity + 1) + 2;
-
-        void Clear() { size_ = 0; }
-        void Add(std::string_view text) {
-            const std::size_t added = std::min(text.size(), Capacity - size_);
-            text.copy(data_.data() + size_, added);
-            size_ += added;
-        }
-        std::string_view view() const { return {data_.data(), size_}; }
-
-    private:
-        std::array<char, Capacity> data_;
-        std::size_t size_ = 0;
-    };
+    void Clear() { size_ = 0; }
+    void Add(std::string_view text) {
+        const std::size_t added = std::min(text.size(), Capacity - size_);
+        text.copy(data_.data() + size_, added);
+        size_ += added;
+    }
+    std::string_view view() const { return {data_.data(), size_}; }
 
 private:
-    OutputFile usersFile_;
-    OutputFile routesFile_;
-    OutputFile adminsFile_;
-    Line line_;  // reused for every line, so writing an entry allocates nothing
+    std::array<char, Capacity> data_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace cvr30
