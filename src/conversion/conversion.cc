@@ -106,7 +106,7 @@ ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std:
     }
     // Creating the outputs empties them: never let that destroy the file to convert.
     for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
-        if (IsSameFile(inputFileName, JoinPath(startDir, name))) {
+        if (!startDir.empty() && IsSameFile(inputFileName, JoinPath(startDir, name))) {
             throw ConversionError("The file to convert is one of the output files: " +
                                   inputFileName);
         }
