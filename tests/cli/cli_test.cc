@@ -1,9 +1,4 @@
 // Drives the real cvr30convert binary and checks its exit codes and streams.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,18 +8,12 @@
 #include "conversion/outputfiles.h"
 #include "testutil.h"
 
-extern char** environ;
-
 using namespace std::string_literals;
 
 namespace cvr30 {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = test::ProgramOutcome;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -32,36 +21,7 @@ protected:
     Outcome Run(const std::vector<std::string>& args) {
         std::vector<std::string> all = {CVR30CONVERT};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-
-        const std::string outPath = streams_ / "out";
-        const std::string errPath = streams_ / "err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addchdir_np(&actions, work_.path().c_str());
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        Outcome outcome;
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return outcome;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = test::ReadFile(outPath);
-        outcome.err = test::ReadFile(errPath);
-        return outcome;
+        return test::RunProgram(all, work_.path());
     }
 
     std::string WriteConfig(const std::string& body, const std::string& name = "cfgtxtfile") {
@@ -70,7 +30,7 @@ protected:
     }
 
     test::TempDir work_;
-    test::TempDir streams_;
+    test::TempDir elsewhere_;
 };
 
 const std::string SmallConfig =
@@ -96,7 +56,7 @@ TEST_F(CliTest, ConvertsIntoTheCurrentDirectoryByDefault) {
 
 TEST_F(CliTest, VerbosePrintsEveryLogLineCutAtItsNulAndLineEnd) {
     const std::string input = WriteConfig(SmallConfig, "phonebook.txt");
-    const Outcome outcome = Run({"-v", "--output-dir", streams_.path(), input});
+    const Outcome outcome = Run({"-v", "--output-dir", elsewhere_.path(), input});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
               "Total Records To Process: 3\n"
@@ -106,8 +66,8 @@ TEST_F(CliTest, VerbosePrintsEveryLogLineCutAtItsNulAndLineEnd) {
               "@End=\"phonebook\"\n"
               "At this line, we have processed all users records\n"
               "Model CV310: 2 administrator entries, 1 ordinary entries; files written to " +
-                  streams_.path() + "\n");
-    EXPECT_TRUE(test::Exists(streams_ / AdminsFileName));
+                  elsewhere_.path() + "\n");
+    EXPECT_TRUE(test::Exists(elsewhere_ / AdminsFileName));
     EXPECT_FALSE(test::Exists(work_ / AdminsFileName));
 }
 

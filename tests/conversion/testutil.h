@@ -26,6 +26,18 @@ private:
     std::string path_;
 };
 
+/// What a program that ran to its end did: its exit code (128 + the signal when a signal ended
+/// it) and what it wrote to its standard output and standard error.
+struct ProgramOutcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs the program arguments[0] (a path) with the arguments in the folder dir, standard input
+/// from /dev/null, and waits for it.
+ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/process.h"
 #include "standins.h"
 #include "testutil.h"
 #include "tftpserver.h"
@@ -13,11 +12,7 @@
 namespace cvr30::test {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = ProgramOutcome;
 
 const std::string Problem = "cvr30convert: error: Problem. Aborted.\n";
 const std::string Failed =
@@ -25,33 +20,16 @@ const std::string Failed =
 
 class CliFetchTest : public testing::Test {
 protected:
-    /// Runs cvr30convert with the arguments in work, its streams into files.
+    /// Runs cvr30convert with the arguments in work.
     Outcome Run(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command = {
-            "/bin/sh",
-            "-c",
-            "dir=$1 out=$2 err=$3; shift 3; cd \"$dir\" && exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
-            CVR30CONVERT,
-            work.path(),
-            streams / "out",
-            streams / "err"};
+        std::vector<std::string> command = {CVR30CONVERT};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        const SpawnResult started = SpawnProgram(command);
-        Outcome outcome;
-        if (!started.Started()) {
-            ADD_FAILURE() << "cannot start sh";
-            return outcome;
-        }
-        outcome.exitCode = WaitForExit(started.pid);
-        outcome.out = ReadFile(streams / "out");
-        outcome.err = ReadFile(streams / "err");
-        return outcome;
+        return RunProgram(command, work.path());
     }
 
     FakeTftpOnPath tftp;
     TempDir work;
     TempDir output;
-    TempDir streams;
 };
 
 TEST_F(CliFetchTest, FetchedFileIsConvertedAndTheClientKeepsOffStdout) {
