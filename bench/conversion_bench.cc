@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
+#include "conversion/conversion.h"
 
 namespace {
 

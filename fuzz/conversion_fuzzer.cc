@@ -14,7 +14,7 @@
 #include <string>
 #include <system_error>
 
-#include "conversion.h"
+#include "conversion/conversion.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 # As root the missing ones are installed with apt-get; otherwise the one line to run is printed.
 
 CVR30_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgl-dev"
-CVR30_TEST_PACKAGES="clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev \
-libbenchmark-dev llvm xvfb xauth tftp-hpa tftpd-hpa"
+CVR30_TEST_PACKAGES="clang libclang-rt-14-dev clang-format libgtest-dev \
+llvm xvfb xauth tftp-hpa tftpd-hpa"
 
 ensure_packages() {
     local missing=() pkg

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "devicefetch/fetch.h"
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #ifdef CVR30_BENCH_QT
 #include <QApplication>

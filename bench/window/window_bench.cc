@@ -25,8 +25,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "fakedesktop.h"
-#include "mainform.h"
+#include "mainunit/mainform.h"
+#include "support/fakedesktop.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "consoleview.h"
+#include "cli/consoleview.h"
 
 #include <algorithm>
 
@@ -48,15 +48,11 @@ void ConsoleView::AddLogLine(const std::string& text) {
 }
 
 void ConsoleView::SetProgressMax(int n) {
-    if (n < 0) {
-        throw ConversionError("TProgressBar property out of range");
-    }
-    max_ = n;
+    progress_.SetMax(n);
 }
 
 void ConsoleView::StepProgress() {
-    // Like the window's bar: a step past the maximum starts over from the beginning.
-    position_ = position_ + step_ > max_ ? step_ : position_ + step_;
+    progress_.Step();
     DrawProgress();
 }
 
@@ -66,10 +62,10 @@ void ConsoleView::ShowWarning(const std::string& text) {
 }
 
 void ConsoleView::DrawProgress() {
-    if (!showProgress_ || max_ <= 0) {
+    if (!showProgress_ || progress_.Max() <= 0) {
         return;
     }
-    const int percent = static_cast<int>(100LL * std::min(position_, max_) / max_);
+    const int percent = progress_.Percent();
     if (percent == drawnPercent_) {
         return;
     }

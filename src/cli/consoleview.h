@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/conversion.h"
+#include "conversion/progress.h"
 
 namespace cvr30 {
 
@@ -20,8 +21,8 @@ public:
     void SetStatusCaption(const std::string& text) override { caption_ = text; }
     void AddLogLine(const std::string& text) override;
     void SetProgressMax(int n) override;
-    int GetProgressMax() const override { return max_; }
-    void SetProgressStep(int n) override { step_ = n; }
+    int GetProgressMax() const override { return progress_.Max(); }
+    void SetProgressStep(int n) override { progress_.SetStep(n); }
     void StepProgress() override;
     void ShowWarning(const std::string& text) override;
 
@@ -41,9 +42,7 @@ private:
     bool showProgress_;
     bool logSharesTerminal_;
     std::string caption_;
-    int max_ = 100;
-    int step_ = 1;
-    int position_ = 0;
+    Progress progress_;
     int drawnPercent_ = -1;
 };
 

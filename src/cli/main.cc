@@ -17,10 +17,11 @@
 #include <optional>
 #include <string>
 
-#include "consoleview.h"
+#include "cli/consoleview.h"
 #include "conversion/conversion.h"
-#include "conversion/fileio.h"
+#include "cvr30conv/version.h"
 #include "devicefetch/fetch.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int Fail(const std::string& message) {
 
 /// Fetches "cfgtxtfile" into the current directory with the system's TFTP client, waiting for
 /// it without a window; the fetch's messages go to stderr.
-bool FetchConfigFile(const std::string& address) {
+bool FetchIntoCurrentDirectory(const std::string& address) {
     cvr30::BlockingWaiter waiter;
     cvr30::SystemTftpClient client(waiter);
     return cvr30::FetchFromDevice(address, client, [](const std::string& text) {
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
                 options.fetchAddress = optarg;
                 break;
             case 'V':
-                std::printf("%s 1.11\n", Program);
+                std::printf("%s %s\n", Program, CVR30_VERSION);
                 return 0;
             case ':':
                 return UsageError(std::string("option needs a value: ") + argv[optind - 1]);
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (options.fetchAddress && !FetchConfigFile(*options.fetchAddress)) {
+    if (options.fetchAddress && !FetchIntoCurrentDirectory(*options.fetchAddress)) {
         return 1;
     }
 
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
             cvr30::ConvertConfigFile(options.file, options.outputDir, view);
         view.FinishProgress();
         if (!summary.converted) {
-            return Fail(options.file + ": no such file");
+            return Fail(options.file + (cvr30::KindOf(options.file) == cvr30::FileKind::Missing
+                                            ? ": no such file"
+                                            : ": not a regular file"));
         }
         std::printf(
             "Model %s: %d administrator entries, %d ordinary entries; files written to %s\n",

@@ -1,11 +1,12 @@
 // One conversion run: header, phonebook search, count, body, end.
-#include "conversion.h"
+#include "conversion/conversion.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 
-#include "linescan.h"
+#include "conversion/linescan.h"
+#include "platform/files.h"
 
 namespace cvr30 {
 
@@ -101,7 +102,7 @@ void ReadLineBeforePhonebook(LineReader& reader) {
 ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
                                     ConversionView& view) {
     ConversionSummary summary;
-    if (!IsExistingFile(inputFileName)) {
+    if (!IsRegularFile(inputFileName)) {
         return summary;
     }
     // Creating the outputs empties them: never let that destroy the file to convert.

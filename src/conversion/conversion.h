@@ -2,14 +2,14 @@
 //
 // This is the chief header of the conversion library: a front end (the window, the command-line
 // converter, a test) implements ConversionView and calls ConvertConfigFile, which writes every
-// completed entry through OutputFiles::WriteEntry. The library uses the
-// C++ standard library and a few POSIX file calls only.
+// completed entry through OutputFiles::WriteEntry (outputfiles.h). The library uses the C++
+// standard library and the platform's file module only.
 #pragma once
 
 #include <string>
 
-#include "errors.h"
-#include "outputfiles.h"
+#include "conversion/errors.h"
+#include "conversion/outputfiles.h"
 
 namespace cvr30 {
 
@@ -34,34 +34,6 @@ public:
     virtual void ShowWarning(const std::string& text) = 0;
 };
 
-/// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and
-/// closed by CloseOutputFiles. A run that stops early lets the destructor write out what is
-/// buffered and release the files.
-class OutputFiles {
-public:
-    /// Creates the users, routes and administrators files in startDir and writes their heads.
-    /// A file that cannot be created gives the warning "File access error"; the run then stops
-    /// with IoError(103) at that file's first write.
-    void OpenOutputFiles(const std::string& startDir, ConversionView& view);
-
-    /// Writes one completed entry: while AdminEntriesLeft is above 0 it counts it down and
-    /// writes the users line to the administrators file; otherwise it writes one line to the
-    /// users file and one to the routes file.
-    void WriteEntry(const EntryFields& entry);
-
-    /// Closes the users, routes and administrators files, in that order.
-    void CloseOutputFiles();
-
-    /// Leading entries that still go to the administrators file; set by the run from the model.
-    int AdminEntriesLeft = 0;
-
-private:
-    OutputFile usersFile_;
-    OutputFile routesFile_;
-    OutputFile adminsFile_;
-    OutputLine line_;  // reused for every line, so writing an entry allocates nothing
-};
-
 /// The name of the configuration file on the device, and of its local copy.
 inline constexpr const char* ConfigFileName = "cfgtxtfile";
 
@@ -76,10 +48,11 @@ struct ConversionSummary {
 /// Converts the configuration file at inputFileName into "cvr50users.csv",
 /// "cvr50inboundroutes.csv" and "cvr50Administrators.txt" in the folder startDir.
 ///
-/// Returns at once, touching nothing, when inputFileName does not name an existing file (a
-/// folder does not count); the summary then says converted == false. A run that stops early
-/// throws ConversionError (IoError for input/output errors) after closing its input and its
-/// output files, so that everything already handed to WriteEntry reaches the disk.
+/// Returns at once, touching nothing, when inputFileName does not name an existing regular file
+/// (a folder, a FIFO or a device does not count); the summary then says converted == false. A
+/// run that stops early throws ConversionError, or IoError for input/output errors, after
+/// closing its input and its output files, so that everything already handed to WriteEntry
+/// reaches the disk.
 ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
                                     ConversionView& view);
 

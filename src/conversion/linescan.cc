@@ -1,4 +1,4 @@
-#include "linescan.h"
+#include "conversion/linescan.h"
 
 #include <algorithm>
 #include <cstdint>

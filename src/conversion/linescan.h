@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fileio.h"
+#include "platform/files.h"
 
 namespace cvr30 {
 

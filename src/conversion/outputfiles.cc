@@ -1,6 +1,6 @@
-#include "outputfiles.h"
+#include "conversion/outputfiles.h"
 
-#include "conversion.h"
+#include "conversion/conversion.h"
 
 namespace cvr30 {
 

@@ -1,4 +1,5 @@
-// The fixed texts of the three output files, and the lines of one phonebook entry.
+// The three output files of a run: their fixed texts, the lines of one phonebook entry, and
+// OutputFiles, which creates, fills and closes them.
 #pragma once
 
 #include <algorithm>
@@ -6,10 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "fileio.h"
-#include "text.h"
+#include "conversion/text.h"
+#include "platform/files.h"
 
 namespace cvr30 {
+
+class ConversionView;
 
 /// Capacity of an entry value and of a row field.
 inline constexpr std::size_t ValueCapacity = 50;
@@ -68,6 +71,34 @@ public:
 private:
     std::array<char, Capacity> data_;
     std::size_t size_ = 0;
+};
+
+/// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and
+/// closed by CloseOutputFiles. A run that stops early lets the destructor write out what is
+/// buffered and release the files.
+class OutputFiles {
+public:
+    /// Creates the users, routes and administrators files in startDir and writes their heads.
+    /// A file that cannot be created gives the warning "File access error"; the run then stops
+    /// with IoError(103) at that file's first write.
+    void OpenOutputFiles(const std::string& startDir, ConversionView& view);
+
+    /// Writes one completed entry: while AdminEntriesLeft is above 0 it counts it down and
+    /// writes the users line to the administrators file; otherwise it writes one line to the
+    /// users file and one to the routes file.
+    void WriteEntry(const EntryFields& entry);
+
+    /// Closes the users, routes and administrators files, in that order.
+    void CloseOutputFiles();
+
+    /// Leading entries that still go to the administrators file; set by the run from the model.
+    int AdminEntriesLeft = 0;
+
+private:
+    OutputFile usersFile_;
+    OutputFile routesFile_;
+    OutputFile adminsFile_;
+    OutputLine line_;  // reused for every line, so writing an entry allocates nothing
 };
 
 }  // namespace cvr30

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "conversion/text.h"
 
 #include <climits>
 

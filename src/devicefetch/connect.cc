@@ -1,4 +1,6 @@
-#include "connect.h"
+#include "devicefetch/connect.h"
+
+#include "conversion/conversion.h"
 
 namespace cvr30 {
 
@@ -11,18 +13,17 @@ FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client) {
                            [&desktop](const std::string& text) { desktop.ShowMessage(text); });
 }
 
-void RunConnectCommand(const ConnectCommandParts& parts) {
-    if (!parts.state.ConnectAllowed) {
-        parts.desktop.ShowInformation(ConnectNotAvailableText);
-        return;
+std::optional<std::string> RunConnectCommand(bool connectAllowed, Desktop& desktop,
+                                             TftpClient& client) {
+    if (!connectAllowed) {
+        desktop.ShowInformation(ConnectNotAvailableText);
+        return std::nullopt;
     }
-    const FetchOutcome outcome = FetchConfigFile(parts.desktop, parts.client);
+    const FetchOutcome outcome = FetchConfigFile(desktop, client);
     if (outcome == FetchOutcome::Failed || outcome == FetchOutcome::Abandoned) {
-        return;
+        return std::nullopt;
     }
-    parts.state.InputFileName = ConfigFileName;
-    parts.processRequested = true;
-    ConvertConfigFile(parts.state.InputFileName, parts.state.StartDir, parts.view);
+    return std::string(ConfigFileName);
 }
 
 }  // namespace cvr30

@@ -1,10 +1,11 @@
-// The Connect command: fetch "cfgtxtfile" from a CVR30 device with the TFTP client and convert
-// it at once.
+// The Connect command: fetch "cfgtxtfile" from a CVR30 device with the TFTP client. The front
+// end then converts what the command hands back, as it does for a file opened from disk.
 #pragma once
 
-#include "conversion/conversion.h"
-#include "fetch.h"
-#include "mainunit/appstate.h"
+#include <optional>
+#include <string>
+
+#include "devicefetch/fetch.h"
 #include "platform/desktop.h"
 
 namespace cvr30 {
@@ -25,21 +26,12 @@ inline constexpr const char* SkipAddress = "0.0.0.0";
 /// messages in the desktop's plain message box. Cancel gives the skip address.
 FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client);
 
-/// Everything the Connect command works with.
-struct ConnectCommandParts {
-    ApplicationState& state;
-    bool& processRequested;  ///< the main form's flag, set when a file goes to the conversion
-    Desktop& desktop;
-    TftpClient& client;
-    ConversionView& view;
-};
-
-/// The Connect command. Where the fetch is not allowed it only explains how to get the file.
-/// Otherwise it runs FetchConfigFile; after a fetch that failed or was abandoned it ends there.
-/// After a good fetch, or a skipped one (so that a file placed by hand can be converted), it
-/// sets InputFileName to "cfgtxtfile" and converts that file of the current directory into
-/// StartDir; the conversion does nothing when there is no such file. An error of the
-/// conversion ends the command as an exception.
-void RunConnectCommand(const ConnectCommandParts& parts);
+/// The Connect command. Where the fetch is not allowed it only explains how to get the file and
+/// hands back nothing. Otherwise it runs FetchConfigFile; after a fetch that failed or was
+/// abandoned it hands back nothing. After a good fetch, or a skipped one (so that a file placed
+/// by hand can be converted), it hands back "cfgtxtfile", the file of the current directory to
+/// convert; the conversion does nothing when there is no such file.
+std::optional<std::string> RunConnectCommand(bool connectAllowed, Desktop& desktop,
+                                             TftpClient& client);
 
 }  // namespace cvr30

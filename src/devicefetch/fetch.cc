@@ -1,34 +1,17 @@
-#include "fetch.h"
+#include "devicefetch/fetch.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "conversion/conversion.h"
-#include "platform/posix/process.h"
+#include "platform/files.h"
 
 namespace cvr30 {
 
 namespace {
 
-bool HoldsData(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) &&
-           std::filesystem::file_size(path, error) > 0 && !error;
-}
-
-/// Moves the fetched file into place in one step; false when the system refuses (for example
-/// when "cfgtxtfile" is a folder).
-bool ReplaceConfigFile(const std::string& fetched) {
-    std::error_code error;
-    std::filesystem::rename(fetched, ConfigFileName, error);
-    return !error;
-}
-
 void Discard(const std::optional<std::string>& path) {
     if (path) {
-        std::error_code ignored;
-        std::filesystem::remove(*path, ignored);
+        RemoveFile(*path);
     }
 }
 
@@ -49,7 +32,9 @@ FetchOutcome FetchFromDevice(const std::string& address, TftpClient& client,
             Discard(download);
             return FetchOutcome::Abandoned;
         case ClientRun::End::Exited:
-            if (run.exitCode == 0 && HoldsData(*download) && ReplaceConfigFile(*download)) {
+            if (run.exitCode == 0 && RegularFileSize(*download).value_or(0) > 0 &&
+                // In one step; refused when "cfgtxtfile" is a folder.
+                RenameFile(*download, ConfigFileName)) {
                 return FetchOutcome::Fetched;
             }
             Discard(download);

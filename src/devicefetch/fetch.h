@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tftpclient.h"
+#include "devicefetch/tftpclient.h"
 
 namespace cvr30 {
 

@@ -1,4 +1,4 @@
-#include "tftpclient.h"
+#include "devicefetch/tftpclient.h"
 
 namespace cvr30 {
 
@@ -7,7 +7,7 @@ ClientRun SystemTftpClient::Run(const TftpRequest& request) {
     if (!started.Started()) {
         return {ClientRun::End::NotStarted, 0};
     }
-    const std::optional<int> exitCode = waiter_.Wait(started.pid);
+    const std::optional<int> exitCode = waiter_.Wait(started.child);
     if (!exitCode) {
         return {ClientRun::End::Abandoned, 0};
     }

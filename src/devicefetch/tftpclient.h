@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/posix/process.h"
-#include "tftprequest.h"
+#include "devicefetch/tftprequest.h"
+#include "platform/process.h"
 
 namespace cvr30 {
 

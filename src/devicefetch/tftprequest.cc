@@ -1,4 +1,4 @@
-#include "tftprequest.h"
+#include "devicefetch/tftprequest.h"
 
 namespace cvr30 {
 

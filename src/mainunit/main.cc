@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QFile>
 
-#include "mainform.h"
-#include "qtdesktop.h"
-#include "settings.h"
+#include "mainunit/mainform.h"
+#include "mainunit/settings.h"
+#include "platform/qt/qtdesktop.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -1,4 +1,4 @@
-#include "mainform.h"
+#include "mainunit/mainform.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -14,16 +14,15 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "command.h"
 #include "devicefetch/connect.h"
-#include "settings.h"
+#include "mainunit/captions.h"
+#include "mainunit/helptext.h"
+#include "mainunit/menucommand.h"
+#include "mainunit/settings.h"
 
 namespace cvr30 {
 
 namespace {
-
-constexpr const char* ProcessingMessage = "Processing of your config file is beginning";
-constexpr const char* AbortedMessage = "User aborted opening file!";
 
 constexpr int LinesPerParagraph = 64;
 
@@ -174,8 +173,8 @@ void TCVR30Conv::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
-void TCVR30Conv::RunCommand(const std::function<void()>& command) {
-    cvr30::RunCommand(desktop_, [&] {
+void TCVR30Conv::RunWindowCommand(const std::function<void()>& command) {
+    RunMenuCommand(desktop_, [&] {
         try {
             command();
         } catch (...) {
@@ -191,7 +190,7 @@ void TCVR30Conv::Exit1Click() {
 }
 
 void TCVR30Conv::Open1Click() {
-    RunCommand([this] {
+    RunWindowCommand([this] {
         if (const auto chosen = desktop_.RunOpenDialog(LocalFileOpenDialog.FileName)) {
             LocalFileOpenDialog.FileName = *chosen;
             // As the system dialog does: the current directory follows a confirmed choice.
@@ -210,13 +209,17 @@ void TCVR30Conv::Open1Click() {
 }
 
 void TCVR30Conv::Connect1Click() {
-    RunCommand([this] {
-        RunConnectCommand({state_, ProcessRequested, desktop_, *tftpClient_, *this});
+    RunWindowCommand([this] {
+        if (const auto fetched = RunConnectCommand(state_.ConnectAllowed, desktop_, *tftpClient_)) {
+            state_.InputFileName = *fetched;
+            ProcessRequested = true;
+            ConvertConfigFile(state_.InputFileName, state_.StartDir, *this);
+        }
     });
 }
 
 void TCVR30Conv::ShowHelpDialogBoxAgain() {
-    RunCommand([this] { desktop_.ShowInformation(HelpText()); });
+    RunWindowCommand([this] { desktop_.ShowInformation(HelpText()); });
 }
 
 void TCVR30Conv::SetStatusCaption(const std::string& text) {
@@ -248,7 +251,7 @@ void TCVR30Conv::AddLogLine(const std::string& text) {
 }
 
 void TCVR30Conv::FlushView() {
-    ProgressBar1->setValue(progressPosition_);
+    ProgressBar1->setValue(progress_.Position());
     if (pendingLog_.empty()) {
         return;
     }
@@ -273,36 +276,31 @@ void TCVR30Conv::FlushView() {
 }
 
 void TCVR30Conv::SetProgressMax(int n) {
-    if (n < 0) {
-        throw ConversionError("TProgressBar property out of range");
-    }
-    if (n == progressMax_) {
+    if (n == progress_.Max()) {
         return;
     }
-    progressMax_ = n;
-    progressPosition_ = std::min(progressPosition_, n);
+    progress_.SetMax(n);
     ShowProgress();
 }
 
 void TCVR30Conv::StepProgress() {
-    const long next = static_cast<long>(progressPosition_) + progressStep_;
-    // Past the maximum the bar starts over from its beginning.
-    progressPosition_ = next > progressMax_ || next < 0 ? 0 : static_cast<int>(next);
+    const int before = progress_.Position();
+    progress_.Step();
+    const int position = progress_.Position();
     // Drawing every step of a long phonebook would cost more than the run: the bar follows
     // when the position moves it by a pixel or reaches an end, and at the end of a command.
     const auto pixel = [this](long position) {
-        return position * ProgressBar1->width() / std::max(progressMax_, 1);
+        return position * ProgressBar1->width() / std::max(progress_.Max(), 1);
     };
-    if (pixel(progressPosition_) != pixel(ProgressBar1->value()) || progressPosition_ == 0 ||
-        progressPosition_ == progressMax_) {
-        ProgressBar1->setValue(progressPosition_);
+    if (pixel(position) != pixel(before) || position == 0 || position == progress_.Max()) {
+        ProgressBar1->setValue(position);
     }
 }
 
 void TCVR30Conv::ShowProgress() {
     // A range of 0 to 0 would make the bar a busy indicator; it shows an empty bar instead.
-    ProgressBar1->setRange(0, std::max(progressMax_, 1));
-    ProgressBar1->setValue(progressPosition_);
+    ProgressBar1->setRange(0, std::max(progress_.Max(), 1));
+    ProgressBar1->setValue(progress_.Position());
 }
 
 void TCVR30Conv::ShowWarning(const std::string& text) {

@@ -6,9 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "appstate.h"
-#include "conversion.h"
+#include "conversion/conversion.h"
+#include "conversion/progress.h"
 #include "devicefetch/tftpclient.h"
+#include "mainunit/appstate.h"
 #include "platform/desktop.h"
 #include "platform/qt/eventloopwaiter.h"
 
@@ -69,7 +70,7 @@ public:
 
     /// Runs one menu command: the pending log lines reach Memo1 when it ends, and an error
     /// that ends it is shown in the application error box once they have.
-    void RunCommand(const std::function<void()>& command);
+    void RunWindowCommand(const std::function<void()>& command);
 
     /// Brings the pending log lines into Memo1 and ProgressBar1 up to the run's position.
     void FlushView();
@@ -78,8 +79,8 @@ public:
     void SetStatusCaption(const std::string& text) override;
     void AddLogLine(const std::string& text) override;
     void SetProgressMax(int n) override;
-    int GetProgressMax() const override { return progressMax_; }
-    void SetProgressStep(int n) override { progressStep_ = n; }
+    int GetProgressMax() const override { return progress_.Max(); }
+    void SetProgressStep(int n) override { progress_.SetStep(n); }
     void StepProgress() override;
     void ShowWarning(const std::string& text) override;
 
@@ -110,9 +111,7 @@ private:
     // True when the log (Memo1 plus pendingLog_) is empty or ends with a line break.
     bool logAtLineStart_ = true;
 
-    int progressMax_ = 100;
-    int progressStep_ = 1;
-    int progressPosition_ = 0;
+    Progress progress_;
     bool centred_ = false;
 };
 

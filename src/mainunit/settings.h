@@ -1,19 +1,12 @@
-// The start-up settings and the fixed texts of the window.
+// The start-up settings of the window and the application title.
 #pragma once
 
 #include <string>
 
-#include "appstate.h"
+#include "mainunit/appstate.h"
 #include "platform/desktop.h"
 
 namespace cvr30 {
-
-/// The window's caption, with seven blanks between "Tool." and "Vers.".
-inline constexpr const char* MainCaption = "Corvindex R30 Series Converter Tool.       Vers. 1.11";
-
-/// The help text of the start-up box and the Help command: 22 lines, each pair separated by a
-/// single carriage return, with no line break after the last.
-const std::string& HelpText();
 
 /// The start-up settings: ConnectAllowed from the system's major version (a version above 5
 /// turns the Connect command off; 0, a failed query, keeps it), StartDir the whole current

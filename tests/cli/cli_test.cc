@@ -1,12 +1,13 @@
 // Drives the real cvr30convert binary and checks its exit codes and streams.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "conversion/outputfiles.h"
-#include "testutil.h"
+#include "support/testutil.h"
 
 using namespace std::string_literals;
 
@@ -124,12 +125,23 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
     }
 }
 
-TEST_F(CliTest, TheBundledExampleConverts) {
-    const Outcome outcome = Run({std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile"});
+TEST_F(CliTest, TheBundledExampleGivesTheCommittedOutputs) {
+    const Outcome outcome = Run({test::ExamplePath()});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Model CV740: 5 administrator entries, 7 ordinary entries"),
               std::string::npos)
         << outcome.out;
+    test::ExpectExampleOutputs(work_.path());
+}
+
+// mkfifo p; cvr30convert -o out p must not hang: the file is refused before anything is
+// created, and the message says what it is.
+TEST_F(CliTest, AFifoIsRefusedAtOnceAndTouchesNothing) {
+    ASSERT_EQ(::mkfifo((work_ / "p").c_str(), 0600), 0);
+    const Outcome outcome = Run({"-o", elsewhere_.path(), "p"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "cvr30convert: error: p: not a regular file\n");
+    EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil.h"
+#include "support/testutil.h"
 
 using namespace std::string_literals;
 
@@ -408,13 +408,34 @@ TEST_F(ConversionTest, AnOutputFileIsNeverConvertedOntoItself) {
     EXPECT_EQ(test::ReadFile(input_), config);
 }
 
-TEST_F(ConversionTest, TheExampleFileConverts) {
-    const std::string example = std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile";
-    ASSERT_TRUE(test::Exists(example));
-    const ConversionSummary summary = ConvertConfigFile(example, out_.path(), view_);
+TEST_F(ConversionTest, TheExampleFileGivesTheCommittedOutputs) {
+    const ConversionSummary summary = ConvertConfigFile(test::ExamplePath(), out_.path(), view_);
     EXPECT_TRUE(summary.converted);
-    EXPECT_EQ(summary.adminEntries + summary.ordinaryEntries, view_.steps);
-    EXPECT_GT(summary.ordinaryEntries, 0);
+    EXPECT_EQ(summary.modelCode, "CV740");
+    EXPECT_EQ(summary.adminEntries, 5);
+    EXPECT_EQ(summary.ordinaryEntries, 7);
+    EXPECT_EQ(view_.steps, 12);
+    test::ExpectExampleOutputs(out_.path());
+}
+
+// Only a regular file is converted: a FIFO would block the run (after the outputs were
+// emptied), and a folder or a device is no configuration file. The run returns at once and
+// the outputs of an earlier run stay as they were.
+TEST_F(ConversionTest, AnythingButARegularFileIsRefusedWithTheOutputsUntouched) {
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        test::WriteFile(out_ / name, "earlier run\n");
+    }
+    ASSERT_EQ(::mkfifo((in_ / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((in_ / "folder").c_str(), 0700), 0);
+    for (const std::string& path :
+         {in_ / "fifo", in_ / "folder", std::string("/dev/null"), in_ / "missing"}) {
+        EXPECT_FALSE(ConvertConfigFile(path, out_.path(), view_).converted) << path;
+    }
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        EXPECT_EQ(test::ReadFile(out_ / name), "earlier run\n") << name;
+    }
+    EXPECT_TRUE(view_.log.empty());
+    EXPECT_TRUE(view_.warnings.empty());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testutil.h"
+#include "support/testutil.h"
 
 using namespace std::string_literals;
 

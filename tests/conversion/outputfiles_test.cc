@@ -11,7 +11,7 @@
 #include <string>
 
 #include "conversion/conversion.h"
-#include "testutil.h"
+#include "support/testutil.h"
 
 using namespace std::string_literals;
 
@@ -205,27 +205,6 @@ TEST_F(OutputFilesTest, AFileHeldByAnotherWriterIsLeftAsItIs) {
     ::close(fd);
     EXPECT_EQ(view_.warnings, std::vector<std::string>{"File access error"});
     EXPECT_EQ(test::ReadFile(held), "another program's routes\n");
-}
-
-TEST(IoErrorTest, MessagesFollowTheCodeTable) {
-    const std::pair<int, const char*> cases[] = {
-        {2, "File not found"},
-        {3, "Invalid filename"},
-        {4, "Too many open files"},
-        {5, "File access denied"},
-        {100, "Read beyond end of file"},
-        {101, "Disk full"},
-        {106, "Invalid numeric input"},
-        {103, "I/O error 103"},
-        {32, "I/O error 32"},
-    };
-    for (const auto& [code, message] : cases) {
-        EXPECT_EQ(IoError(code).what(), std::string(message)) << code;
-        EXPECT_EQ(IoError(code).code(), code);
-    }
-    EXPECT_EQ(IoError::FromErrno(ENOENT).code(), 2);
-    EXPECT_EQ(IoError::FromErrno(ENOSPC).code(), 101);
-    EXPECT_EQ(IoError::FromErrno(EACCES).code(), 5);
 }
 
 }  // namespace

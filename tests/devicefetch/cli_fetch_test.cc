@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "standins.h"
-#include "testutil.h"
-#include "tftpserver.h"
+#include "support/fakeclients.h"
+#include "support/testutil.h"
+#include "support/tftpserver.h"
 
 namespace cvr30::test {
 namespace {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "standins.h"
-#include "testutil.h"
+#include "support/fakeclients.h"
+#include "support/fakedesktop.h"
+#include "support/testutil.h"
 
 namespace cvr30::test {
 namespace {
@@ -21,13 +22,19 @@ protected:
     TempDir work;  // the current directory, where "cfgtxtfile" is fetched to
     TempDir startDir;
     CurrentDirectoryGuard inWork{work.path()};
-    ApplicationState state{"earlier.cfg", startDir.path(), true};
-    bool processRequested = false;
-    ScriptedDesktop desktop;
+    bool connectAllowed = true;
+    FakeDesktop desktop;
     ScriptedClient client;
     RecordingView view;
+    std::optional<std::string> handedBack;
 
-    void Run() { RunConnectCommand({state, processRequested, desktop, client, view}); }
+    /// Runs the command, and converts what it hands back into startDir, as the front ends do.
+    void Run() {
+        handedBack = RunConnectCommand(connectAllowed, desktop, client);
+        if (handedBack) {
+            ConvertConfigFile(*handedBack, startDir.path(), view);
+        }
+    }
 
     /// True when the conversion wrote its files, into StartDir only.
     bool Converted() const {
@@ -36,24 +43,24 @@ protected:
                Exists(startDir / "cvr50Administrators.txt");
     }
 
-    /// The command ended after the fetch: no conversion, state untouched.
+    /// The command ended after the fetch: nothing handed back, no conversion.
     void ExpectEndedWithoutConversion() {
         EXPECT_FALSE(Converted());
         EXPECT_TRUE(view.log.empty());
-        EXPECT_EQ(state.InputFileName, "earlier.cfg");
-        EXPECT_FALSE(processRequested);
+        EXPECT_EQ(handedBack, std::nullopt);
     }
 };
 
 TEST_F(ConnectCommandTest, GateClosedShowsOnlyTheThreeLineBox) {
-    state.ConnectAllowed = false;
+    connectAllowed = false;
     WriteFile(work / "cfgtxtfile", ExampleConfig());
     Run();
-    EXPECT_EQ(desktop.shown,
-              (std::vector<std::string>{
-                  "Information: This function only available in Windows XP or earlier.\r"
-                  "You will need to use the Quennaris Device Manager\r"
-                  "or TFTP to extract the CFGTXTFILE to this directory."}));
+    EXPECT_EQ(
+        desktop.boxes,
+        (std::vector<FakeDesktop::Box>{{"information",
+                                        "This function only available in Windows XP or earlier.\r"
+                                        "You will need to use the Quennaris Device Manager\r"
+                                        "or TFTP to extract the CFGTXTFILE to this directory."}}));
     EXPECT_TRUE(client.requests.empty());
     ExpectEndedWithoutConversion();
 }
@@ -63,9 +70,9 @@ class SkipAnswerTest : public ConnectCommandTest,
                        public testing::WithParamInterface<std::optional<std::string>> {};
 
 TEST_P(SkipAnswerTest, NoClientAndNothingWithoutAFile) {
-    desktop.answer = GetParam();
+    desktop.inputAnswers = {GetParam()};
     Run();
-    EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
+    EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_TRUE(client.requests.empty());
     EXPECT_FALSE(Converted());
     EXPECT_TRUE(view.log.empty());
@@ -73,15 +80,14 @@ TEST_P(SkipAnswerTest, NoClientAndNothingWithoutAFile) {
 }
 
 TEST_P(SkipAnswerTest, NoClientAndAFilePlacedByHandIsConverted) {
-    desktop.answer = GetParam();
+    desktop.inputAnswers = {GetParam()};
     WriteFile(work / "cfgtxtfile", ExampleConfig());
     Run();
-    EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
+    EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_TRUE(client.requests.empty());
     EXPECT_TRUE(Converted());
     EXPECT_EQ(view.captions, std::vector<std::string>{"CV740"});
-    EXPECT_EQ(state.InputFileName, "cfgtxtfile");
-    EXPECT_TRUE(processRequested);
+    EXPECT_EQ(handedBack, "cfgtxtfile");
 }
 
 INSTANTIATE_TEST_SUITE_P(CancelAndSkipAddress, SkipAnswerTest,
@@ -91,7 +97,7 @@ TEST_F(ConnectCommandTest, AnyOtherAnswerReachesTheClientAsTyped) {
     client.exitCode = 1;
     for (const std::string answer :
          {" 0.0.0.0", "0.0.0.0 ", "0.0.0.0\t", "", "0.0.0.1", "192.0.2.40 -c put x", "a\"b"}) {
-        desktop.answer = answer;
+        desktop.inputAnswers = {answer};
         Run();
         ASSERT_FALSE(client.requests.empty());
         EXPECT_EQ(client.requests.back().address, answer);
@@ -101,7 +107,7 @@ TEST_F(ConnectCommandTest, AnyOtherAnswerReachesTheClientAsTyped) {
 
 TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     WriteFile(work / "cfgtxtfile", "an older file\n");
-    desktop.answer = "192.0.2.40";
+    desktop.inputAnswers = {"192.0.2.40"};
     client.download = ExampleConfig();
     Run();
 
@@ -112,13 +118,12 @@ TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     EXPECT_EQ(request.localName.rfind("cfgtxtfile.", 0), 0u) << request.localName;
     EXPECT_EQ(request.localName.find('/'), std::string::npos) << request.localName;
 
-    EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
+    EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_TRUE(Converted());
     EXPECT_EQ(view.captions, std::vector<std::string>{"CV740"});
-    EXPECT_EQ(state.InputFileName, "cfgtxtfile");
-    EXPECT_TRUE(processRequested);
+    EXPECT_EQ(handedBack, "cfgtxtfile");
 }
 
 struct FailedRun {
@@ -126,7 +131,7 @@ struct FailedRun {
     ClientRun::End end;
     int exitCode;
     std::optional<std::string> download;  // what the client leaves in its file
-    std::vector<std::string> shown;
+    std::vector<FakeDesktop::Box> shown;
 
     friend void PrintTo(const FailedRun& value, std::ostream* out) { *out << value.name; }
 };
@@ -135,13 +140,13 @@ class FailedFetchTest : public ConnectCommandTest, public testing::WithParamInte
 
 TEST_P(FailedFetchTest, OlderFileStaysAndIsNotConverted) {
     WriteFile(work / "cfgtxtfile", ExampleConfig());
-    desktop.answer = "192.0.2.40";
+    desktop.inputAnswers = {"192.0.2.40"};
     client.end = GetParam().end;
     client.exitCode = GetParam().exitCode;
     client.download = GetParam().download;
     Run();
     EXPECT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(desktop.shown, GetParam().shown);
+    EXPECT_EQ(desktop.boxes, GetParam().shown);
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     ExpectEndedWithoutConversion();
@@ -177,24 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailedRun{"abandoned", ClientRun::End::Abandoned, 0, "partial", {AskedForAddress}}),
     [](const testing::TestParamInfo<FailedRun>& info) { return std::string(info.param.name); });
 
-TEST_F(ConnectCommandTest, MissingClientWithoutAFileShowsBothMessagesInOrder) {
-    desktop.answer = "192.0.2.40";
-    client.end = ClientRun::End::NotStarted;
-    Run();
-    EXPECT_EQ(desktop.shown,
-              (std::vector<std::string>{AskedForAddress, ProblemAborted, NotCopied}));
-    EXPECT_TRUE(FileNames(work.path()).empty());
-    ExpectEndedWithoutConversion();
-}
-
 TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
     client.download = ExampleConfig();
     for (const std::string answer : {"-v", "-c", "--", "-", "-m ascii 192.0.2.40"}) {
-        desktop.shown.clear();
-        desktop.answer = answer;
+        desktop.boxes.clear();
+        desktop.inputAnswers = {answer};
         Run();
-        EXPECT_EQ(desktop.shown,
-                  (std::vector<std::string>{AskedForAddress, ProblemAborted, NotCopied}))
+        EXPECT_EQ(desktop.boxes,
+                  (std::vector<FakeDesktop::Box>{AskedForAddress, ProblemAborted, NotCopied}))
             << answer;
     }
     EXPECT_TRUE(client.requests.empty());
@@ -204,24 +199,15 @@ TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
 
 TEST_F(ConnectCommandTest, FolderNamedCfgtxtfileIsNotReplaced) {
     ASSERT_EQ(::mkdir((work / "cfgtxtfile").c_str(), 0700), 0);
-    desktop.answer = "192.0.2.40";
+    desktop.inputAnswers = {"192.0.2.40"};
     client.download = ExampleConfig();
     Run();
-    EXPECT_EQ(desktop.shown, (std::vector<std::string>{AskedForAddress, NotCopied}));
+    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}));
     struct stat info {};
     ASSERT_EQ(::stat((work / "cfgtxtfile").c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     ExpectEndedWithoutConversion();
-}
-
-TEST_F(ConnectCommandTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver) {
-    state.StartDir = startDir / "missing";
-    desktop.answer = "192.0.2.40";
-    client.download = ExampleConfig();
-    EXPECT_THROW(Run(), ConversionError);
-    EXPECT_EQ(state.InputFileName, "cfgtxtfile");
-    EXPECT_TRUE(processRequested);
 }
 
 }  // namespace

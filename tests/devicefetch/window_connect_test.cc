@@ -1,5 +1,5 @@
-// The Connect command from the main window, offscreen: with tftpd-hpa and the system's client,
-// with the version gate, and with the window closed while the client runs.
+// The Connect command from the main window, offscreen: the version gate, what the window does
+// with the file that the command hands back, and the window closed while the client runs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "mainform.h"
+#include "mainunit/mainform.h"
 #include "platform/qt/eventloopwaiter.h"
-#include "standins.h"
-#include "testutil.h"
-#include "tftpserver.h"
+#include "support/fakeclients.h"
+#include "support/fakedesktop.h"
+#include "support/testutil.h"
 
 namespace cvr30::test {
 namespace {
@@ -24,7 +24,7 @@ class WindowConnectTest : public testing::Test {
 protected:
     void StartWindow() {
         form = std::make_unique<TCVR30Conv>(desktop);
-        desktop.shown.clear();  // the help box
+        desktop.boxes.clear();  // the help box
     }
 
     std::string StatusCaption() const {
@@ -33,70 +33,22 @@ protected:
 
     TempDir startDir;
     CurrentDirectoryGuard inStartDir{startDir.path()};
-    ScriptedDesktop desktop;
+    FakeDesktop desktop;
     std::unique_ptr<TCVR30Conv> form;
 };
 
-// tftpd-hpa serving a folder, and the window's own client (with the server's port if it could
-// not have the TFTP port).
-class WindowTftpTest : public WindowConnectTest {
-protected:
-    void SetUp() override {
-        if (const std::string why = LocalTftpServer::WhyUnavailable(); !why.empty()) {
-            GTEST_SKIP() << "no TFTP server for this test: " << why;
-        }
-        server = std::make_unique<LocalTftpServer>(served.path());
-        desktop.answer = "127.0.0.1";
-        StartWindow();
-        if (server->ClientPort()) {
-            client = std::make_unique<SystemTftpClient>(waiter, server->ClientPort());
-            form->SetTftpClient(*client);
-        }
-    }
-
-    TempDir served;
-    std::unique_ptr<LocalTftpServer> server;
-    EventLoopWaiter waiter;
-    std::unique_ptr<SystemTftpClient> client;
-};
-
-TEST_F(WindowTftpTest, FetchedFileIsConvertedIntoTheStartupFolder) {
-    WriteFile(served / "cfgtxtfile", ExampleConfig());
-    form->Connect1->trigger();
-
-    EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
-    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
-    std::vector<std::string> expectedNames = OutputNames;
-    expectedNames.insert(expectedNames.begin(), "cfgtxtfile");
-    EXPECT_EQ(FileNames(startDir.path()), expectedNames);
-    ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path());
-    EXPECT_EQ(StatusCaption(), "CV740");
-    EXPECT_EQ(form->State().InputFileName, "cfgtxtfile");
-    EXPECT_TRUE(form->IsProcessRequested());
-}
-
-TEST_F(WindowTftpTest, FileMissingOnTheServerLeavesTheOlderFileAlone) {
-    WriteFile(startDir / "cfgtxtfile", ExampleConfig());
-    form->Connect1->trigger();
-
-    EXPECT_EQ(desktop.shown, (std::vector<std::string>{AskedForAddress, NotCopied}));
-    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
-    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
-    EXPECT_EQ(StatusCaption(), "Information");
-    EXPECT_FALSE(form->IsProcessRequested());
-}
-
 TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
-    desktop.osMajorVersion = 6;
+    desktop.version = 6;
     WriteFile(startDir / "cfgtxtfile", ExampleConfig());
     StartWindow();
     form->Connect1->trigger();
 
-    EXPECT_EQ(desktop.shown,
-              std::vector<std::string>{
-                  "Information: This function only available in Windows XP or earlier.\r"
-                  "You will need to use the Quennaris Device Manager\r"
-                  "or TFTP to extract the CFGTXTFILE to this directory."});
+    const std::vector<FakeDesktop::Box> onlyTheExplanation = {
+        {"information",
+         "This function only available in Windows XP or earlier.\r"
+         "You will need to use the Quennaris Device Manager\r"
+         "or TFTP to extract the CFGTXTFILE to this directory."}};
+    EXPECT_EQ(desktop.boxes, onlyTheExplanation);
     EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_EQ(form->State().InputFileName, "");
     EXPECT_FALSE(form->IsProcessRequested());
@@ -105,7 +57,7 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
 TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTheClient) {
     FakeTftpOnPath tftp;
     tftp.HangFor(30);
-    desktop.answer = "192.0.2.40";
+    desktop.inputAnswers = {"192.0.2.40"};
     StartWindow();
     form->show();
     QTimer::singleShot(0, form->Connect1, &QAction::trigger);
@@ -125,13 +77,30 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTh
     guard.start(20000);
     QApplication::exec();
 
-    const pid_t client = tftp.RecordedPid();
+    const ChildProcess client{tftp.RecordedPid()};
     EXPECT_EQ(PollExit(client), std::nullopt) << "the client must still run";
-    EXPECT_EQ(desktop.shown, std::vector<std::string>{AskedForAddress});
+    EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_TRUE(FileNames(startDir.path()).empty());
     EXPECT_FALSE(form->IsProcessRequested());
-    ::kill(client, SIGKILL);
+    ::kill(static_cast<pid_t>(client.id), SIGKILL);
     EXPECT_EQ(WaitForExit(client), 128 + SIGKILL);
+}
+
+// The window hands the fetched file to the conversion: an error of the conversion ends the
+// command after InputFileName and ProcessRequested were set, and the error box shows it.
+TEST_F(WindowConnectTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver) {
+    desktop.inputAnswers = {"192.0.2.40"};
+    StartWindow();
+    form->State().StartDir = startDir / "missing";
+    ScriptedClient client;
+    client.download = ExampleConfig();
+    form->SetTftpClient(client);
+    form->Connect1->trigger();
+    EXPECT_EQ(form->State().InputFileName, "cfgtxtfile");
+    EXPECT_TRUE(form->IsProcessRequested());
+    ASSERT_FALSE(desktop.boxes.empty());
+    EXPECT_EQ(desktop.boxes.back(), (FakeDesktop::Box{"error", "I/O error 103."}));
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The main form offscreen: its controls and menu, the log, the progress bar, the error box and
 // the Open local file command, with a scripted stand-in for the boxes and the dialog.
-#include "mainform.h"
+#include "mainunit/mainform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,13 @@
 #include <QTest>
 #include <memory>
 
-#include "fakedesktop.h"
-#include "qtdesktop.h"
-#include "qttestutil.h"
-#include "settings.h"
-#include "testutil.h"
+#include "mainunit/captions.h"
+#include "mainunit/helptext.h"
+#include "mainunit/settings.h"
+#include "platform/qt/qtdesktop.h"
+#include "support/fakedesktop.h"
+#include "support/qttestutil.h"
+#include "support/testutil.h"
 
 namespace cvr30::test {
 namespace {
@@ -304,13 +306,13 @@ TEST_F(MainFormTest, ALongRunReadsBackLineForLine) {
 TEST_F(MainFormTest, PendingLinesReachTheLogBeforeABoxOrTheEndOfACommand) {
     std::vector<std::string> logAtBox;
     desktop.onBox = [&](const Box&) { logAtBox.push_back(Log()); };
-    form->RunCommand([&] {
+    form->RunWindowCommand([&] {
         form->AddLogLine("one");
         form->ShowWarning("File access error");
         form->AddLogLine("two");
     });
     EXPECT_EQ(Log(), "Data\none\ntwo\n");
-    form->RunCommand([&] {
+    form->RunWindowCommand([&] {
         form->AddLogLine("three");
         throw ConversionError("Range check error");
     });
@@ -359,7 +361,7 @@ TEST_F(MainFormTest, GetProgressMaxGivesWhatWasSet) {
 TEST_F(MainFormTest, ANegativeMaximumIsRefusedInTheErrorBoxAndTheRangeStays) {
     form->SetProgressMax(12);
     bool after = false;
-    form->RunCommand([&] {
+    form->RunWindowCommand([&] {
         form->SetProgressMax(-1);
         after = true;
     });

@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 
-#include "mainform.h"
-#include "qtdesktop.h"
-#include "qttestutil.h"
+#include "mainunit/mainform.h"
+#include "platform/qt/qtdesktop.h"
+#include "support/qttestutil.h"
 
 extern char** environ;
 

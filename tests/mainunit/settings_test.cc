@@ -1,13 +1,16 @@
 // The start-up settings, the fixed texts and how a command ends: no window needed.
-#include "settings.h"
+#include "mainunit/settings.h"
+
+#include "mainunit/captions.h"
+#include "mainunit/helptext.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "command.h"
-#include "errors.h"
-#include "fakedesktop.h"
+#include "conversion/errors.h"
+#include "mainunit/menucommand.h"
+#include "support/fakedesktop.h"
 
 namespace cvr30::test {
 namespace {
@@ -60,34 +63,47 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorTextCase{"caf\xE9", "caf\xE9."},  // a byte above 127 is above 46 too
                     ErrorTextCase{"", ""}));
 
-TEST(RunCommandTest, AnErrorEndsTheCommandAndIsShownInTheErrorBox) {
+// How a menu command ends: an error ends it at that point and is shown in the error box, with
+// the period rule; a command without error shows no box.
+struct MenuCommandCase {
+    const char* name;
+    std::function<void(Desktop&)> command;
+    std::vector<FakeDesktop::Box> boxes;
+
+    friend void PrintTo(const MenuCommandCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class MenuCommandTest : public testing::TestWithParam<MenuCommandCase> {};
+
+TEST_P(MenuCommandTest, ErrorEndsOnlyTheCommandAndShowsItsMessage) {
     FakeDesktop desktop;
     bool after = false;
-    RunCommand(desktop, [&] {
-        desktop.ShowMessage("before");
-        throw ConversionError("Range check error");
-        after = true;  // never reached
+    RunMenuCommand(desktop, [&] {
+        GetParam().command(desktop);
+        after = true;
     });
-    EXPECT_FALSE(after);
-    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{{"message", "before"},
-                                                            {"error", "Range check error."}}));
+    EXPECT_EQ(after, GetParam().boxes.empty() || GetParam().boxes.back().kind != "error");
+    EXPECT_EQ(desktop.boxes, GetParam().boxes);
 }
 
-TEST(RunCommandTest, EveryStandardErrorIsShown) {
-    FakeDesktop desktop;
-    RunCommand(desktop, [] { throw IoError(103); });
-    RunCommand(desktop, [] { throw std::out_of_range("Out of range!"); });
-    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{{"error", "I/O error 103."},
-                                                            {"error", "Out of range!"}}));
-}
-
-TEST(RunCommandTest, ACommandWithoutErrorShowsNoBox) {
-    FakeDesktop desktop;
-    int runs = 0;
-    RunCommand(desktop, [&] { ++runs; });
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(desktop.boxes.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, MenuCommandTest,
+    testing::Values(MenuCommandCase{"conversion_error_after_a_box",
+                                    [](Desktop& desktop) {
+                                        desktop.ShowMessage("before");
+                                        throw ConversionError("Range check error");
+                                    },
+                                    {{"message", "before"}, {"error", "Range check error."}}},
+                    MenuCommandCase{"io_error",
+                                    [](Desktop&) { throw IoError(103); },
+                                    {{"error", "I/O error 103."}}},
+                    MenuCommandCase{"any_standard_error",
+                                    [](Desktop&) { throw std::out_of_range("Out of range!"); },
+                                    {{"error", "Out of range!"}}},
+                    MenuCommandCase{"no_error",
+                                    [](Desktop& desktop) { desktop.ShowMessage("done"); },
+                                    {{"message", "done"}}}),
+    [](const testing::TestParamInfo<MenuCommandCase>& info) { return info.param.name; });
 
 struct VersionCase {
     int version;

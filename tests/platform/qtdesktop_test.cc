@@ -1,6 +1,6 @@
 // The Qt implementation of the dialogs and system queries, driven as a user would: each box
 // or dialog is looked at and closed while its exec() runs.
-#include "qtdesktop.h"
+#include "platform/qt/qtdesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "qttestutil.h"
-#include "testutil.h"
+#include "support/qttestutil.h"
+#include "support/testutil.h"
 
 namespace cvr30::test {
 namespace {

@@ -1,19 +1,19 @@
-#include "eventloopwaiter.h"
+#include "platform/qt/eventloopwaiter.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 namespace cvr30 {
 
-std::optional<int> EventLoopWaiter::Wait(pid_t pid) {
-    std::optional<int> exitCode = PollExit(pid);
+std::optional<int> EventLoopWaiter::Wait(ChildProcess child) {
+    std::optional<int> exitCode = PollExit(child);
     if (exitCode) {
         return exitCode;
     }
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        exitCode = PollExit(pid);
+        exitCode = PollExit(child);
         if (exitCode) {
             loop.quit();
         }

@@ -1,7 +1,7 @@
 // The wait for a child process while the window keeps handling its events.
 #pragma once
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 namespace cvr30 {
 
@@ -13,7 +13,7 @@ public:
     /// How often the loop looks at the child, in milliseconds.
     static constexpr int PollIntervalMs = 50;
 
-    std::optional<int> Wait(pid_t pid) override;
+    std::optional<int> Wait(ChildProcess child) override;
 };
 
 }  // namespace cvr30

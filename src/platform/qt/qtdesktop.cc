@@ -1,7 +1,6 @@
-#include "qtdesktop.h"
+#include "platform/qt/qtdesktop.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -11,9 +10,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
-#include <cerrno>
 #include <utility>
-#include <vector>
 
 namespace cvr30 {
 
@@ -126,23 +123,15 @@ std::optional<std::string> QtDesktop::RunOpenDialog(const std::string& fileName)
 }
 
 std::string QtDesktop::CurrentDirectory() {
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return {};
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
+    return cvr30::CurrentDirectory();
 }
 
 bool QtDesktop::SetCurrentDirectory(const std::string& dir) {
-    return chdir(dir.c_str()) == 0;
+    return cvr30::SetCurrentDirectory(dir);
 }
 
 bool QtDesktop::FileExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return IsRegularFile(path);
 }
 
 }  // namespace cvr30

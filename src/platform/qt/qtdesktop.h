@@ -1,4 +1,4 @@
-// The dialogs and system queries of the window's commands, on Qt Widgets and POSIX.
+// The dialogs and system queries of the window's commands, on Qt Widgets and the file module.
 #pragma once
 
 #include <optional>
@@ -10,8 +10,8 @@ class QWidget;
 
 namespace cvr30 {
 
-/// Desktop on Qt Widgets: modal QMessageBox, QInputDialog and QFileDialog, and the POSIX
-/// current directory. Needs a QApplication.
+/// Desktop on Qt Widgets: modal QMessageBox, QInputDialog and QFileDialog; the current
+/// directory and the file test come from the file module. Needs a QApplication.
 class QtDesktop final : public Desktop {
 public:
     /// applicationTitle captions the plain message box and the application error box.

@@ -1,4 +1,4 @@
-#include "tftpserver.h"
+#include "support/tftpserver.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 namespace cvr30::test {
 
@@ -120,10 +120,10 @@ LocalTftpServer::LocalTftpServer(const std::string& dir) {
         throw std::runtime_error(std::string("cannot start in.tftpd: ") +
                                  std::strerror(started.error));
     }
-    pid_ = started.pid;
+    pid_ = static_cast<pid_t>(started.child.id);
     // Listening once the port is taken, and by this server, which would have ended otherwise.
     for (int tries = 0; tries < 500; ++tries) {
-        if (const std::optional<int> ended = PollExit(pid_)) {
+        if (const std::optional<int> ended = PollExit({pid_})) {
             pid_ = -1;
             throw std::runtime_error("in.tftpd ended at once with status " +
                                      std::to_string(*ended));
@@ -144,7 +144,7 @@ LocalTftpServer::~LocalTftpServer() {
 void LocalTftpServer::Stop() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
-        WaitForExit(pid_);
+        WaitForExit({pid_});
         pid_ = -1;
     }
 }

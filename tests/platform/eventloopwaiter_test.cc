@@ -12,19 +12,19 @@
 namespace cvr30 {
 namespace {
 
-pid_t StartSleeper() {
+ChildProcess StartSleeper() {
     const SpawnResult sleeper = SpawnProgram({"sleep", "30"});
     EXPECT_TRUE(sleeper.Started()) << sleeper.error;
-    return sleeper.pid;
+    return sleeper.child;
 }
 
 TEST(EventLoopWaiterTest, HandlesEventsWhileTheChildRunsAndReportsHowItEnded) {
-    const pid_t child = StartSleeper();
+    const ChildProcess child = StartSleeper();
     bool timerFired = false;
     // Only an event handled during the wait can end the child.
     QTimer::singleShot(20, [&] {
         timerFired = true;
-        ::kill(child, SIGTERM);
+        ::kill(static_cast<pid_t>(child.id), SIGTERM);
     });
     EventLoopWaiter waiter;
     EXPECT_EQ(waiter.Wait(child), 128 + SIGTERM);
@@ -35,11 +35,11 @@ TEST(EventLoopWaiterTest, ReportsTheExitCodeOfAChildThatEndsByItself) {
     const SpawnResult child = SpawnProgram({"sh", "-c", "exit 5"});
     ASSERT_TRUE(child.Started());
     EventLoopWaiter waiter;
-    EXPECT_EQ(waiter.Wait(child.pid), 5);
+    EXPECT_EQ(waiter.Wait(child.child), 5);
 }
 
 TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndLeavesTheChildRunning) {
-    const pid_t child = StartSleeper();
+    const ChildProcess child = StartSleeper();
     QWidget window;
     window.show();
     std::optional<int> result = 0;
@@ -55,7 +55,7 @@ TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndLeavesTheChildRunnin
     EXPECT_TRUE(waited);
     EXPECT_EQ(result, std::nullopt);
     EXPECT_EQ(PollExit(child), std::nullopt) << "the child must still run";
-    ::kill(child, SIGKILL);
+    ::kill(static_cast<pid_t>(child.id), SIGKILL);
     EXPECT_EQ(WaitForExit(child), 128 + SIGKILL);
 }
 

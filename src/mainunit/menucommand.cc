@@ -1,4 +1,4 @@
-#include "command.h"
+#include "mainunit/menucommand.h"
 
 #include <exception>
 
@@ -11,7 +11,7 @@ std::string ApplicationErrorText(std::string message) {
     return message;
 }
 
-void RunCommand(Desktop& desktop, const std::function<void()>& command) {
+void RunMenuCommand(Desktop& desktop, const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& error) {

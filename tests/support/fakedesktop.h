@@ -1,7 +1,5 @@
-// A scripted stand-in for the dialogs and system queries of the window's commands.
+// The one stand-in for the dialogs and system queries of the window's commands.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <deque>
 #include <functional>
@@ -11,16 +9,17 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/files.h"
 
 namespace cvr30::test {
 
-/// Records every box, answers the open dialog and the input box from scripted queues, and
-/// keeps a current directory of its own (the process's stays where it is).
+/// Records every box in order, answers the open dialog and the input box from scripted queues,
+/// and works in the process's current directory unless it is given one of its own.
 class FakeDesktop : public Desktop {
 public:
     struct Box {
-        std::string kind;  ///< "information", "warning", "message" or "error"
-        std::string text;
+        std::string kind;  ///< "information", "warning", "message", "error" or "input"
+        std::string text;  ///< an input box's is "CAPTION | PROMPT | DEFAULT"
         bool operator==(const Box& other) const { return kind == other.kind && text == other.text; }
         friend void PrintTo(const Box& box, std::ostream* out) {
             *out << box.kind << " box \"" << box.text << '"';
@@ -37,12 +36,14 @@ public:
     /// The file name that the dialog started with, at each use.
     std::vector<std::string> openFileNames;
 
-    /// Answers of the input box; with none left it returns its default.
-    std::deque<std::string> inputAnswers;
-    std::vector<std::string> inputPrompts;
+    /// Answers of the input box, one per use: the text confirmed with OK, or nothing for
+    /// Cancel. With none left it is cancelled, so it returns its default.
+    std::deque<std::optional<std::string>> inputAnswers;
 
     int version = 0;
-    std::string currentDir = "/";
+    /// A current directory of the stand-in's own; nothing means the process's, which
+    /// SetCurrentDirectory then really changes.
+    std::optional<std::string> currentDir;
 
     void ShowInformation(const std::string& text) override { Show("information", text); }
     void ShowWarning(const std::string& text) override { Show("warning", text); }
@@ -51,13 +52,13 @@ public:
 
     std::string InputBox(const std::string& caption, const std::string& prompt,
                          const std::string& defaultText) override {
-        inputPrompts.push_back(caption + ": " + prompt);
-        if (inputAnswers.empty()) {
-            return defaultText;
+        Show("input", caption + " | " + prompt + " | " + defaultText);
+        std::optional<std::string> answer;
+        if (!inputAnswers.empty()) {
+            answer = inputAnswers.front();
+            inputAnswers.pop_front();
         }
-        std::string answer = inputAnswers.front();
-        inputAnswers.pop_front();
-        return answer;
+        return answer.value_or(defaultText);
     }
 
     std::optional<std::string> RunOpenDialog(const std::string& fileName) override {
@@ -71,15 +72,19 @@ public:
     }
 
     int OsMajorVersion() override { return version; }
-    std::string CurrentDirectory() override { return currentDir; }
+    std::string CurrentDirectory() override {
+        return currentDir ? *currentDir : cvr30::CurrentDirectory();
+    }
     bool SetCurrentDirectory(const std::string& dir) override {
-        currentDir = dir;
-        return true;
+        if (currentDir) {
+            currentDir = dir;
+            return true;
+        }
+        return cvr30::SetCurrentDirectory(dir);
     }
     bool FileExists(const std::string& path) override {
-        const std::string full = path.empty() || path[0] == '/' ? path : currentDir + "/" + path;
-        struct stat info {};
-        return stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        const bool relative = !path.empty() && path[0] != '/';
+        return IsRegularFile(currentDir && relative ? *currentDir + "/" + path : path);
     }
 
 private:
@@ -90,5 +95,12 @@ private:
         }
     }
 };
+
+/// The boxes that the Connect command shows.
+inline const FakeDesktop::Box AskedForAddress = {
+    "input", "IP Address | Enter the IP Address of your Corvindex CVR30 product | 0.0.0.0"};
+inline const FakeDesktop::Box ProblemAborted = {"message", "Problem. Aborted."};
+inline const FakeDesktop::Box NotCopied = {
+    "message", "The connection to your Corvindex failed. The file was not copied."};
 
 }  // namespace cvr30::test

@@ -1,5 +1,5 @@
-// Helpers for the conversion tests: a private temporary folder, file contents, and a view that
-// records every call.
+// Helpers that the tests share: a private temporary folder, file contents, running a program,
+// a view that records every call, the bundled example and the current directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -60,5 +60,37 @@ public:
     int progressStep = 1;
     int steps = 0;
 };
+
+/// The bundled example configuration (model CV740, twelve phonebook entries).
+std::string ExampleConfig();
+std::string ExamplePath();
+
+/// Expects the three files in outputDir to hold exactly the committed conversion of the bundled
+/// example (examples/expected/).
+void ExpectExampleOutputs(const std::string& outputDir);
+
+/// The names of the three output files, sorted.
+inline const std::vector<std::string> OutputNames = {"cvr50Administrators.txt",
+                                                     "cvr50inboundroutes.csv", "cvr50users.csv"};
+
+/// Expects the three files in outputDir to hold the bytes of a conversion of configFile straight
+/// from disk; returns the log of that conversion.
+std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile,
+                                                   const std::string& outputDir);
+
+/// Makes dir the current directory until the guard goes.
+class CurrentDirectoryGuard {
+public:
+    explicit CurrentDirectoryGuard(const std::string& dir);
+    ~CurrentDirectoryGuard();
+    CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+    CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+private:
+    std::string previous_;
+};
+
+/// The names in dir, sorted.
+std::vector<std::string> FileNames(const std::string& dir);
 
 }  // namespace cvr30::test

@@ -1,4 +1,4 @@
-#include "testutil.h"
+#include "support/testutil.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -90,6 +93,55 @@ void RecordingView::SetProgressMax(int n) {
         throw ConversionError("TProgressBar property out of range");
     }
     progressMax = n;
+}
+
+std::string ExamplePath() {
+    return std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile";
+}
+
+std::string ExampleConfig() {
+    return ReadFile(ExamplePath());
+}
+
+void ExpectExampleOutputs(const std::string& outputDir) {
+    for (const std::string& name : OutputNames) {
+        EXPECT_EQ(ReadFile(outputDir + "/" + name),
+                  ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/" + name))
+            << name;
+    }
+}
+
+std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile,
+                                                   const std::string& outputDir) {
+    TempDir expected;
+    RecordingView view;
+    EXPECT_TRUE(ConvertConfigFile(configFile, expected.path(), view).converted) << configFile;
+    for (const std::string& name : OutputNames) {
+        EXPECT_EQ(ReadFile(outputDir + "/" + name), ReadFile(expected / name)) << name;
+    }
+    return view.log;
+}
+
+CurrentDirectoryGuard::CurrentDirectoryGuard(const std::string& dir)
+    : previous_(cvr30::CurrentDirectory()) {
+    if (::chdir(dir.c_str()) != 0) {
+        throw std::runtime_error("cannot enter " + dir);
+    }
+}
+
+CurrentDirectoryGuard::~CurrentDirectoryGuard() {
+    if (::chdir(previous_.c_str()) != 0) {
+        std::terminate();
+    }
+}
+
+std::vector<std::string> FileNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace cvr30::test

@@ -1,5 +1,4 @@
-#include "process.h"
-
+// The POSIX branch of the process module: posix_spawnp and waitpid.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -25,12 +26,12 @@ int DecodeStatus(int status) {
     return ExitUnknown;
 }
 
-/// Collects the status of pid, retrying on interruption; flags as for waitpid.
-std::optional<int> Reap(pid_t pid, int flags) {
+/// Collects the status of the child, retrying on interruption; flags as for waitpid.
+std::optional<int> Reap(ChildProcess child, int flags) {
     int status = 0;
     pid_t reaped;
     do {
-        reaped = ::waitpid(pid, &status, flags);
+        reaped = ::waitpid(static_cast<pid_t>(child.id), &status, flags);
     } while (reaped < 0 && errno == EINTR);
     if (reaped == 0) {
         return std::nullopt;  // still running
@@ -71,7 +72,7 @@ private:
 
 SpawnResult SpawnProgram(const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments[0].empty()) {
-        return {-1, ENOENT};
+        return {{}, ENOENT};
     }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -85,27 +86,17 @@ SpawnResult SpawnProgram(const std::vector<std::string>& arguments) {
     const int error = ::posix_spawnp(&pid, argv[0], settings.actions(), settings.attributes(),
                                      argv.data(), environ);
     if (error != 0) {
-        return {-1, error};
+        return {{}, error};
     }
-    return {pid, 0};
+    return {{pid}, 0};
 }
 
-std::optional<int> PollExit(pid_t pid) {
-    return Reap(pid, WNOHANG);
+std::optional<int> PollExit(ChildProcess child) {
+    return Reap(child, WNOHANG);
 }
 
-int WaitForExit(pid_t pid) {
-    return *Reap(pid, 0);
-}
-
-std::optional<std::string> CreateUniqueFile(const std::string& prefix) {
-    std::string name = prefix + "XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    ::close(fd);
-    return name;
+int WaitForExit(ChildProcess child) {
+    return *Reap(child, 0);
 }
 
 }  // namespace cvr30

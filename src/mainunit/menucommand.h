@@ -17,6 +17,6 @@ std::string ApplicationErrorText(std::string message);
 /// Runs one menu command. An exception that ends it (a ConversionError or any other
 /// std::exception) ends only the command: nothing is undone, and its message is shown with
 /// ShowApplicationError.
-void RunCommand(Desktop& desktop, const std::function<void()>& command);
+void RunMenuCommand(Desktop& desktop, const std::function<void()>& command);
 
 }  // namespace cvr30

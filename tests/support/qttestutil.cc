@@ -1,4 +1,4 @@
-#include "qttestutil.h"
+#include "support/qttestutil.h"
 
 #include <gtest/gtest.h>
 

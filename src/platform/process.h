@@ -1,21 +1,25 @@
-// Starting a program as a child process and learning how it ended, with POSIX calls only (the
-// command-line converter links this, so no Qt here).
+// Starting a program as a child process and learning how it ended. The interface is the same
+// on every system; process_posix.cc holds the POSIX branch.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cvr30 {
 
-/// The outcome of SpawnProgram: the child's process id, or the system's error number.
-struct SpawnResult {
-    pid_t pid = -1;
-    int error = 0;  ///< errno of the failed start (ENOENT when the program is not on PATH)
+/// A started child process: the system's id of it (the process id on POSIX).
+struct ChildProcess {
+    std::intptr_t id = -1;
+};
 
-    bool Started() const { return pid > 0; }
+/// The outcome of SpawnProgram: the child, or the system's error number.
+struct SpawnResult {
+    ChildProcess child;
+    int error = 0;  ///< the system's error of the failed start (ENOENT: not found on PATH)
+
+    bool Started() const { return child.id > 0; }
 };
 
 /// Starts arguments[0], found by the usual PATH search, with the given arguments, without a
@@ -30,10 +34,10 @@ SpawnResult SpawnProgram(const std::vector<std::string>& arguments);
 inline constexpr int ExitUnknown = -1;
 
 /// Collects the child's status if it has ended; nothing while it still runs.
-std::optional<int> PollExit(pid_t pid);
+std::optional<int> PollExit(ChildProcess child);
 
 /// Blocks until the child has ended and collects its status.
-int WaitForExit(pid_t pid);
+int WaitForExit(ChildProcess child);
 
 /// Waiting for a started child, in the way that suits the front end.
 class ProcessWaiter {
@@ -42,18 +46,13 @@ public:
 
     /// The child's exit code once it has ended, or nothing when the application is told to quit
     /// first; the child is then left running.
-    virtual std::optional<int> Wait(pid_t pid) = 0;
+    virtual std::optional<int> Wait(ChildProcess child) = 0;
 };
 
 /// Blocks until the child ends: for a program without a window.
 class BlockingWaiter final : public ProcessWaiter {
 public:
-    std::optional<int> Wait(pid_t pid) override { return WaitForExit(pid); }
+    std::optional<int> Wait(ChildProcess child) override { return WaitForExit(child); }
 };
-
-/// Creates a new empty file, readable and writable by its owner only, whose name is prefix
-/// followed by six characters of letters and digits; returns the name, or nothing (with errno
-/// set) when the system refuses. A relative prefix names a file of the current directory.
-std::optional<std::string> CreateUniqueFile(const std::string& prefix);
 
 }  // namespace cvr30

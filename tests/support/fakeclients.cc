@@ -1,35 +1,12 @@
-#include "standins.h"
+#include "support/fakeclients.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
-#include "conversion/conversion.h"
-#include "conversion/fileio.h"
-
 namespace cvr30::test {
-
-std::string ScriptedDesktop::InputBox(const std::string& caption, const std::string& prompt,
-                                      const std::string& defaultText) {
-    shown.push_back("InputBox: " + caption + " | " + prompt + " | " + defaultText);
-    return answer.value_or(defaultText);
-}
-
-std::string ScriptedDesktop::CurrentDirectory() {
-    return cvr30::CurrentDirectory();
-}
-
-bool ScriptedDesktop::SetCurrentDirectory(const std::string& dir) {
-    return ::chdir(dir.c_str()) == 0;
-}
-
-bool ScriptedDesktop::FileExists(const std::string& path) {
-    return IsExistingFile(path);
-}
 
 ClientRun ScriptedClient::Run(const TftpRequest& request) {
     requests.push_back(request);
@@ -88,8 +65,8 @@ bool FakeTftpOnPath::HasRun() const {
     return Exists(bin_ / "arguments.pid");
 }
 
-pid_t FakeTftpOnPath::RecordedPid() const {
-    return static_cast<pid_t>(std::stol(ReadFile(bin_ / "arguments.pid")));
+long FakeTftpOnPath::RecordedPid() const {
+    return (std::stol(ReadFile(bin_ / "arguments.pid")));
 }
 
 void FakeTftpOnPath::EmptyPath() {
@@ -106,43 +83,6 @@ std::vector<std::string> FakeTftpOnPath::RecordedArguments() const {
         arguments.push_back(record.substr(start, end - start));
     }
     return arguments;
-}
-
-std::string ExampleConfig() {
-    return ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile");
-}
-
-std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile,
-                                                   const std::string& outputDir) {
-    TempDir expected;
-    RecordingView view;
-    EXPECT_TRUE(ConvertConfigFile(configFile, expected.path(), view).converted) << configFile;
-    for (const std::string& name : OutputNames) {
-        EXPECT_EQ(ReadFile(outputDir + "/" + name), ReadFile(expected / name)) << name;
-    }
-    return view.log;
-}
-
-CurrentDirectoryGuard::CurrentDirectoryGuard(const std::string& dir)
-    : previous_(cvr30::CurrentDirectory()) {
-    if (::chdir(dir.c_str()) != 0) {
-        throw std::runtime_error("cannot enter " + dir);
-    }
-}
-
-CurrentDirectoryGuard::~CurrentDirectoryGuard() {
-    if (::chdir(previous_.c_str()) != 0) {
-        std::terminate();
-    }
-}
-
-std::vector<std::string> FileNames(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace cvr30::test

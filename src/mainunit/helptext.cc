@@ -1,0 +1,53 @@
+#include "mainunit/helptext.h"
+
+#include <initializer_list>
+
+namespace cvr30 {
+
+namespace {
+
+std::string JoinLines(std::initializer_list<const char*> lines) {
+    std::string text;
+    bool first = true;
+    for (const char* line : lines) {
+        if (!first) {
+            text += '\r';
+        }
+        text += line;
+        first = false;
+    }
+    return text;
+}
+
+}  // namespace
+
+const std::string& HelpText() {
+    static const std::string text = JoinLines({
+        "  Corvindex CVr30 Configuration Converter Tool.",
+        "",
+        "        This time saving tool is designed to convert an existing configuration",
+        "        file from a CVr30 product into a file that can be used for import into ",
+        "        a CVr50 product ",
+        "",
+        "",
+        "  Choose \"Open Local File\" ",
+        "        - this will convert a configuration file already present on your computer",
+        "",
+        "  Choose \"Connect To Corvindex\" (XP only)",
+        "        - this will connect to your CVr30 product to obtain a copy of the file.",
+        "",
+        "",
+        "",
+        "  NOTES:",
+        "",
+        "        1: The converted file will be created in the same directory as this program",
+        "        2: \"Connect To Corvindex\" only works under Windows XP or earlier.",
+        "        3: See app-notes doc for details on Vista or Windows 7",
+        "        4: Questions? go to https://support.corvindex.example/login ",
+        "        5: Upload your config file (cfgtxtfile) along with your output files to your "
+        "case ",
+    });
+    return text;
+}
+
+}  // namespace cvr30

@@ -1,0 +1,126 @@
+// The Connect command end to end with real parts: tftpd-hpa serving a folder on 127.0.0.1 and
+// the system's tftp client, driven once at command level (the client waited for without a
+// window, as cvr30convert does) and once from the main window offscreen (the event-loop wait).
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devicefetch/connect.h"
+#include "mainunit/mainform.h"
+#include "platform/qt/eventloopwaiter.h"
+#include "support/fakeclients.h"
+#include "support/fakedesktop.h"
+#include "support/testutil.h"
+#include "support/tftpserver.h"
+
+namespace cvr30::test {
+namespace {
+
+/// The example configuration with the CR LF line ends of a device, which a transfer in text
+/// mode would turn into bare line feeds.
+std::string DeviceFile() {
+    std::string text;
+    for (const char c : ExampleConfig()) {
+        if (c == '\n') {
+            text += '\r';
+        }
+        text += c;
+    }
+    return text;
+}
+
+enum class FrontEnd { Command, Window };
+
+struct Scenario {
+    const char* name;
+    FrontEnd front;
+    bool served;  // the server has "cfgtxtfile"; otherwise the older local copy must stay
+
+    friend void PrintTo(const Scenario& value, std::ostream* out) { *out << value.name; }
+};
+
+class RealServerTest : public testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        if (const std::string why = LocalTftpServer::WhyUnavailable(); !why.empty()) {
+            GTEST_SKIP() << "no TFTP server for this test: " << why;
+        }
+        server = std::make_unique<LocalTftpServer>(served.path());
+        desktop.inputAnswers = {"127.0.0.1"};
+    }
+
+    /// Runs the Connect command in the current directory work, with the outputs going to
+    /// startDir; true when the fetched file went to the conversion.
+    bool Connect() {
+        if (GetParam().front == FrontEnd::Command) {
+            BlockingWaiter waiter;
+            SystemTftpClient client(waiter, server->ClientPort());
+            const auto fetched = RunConnectCommand(true, desktop, client);
+            if (fetched) {
+                RecordingView view;
+                EXPECT_TRUE(ConvertConfigFile(*fetched, startDir.path(), view).converted);
+                EXPECT_EQ(view.log,
+                          ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path()));
+            }
+            return fetched.has_value();
+        }
+        desktop.currentDir = startDir.path();  // the window's start-up folder
+        TCVR30Conv form(desktop);
+        desktop.currentDir.reset();
+        desktop.boxes.clear();  // the help box
+        EventLoopWaiter waiter;
+        SystemTftpClient client(waiter, server->ClientPort());
+        form.SetTftpClient(client);
+        form.Connect1->trigger();
+        if (form.IsProcessRequested()) {
+            EXPECT_EQ(form.State().InputFileName, "cfgtxtfile");
+            EXPECT_EQ(form.InfoStatGroupBox->title().toStdString(), "CV740");
+            ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path());
+        } else {
+            EXPECT_EQ(form.InfoStatGroupBox->title().toStdString(), "Information");
+        }
+        return form.IsProcessRequested();
+    }
+
+    TempDir served;
+    TempDir work;
+    TempDir startDir;
+    CurrentDirectoryGuard inWork{work.path()};
+    std::unique_ptr<LocalTftpServer> server;
+    FakeDesktop desktop;
+};
+
+TEST_P(RealServerTest, FetchedFileIsConvertedAndAMissingOneLeavesTheOlderFileAlone) {
+    if (GetParam().served) {
+        WriteFile(served / "cfgtxtfile", DeviceFile());
+        WriteFile(work / "cfgtxtfile", "an older file\n");
+    } else {
+        WriteFile(work / "cfgtxtfile", DeviceFile());
+    }
+    const bool converted = Connect();
+
+    EXPECT_EQ(converted, GetParam().served);
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
+    EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+    if (GetParam().served) {
+        EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
+        EXPECT_EQ(FileNames(startDir.path()), OutputNames);
+    } else {
+        EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}));
+        EXPECT_TRUE(FileNames(startDir.path()).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandAndWindow, RealServerTest,
+    testing::Values(Scenario{"command_fetched", FrontEnd::Command, true},
+                    Scenario{"command_missing_on_server", FrontEnd::Command, false},
+                    Scenario{"window_fetched", FrontEnd::Window, true},
+                    Scenario{"window_missing_on_server", FrontEnd::Window, false}),
+    [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace cvr30::test

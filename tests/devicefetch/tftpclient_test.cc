@@ -1,0 +1,55 @@
+// The system client on a stand-in "tftp" found on PATH that records the arguments it was given.
+#include "devicefetch/tftpclient.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fakeclients.h"
+#include "support/testutil.h"
+
+namespace cvr30::test {
+namespace {
+
+class SystemClientTest : public testing::Test {
+protected:
+    FakeTftpOnPath tftp;
+    TempDir work;
+    CurrentDirectoryGuard inWork{work.path()};
+    BlockingWaiter waiter;
+};
+
+TEST_F(SystemClientTest, AddressReachesTheClientAsOneArgumentWithoutAShell) {
+    SystemTftpClient client(waiter);
+    const std::string address = "192.0.2.40 -c put x; touch injected \"$HOME\" `id` '";
+    const ClientRun run = client.Run({address, "cfgtxtfile", "cfgtxtfile.Ab12Cd"});
+    EXPECT_EQ(run.end, ClientRun::End::Exited);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(tftp.RecordedArguments(),
+              (std::vector<std::string>{"-m", "binary", address, "-c", "get", "cfgtxtfile",
+                                        "cfgtxtfile.Ab12Cd"}));
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile.Ab12Cd"), "fetched\n");
+    EXPECT_FALSE(Exists(work / "injected"));
+}
+
+TEST_F(SystemClientTest, ExitStatusOfTheClientIsReported) {
+    tftp.SetExitCode(69);
+    SystemTftpClient client(waiter, 6969);
+    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local"});
+    EXPECT_EQ(run.end, ClientRun::End::Exited);
+    EXPECT_EQ(run.exitCode, 69);
+    EXPECT_EQ(tftp.RecordedArguments(),
+              (std::vector<std::string>{"-m", "binary", "127.0.0.1", "6969", "-c", "get",
+                                        "cfgtxtfile", "local"}));
+}
+
+TEST_F(SystemClientTest, ClientMissingFromPathIsNotStarted) {
+    tftp.EmptyPath();
+    SystemTftpClient client(waiter);
+    EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local"}).end, ClientRun::End::NotStarted);
+    EXPECT_FALSE(Exists(work / "local"));
+}
+
+}  // namespace
+}  // namespace cvr30::test

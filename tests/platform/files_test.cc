@@ -1,0 +1,104 @@
+// The file module on real files: what stands at a path, renames, unique files, and the
+// input/output errors of the system's error numbers.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/ioerror.h"
+#include "support/testutil.h"
+
+namespace cvr30::test {
+namespace {
+
+TEST(KindOfTest, WhatStandsAtAPath) {
+    TempDir dir;
+    WriteFile(dir / "file", "x");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+    const std::pair<std::string, FileKind> cases[] = {
+        {dir / "file", FileKind::Regular},     {dir / "link", FileKind::Regular},
+        {dir / "fifo", FileKind::Other},       {"/dev/null", FileKind::Other},
+        {dir / "folder", FileKind::Folder},    {dir / "missing", FileKind::Missing},
+        {dir / "dangling", FileKind::Missing}, {"", FileKind::Missing},
+    };
+    for (const auto& [path, kind] : cases) {
+        EXPECT_EQ(KindOf(path), kind) << path;
+        EXPECT_EQ(IsRegularFile(path), kind == FileKind::Regular) << path;
+    }
+    EXPECT_EQ(RegularFileSize(dir / "file"), 1u);
+    EXPECT_EQ(RegularFileSize(dir / "fifo"), std::nullopt);
+    EXPECT_EQ(RegularFileSize(dir / "missing"), std::nullopt);
+}
+
+TEST(RenameFileTest, ReplacesAFileAsANameButNotAFolder) {
+    TempDir dir;
+    WriteFile(dir / "new", "new");
+    WriteFile(dir / "old", "old");
+    ASSERT_TRUE(RenameFile(dir / "new", dir / "old"));
+    EXPECT_EQ(ReadFile(dir / "old"), "new");
+    EXPECT_FALSE(Exists(dir / "new"));
+
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    EXPECT_FALSE(RenameFile(dir / "old", dir / "folder"));
+    EXPECT_EQ(ReadFile(dir / "old"), "new");
+    RemoveFile(dir / "old");
+    EXPECT_FALSE(Exists(dir / "old"));
+}
+
+TEST(CreateUniqueFileTest, NewEmptyPrivateFileEachTime) {
+    TempDir dir;
+    const std::optional<std::string> first = CreateUniqueFile(dir / "cfgtxtfile.");
+    const std::optional<std::string> second = CreateUniqueFile(dir / "cfgtxtfile.");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(first->size(), (dir / "cfgtxtfile.").size() + 6);
+    struct stat info {};
+    ASSERT_EQ(::stat(first->c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(CreateUniqueFile(dir / "missing/cfgtxtfile."), std::nullopt);
+}
+
+TEST(SameFileTest, TwoNamesOfOneFile) {
+    TempDir dir;
+    WriteFile(dir / "a", "x");
+    WriteFile(dir / "b", "x");
+    ASSERT_EQ(::link((dir / "a").c_str(), (dir / "hard").c_str()), 0);
+    EXPECT_TRUE(IsSameFile(dir / "a", dir / "hard"));
+    EXPECT_TRUE(IsSameFile(dir / "a", dir.path() + "/./a"));
+    EXPECT_FALSE(IsSameFile(dir / "a", dir / "b"));
+    EXPECT_FALSE(IsSameFile(dir / "a", dir / "missing"));
+}
+
+TEST(IoErrorTest, MessagesFollowTheCodeTable) {
+    const std::pair<int, const char*> cases[] = {
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {103, "I/O error 103"},
+        {32, "I/O error 32"},
+    };
+    for (const auto& [code, message] : cases) {
+        EXPECT_EQ(IoError(code).what(), std::string(message)) << code;
+        EXPECT_EQ(IoError(code).code(), code);
+    }
+    EXPECT_EQ(IoError::FromSystemError(ENOENT).code(), 2);
+    EXPECT_EQ(IoError::FromSystemError(ENOSPC).code(), 101);
+    EXPECT_EQ(IoError::FromSystemError(EACCES).code(), 5);
+}
+
+}  // namespace
+}  // namespace cvr30::test

@@ -1,0 +1,60 @@
+// Stand-ins for the TFTP client: one that plays a scripted run, and a "tftp" program on PATH.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devicefetch/tftpclient.h"
+#include "support/testutil.h"
+
+namespace cvr30::test {
+
+/// Plays one scripted run per call: writes `download` (when set) into the request's local file,
+/// as the real client would, and ends as `end` and `exitCode` say.
+class ScriptedClient : public TftpClient {
+public:
+    ClientRun::End end = ClientRun::End::Exited;
+    int exitCode = 0;
+    std::optional<std::string> download;
+
+    std::vector<TftpRequest> requests;
+
+    ClientRun Run(const TftpRequest& request) override;
+};
+
+/// A "tftp" put first on PATH for as long as the object lives. It records its arguments and its
+/// process id, writes one line to its standard output, writes the download (by default
+/// "fetched\n") into its last argument, the local file, and exits with the exit code.
+class FakeTftpOnPath {
+public:
+    FakeTftpOnPath();
+    ~FakeTftpOnPath();
+    FakeTftpOnPath(const FakeTftpOnPath&) = delete;
+    FakeTftpOnPath& operator=(const FakeTftpOnPath&) = delete;
+
+    /// The line that the stand-in writes to its standard output.
+    static constexpr const char* Chatter = "tftp stand-in talking on stdout";
+
+    void SetExitCode(int code);
+    void SetDownload(const std::string& bytes);
+    /// From now on the stand-in only sleeps that long after its line, as a client that waits on
+    /// a device that does not answer, and then ends without writing anything. It stays one
+    /// process, so that killing its process id ends it.
+    void HangFor(int seconds);
+    /// Leaves on PATH only an empty folder, so that no "tftp" at all can be found.
+    void EmptyPath();
+
+    /// The arguments of the last run, without the program name.
+    std::vector<std::string> RecordedArguments() const;
+    /// True once the stand-in has been started.
+    bool HasRun() const;
+    /// The process id of the last run.
+    long RecordedPid() const;
+
+private:
+    TempDir bin_;
+    std::string savedPath_;
+};
+
+}  // namespace cvr30::test
