@@ -45,7 +45,7 @@ public:
     int GetProgressMax() const override { return max_; }
     void SetProgressStep(int) override {}
     void StepProgress() override {}
-    void ShowWarning(const std::string&) override {}
+    void ShowWarning(const std::string&, const std::string&) override {}
 
 private:
     int max_ = 0;

@@ -33,7 +33,7 @@ public:
     int GetProgressMax() const override { return max_; }
     void SetProgressStep(int) override {}
     void StepProgress() override { ++steps_; }
-    void ShowWarning(const std::string&) override {}
+    void ShowWarning(const std::string&, const std::string&) override {}
 
     int steps() const { return steps_; }
 

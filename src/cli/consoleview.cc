@@ -1,6 +1,10 @@
 #include "cli/consoleview.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/ioerror.h"
+#include "platform/signals.h"
 
 namespace cvr30 {
 
@@ -28,7 +32,19 @@ std::string_view ConsoleView::LogLineText(const std::string& text) {
     return line;
 }
 
+void ConsoleView::CheckStop() const {
+    if (StopSignalReceived() != 0) {
+        throw RunInterrupted();
+    }
+}
+
+void ConsoleView::SetStatusCaption(const std::string& text) {
+    CheckStop();
+    caption_ = text;
+}
+
 void ConsoleView::AddLogLine(const std::string& text) {
+    CheckStop();
     if (!verbose_) {
         return;
     }
@@ -40,6 +56,12 @@ void ConsoleView::AddLogLine(const std::string& text) {
     const std::string_view line = LogLineText(text);
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
+    if (std::ferror(out_)) {
+        // A reader that went away (-v | head): the run stops on the error path.
+        const int error = errno;
+        std::clearerr(out_);
+        throw IoError::FromSystemError(error).WithDetail("writing the log to standard output");
+    }
     if (barShown) {
         std::fflush(out_);
         drawnPercent_ = -1;  // and the bar is drawn again below it
@@ -48,17 +70,24 @@ void ConsoleView::AddLogLine(const std::string& text) {
 }
 
 void ConsoleView::SetProgressMax(int n) {
+    CheckStop();
     progress_.SetMax(n);
 }
 
 void ConsoleView::StepProgress() {
+    CheckStop();
     progress_.Step();
     DrawProgress();
 }
 
-void ConsoleView::ShowWarning(const std::string& text) {
+void ConsoleView::ShowWarning(const std::string& text, const std::string& detail) {
+    CheckStop();
     FinishProgress();
-    std::fprintf(err_, "cvr30convert: warning: %s\n", text.c_str());
+    if (detail.empty()) {
+        std::fprintf(err_, "cvr30convert: warning: %s\n", text.c_str());
+    } else {
+        std::fprintf(err_, "cvr30convert: warning: %s: %s\n", text.c_str(), detail.c_str());
+    }
 }
 
 void ConsoleView::DrawProgress() {

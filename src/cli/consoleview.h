@@ -1,5 +1,7 @@
 // ConversionView on a terminal: the log on stdout (with --verbose), warnings on stderr, and a
-// progress bar on stderr when it is a terminal.
+// progress bar on stderr when it is a terminal. A stop signal noted since the run began stops
+// the run at the next operation (RunInterrupted), and a log that cannot be written stops it
+// with the write's error.
 #pragma once
 
 #include <cstdio>
@@ -18,13 +20,13 @@ public:
                 bool logSharesTerminal = false);
     ~ConsoleView() override;
 
-    void SetStatusCaption(const std::string& text) override { caption_ = text; }
+    void SetStatusCaption(const std::string& text) override;
     void AddLogLine(const std::string& text) override;
     void SetProgressMax(int n) override;
     int GetProgressMax() const override { return progress_.Max(); }
     void SetProgressStep(int n) override { progress_.SetStep(n); }
     void StepProgress() override;
-    void ShowWarning(const std::string& text) override;
+    void ShowWarning(const std::string& text, const std::string& detail) override;
 
     /// Ends the progress bar's line, if one was drawn.
     void FinishProgress();
@@ -34,6 +36,7 @@ public:
     static std::string_view LogLineText(const std::string& text);
 
 private:
+    void CheckStop() const;
     void DrawProgress();
 
     bool verbose_;

@@ -22,6 +22,7 @@
 #include "cvr30conv/version.h"
 #include "devicefetch/fetch.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ bool FetchIntoCurrentDirectory(const std::string& address) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed stdout or stderr must never become an output file.
+    cvr30::EnsureStandardStreams();
+    cvr30::IgnoreWriteSignals();
+    cvr30::InstallStopSignals();
+
     static const option LongOptions[] = {
         {"verbose", no_argument, nullptr, 'v'},     {"output-dir", required_argument, nullptr, 'o'},
         {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
@@ -120,9 +126,11 @@ int main(int argc, char** argv) {
         options.file = argv[optind];
     }
     if (options.outputDir.empty()) {
+        // The current directory by name where the system can give one; "." reaches it also
+        // when its path is longer than the system's limit.
         options.outputDir = cvr30::CurrentDirectory();
         if (options.outputDir.empty()) {
-            return Fail("cannot read the current directory");
+            options.outputDir = ".";
         }
     }
 
@@ -147,10 +155,25 @@ int main(int argc, char** argv) {
             "Model %s: %d administrator entries, %d ordinary entries; files written to %s\n",
             summary.modelCode.c_str(), summary.adminEntries, summary.ordinaryEntries,
             options.outputDir.c_str());
+    } catch (const cvr30::RunInterrupted& interrupted) {
+        // The run removed its new files; the earlier outputs are as they were.
+        view.FinishProgress();
+        std::fprintf(stderr, "%s: %s\n", Program, interrupted.what());
+        cvr30::EndBySignal(cvr30::StopSignalReceived());
+    } catch (const cvr30::IoError& error) {
+        view.FinishProgress();
+        std::fflush(stdout);
+        return Fail(error.detail().empty()
+                        ? std::string(error.what())
+                        : std::string(error.what()) + " (" + error.detail() + ")");
     } catch (const std::exception& error) {
         view.FinishProgress();
         std::fflush(stdout);
         return Fail(error.what());
     }
-    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
+    const bool written = std::fflush(stdout) == 0;
+    if (const int signal = cvr30::StopSignalReceived()) {
+        cvr30::EndBySignal(signal);  // arrived after the files were in place
+    }
+    return written ? 0 : Fail("cannot write to standard output");
 }

@@ -97,6 +97,10 @@ void ReadLineBeforePhonebook(LineReader& reader) {
     }
 }
 
+// Header, phonebook search, count and body of a run whose files are open.
+void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view,
+                     ConversionSummary& summary);
+
 }  // namespace
 
 ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
@@ -113,9 +117,30 @@ ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std:
         }
     }
 
-    OutputFiles output;  // destroyed after the input: an early stop closes the input first
-    output.OpenOutputFiles(startDir, view);
     InputFile input(inputFileName);
+    OutputFiles output;
+    output.OpenOutputFiles(startDir, view);
+    try {
+        ConvertOpenFile(input, output, view, summary);
+    } catch (const RunInterrupted&) {
+        input.Close();
+        output.Discard();
+        throw;
+    } catch (...) {
+        input.Close();
+        output.PutStoppedRunInPlace();
+        throw;
+    }
+    input.Close();
+    output.CloseOutputFiles();
+    summary.converted = true;
+    return summary;
+}
+
+namespace {
+
+void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view,
+                     ConversionSummary& summary) {
     LineReader reader(input);
 
     // Header: the model code decides how many leading entries are administrator accounts.
@@ -207,10 +232,8 @@ ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std:
     }
 
     view.AddLogLine("At this line, we have processed all users records");
-    input.Close();
-    output.CloseOutputFiles();
-    summary.converted = true;
-    return summary;
 }
+
+}  // namespace
 
 }  // namespace cvr30

@@ -30,8 +30,10 @@ public:
     virtual int GetProgressMax() const = 0;
     virtual void SetProgressStep(int n) = 0;
     virtual void StepProgress() = 0;
-    /// Shows a modal warning box with one OK button; returns when it is closed.
-    virtual void ShowWarning(const std::string& text) = 0;
+    /// Shows a modal warning box with the text and one OK button; returns when it is closed.
+    /// detail says which file and why ("out/cvr50users.csv: Is a directory"), for a front end
+    /// that can show more than the box.
+    virtual void ShowWarning(const std::string& text, const std::string& detail) = 0;
 };
 
 /// The name of the configuration file on the device, and of its local copy.
@@ -51,8 +53,11 @@ struct ConversionSummary {
 /// Returns at once, touching nothing, when inputFileName does not name an existing regular file
 /// (a folder, a FIFO or a device does not count); the summary then says converted == false. A
 /// run that stops early throws ConversionError, or IoError for input/output errors, after
-/// closing its input and its output files, so that everything already handed to WriteEntry
-/// reaches the disk.
+/// closing its input; its output files are then put in place as they stand, with everything
+/// already handed to WriteEntry, unless one of them could not be made or written: then none is,
+/// and the earlier files stay whole. A run that a view operation stops with RunInterrupted
+/// removes its new files. The input is opened before anything is made in startDir, so that an
+/// input that cannot be read leaves the earlier files as they were.
 ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
                                     ConversionView& view);
 

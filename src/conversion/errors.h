@@ -16,4 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Thrown by a front end from one of its ConversionView operations to stop a run at once (the
+/// user interrupted it). The run then removes its new files and leaves the earlier ones as they
+/// were.
+class RunInterrupted : public std::runtime_error {
+public:
+    RunInterrupted() : std::runtime_error("Interrupted") {}
+};
+
 }  // namespace cvr30

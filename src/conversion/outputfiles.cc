@@ -51,25 +51,46 @@ std::string RoutesLine(const EntryFields& entry) {
     return std::string(line.view());
 }
 
+namespace {
+
+// The warning's detail: the file and why it could not be made.
+std::string CreationProblem(const std::string& path, int error) {
+    return path + ": " +
+           (error == OutputFolder::HeldByAnotherRun ? "another run is writing into this folder"
+                                                    : SystemErrorText(error));
+}
+
+}  // namespace
+
 void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& view) {
-    const std::pair<OutputFile*, const char*> files[] = {{&usersFile_, UsersFileName},
-                                                         {&routesFile_, RoutesFileName},
-                                                         {&adminsFile_, AdminsFileName}};
+    folder_.Open(startDir);
+    const std::pair<File*, const char*> files[] = {
+        {&users_, UsersFileName}, {&routes_, RoutesFileName}, {&admins_, AdminsFileName}};
     for (const auto& [file, name] : files) {
-        // No folder (the start-up folder could not be read) is a folder that does not exist,
-        // not the root folder.
-        if (startDir.empty() || !file->Create(JoinPath(startDir, name))) {
-            view.ShowWarning("File access error");
+        file->shownPath = JoinPath(startDir, name);
+        if (!file->file.Create(folder_, name)) {
+            view.ShowWarning("File access error",
+                             CreationProblem(file->shownPath, file->file.Error()));
         }
     }
-    usersFile_.Write(UsersHeader);
-    usersFile_.Write("\n");
-    routesFile_.Write(RoutesHeader);
-    routesFile_.Write("\n");
-    adminsFile_.Write(AdminNote);
-    adminsFile_.Write("\r\n");
-    adminsFile_.Write(UsersHeader);
-    adminsFile_.Write("\r\n");
+    Write(users_, UsersHeader);
+    Write(users_, "\n");
+    Write(routes_, RoutesHeader);
+    Write(routes_, "\n");
+    Write(admins_, AdminNote);
+    Write(admins_, "\r\n");
+    Write(admins_, UsersHeader);
+    Write(admins_, "\r\n");
+}
+
+void OutputFiles::Write(File& file, std::string_view text) {
+    try {
+        file.file.Write(text);
+    } catch (IoError& error) {
+        throw error.WithDetail(error.code() == FileNotOpenCode && !file.file.Failed()
+                                   ? file.shownPath + " could not be created"
+                                   : "writing " + file.shownPath);
+    }
 }
 
 void OutputFiles::WriteEntry(const EntryFields& entry) {
@@ -77,20 +98,60 @@ void OutputFiles::WriteEntry(const EntryFields& entry) {
     if (AdminEntriesLeft > 0) {
         --AdminEntriesLeft;
         line_.Add("\r\n");
-        adminsFile_.Write(line_.view());
+        Write(admins_, line_.view());
         return;
     }
     line_.Add("\n");
-    usersFile_.Write(line_.view());
+    Write(users_, line_.view());
     BuildRoutesLine(entry, line_);
     line_.Add("\n");
-    routesFile_.Write(line_.view());
+    Write(routes_, line_.view());
 }
 
 void OutputFiles::CloseOutputFiles() {
-    usersFile_.Close();
-    routesFile_.Close();
-    adminsFile_.Close();
+    File* const files[] = {&users_, &routes_, &admins_};
+    // Everything reaches the disk before the first name changes, so that a failure here leaves
+    // the earlier files whole.
+    for (File* file : files) {
+        try {
+            file->file.Flush();
+        } catch (IoError& error) {
+            Discard();
+            throw error.WithDetail("writing " + file->shownPath);
+        }
+    }
+    for (File* file : files) {
+        try {
+            file->file.Commit();
+        } catch (IoError& error) {
+            Discard();
+            throw error.WithDetail("replacing " + file->shownPath);
+        }
+    }
+    folder_.Sync();
+    folder_.Close();
+}
+
+void OutputFiles::PutStoppedRunInPlace() {
+    File* const files[] = {&users_, &routes_, &admins_};
+    for (const File* file : files) {
+        if (!file->file.IsOpen() || file->file.Failed()) {
+            Discard();
+            return;
+        }
+    }
+    try {
+        CloseOutputFiles();
+    } catch (const IoError&) {
+        // The run's own error is the one reported; CloseOutputFiles has removed what it made.
+    }
+}
+
+void OutputFiles::Discard() {
+    users_.file.Discard();
+    routes_.file.Discard();
+    admins_.file.Discard();
+    folder_.Close();
 }
 
 }  // namespace cvr30

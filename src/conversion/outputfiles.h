@@ -73,14 +73,16 @@ private:
     std::size_t size_ = 0;
 };
 
-/// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and
-/// closed by CloseOutputFiles. A run that stops early lets the destructor write out what is
-/// buffered and release the files.
+/// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and put
+/// in place by CloseOutputFiles. The run writes new files of its own in the output folder and
+/// holds the folder's lock meanwhile; what stood at the three names is replaced only when the
+/// run ends, all three at once.
 class OutputFiles {
 public:
-    /// Creates the users, routes and administrators files in startDir and writes their heads.
-    /// A file that cannot be created gives the warning "File access error"; the run then stops
-    /// with IoError(103) at that file's first write.
+    /// Opens and locks the folder startDir, makes the users, routes and administrators files
+    /// and writes their heads. A file that cannot be made gives the warning "File access error"
+    /// (with the file and the system's reason as its detail); the run then stops with
+    /// IoError(103) at that file's first write.
     void OpenOutputFiles(const std::string& startDir, ConversionView& view);
 
     /// Writes one completed entry: while AdminEntriesLeft is above 0 it counts it down and
@@ -88,16 +90,33 @@ public:
     /// users file and one to the routes file.
     void WriteEntry(const EntryFields& entry);
 
-    /// Closes the users, routes and administrators files, in that order.
+    /// Forces the three files to disk and puts them in place, users, routes and administrators
+    /// in that order, then releases the folder.
     void CloseOutputFiles();
+
+    /// For a run that stopped with an error: when every file was made and written without
+    /// fault, they are put in place as they stand (the heads and every entry handed to
+    /// WriteEntry); otherwise none is, and the earlier files stay whole. Errors are ignored:
+    /// the run's own error is the one reported.
+    void PutStoppedRunInPlace();
+
+    /// For a run that was interrupted: the new files are removed and the earlier files stay.
+    void Discard();
 
     /// Leading entries that still go to the administrators file; set by the run from the model.
     int AdminEntriesLeft = 0;
 
 private:
-    OutputFile usersFile_;
-    OutputFile routesFile_;
-    OutputFile adminsFile_;
+    struct File {
+        OutputFile file;
+        std::string shownPath;  // the path as the user gave the folder, for messages
+    };
+    void Write(File& file, std::string_view text);
+
+    OutputFolder folder_;
+    File users_;
+    File routes_;
+    File admins_;
     OutputLine line_;  // reused for every line, so writing an entry allocates nothing
 };
 

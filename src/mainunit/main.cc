@@ -5,9 +5,15 @@
 
 #include "mainunit/mainform.h"
 #include "mainunit/settings.h"
+#include "platform/files.h"
 #include "platform/qt/qtdesktop.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed stdout or stderr must never become an output file,
+    // and a write past a size limit fails with "Disk full" instead of ending the program.
+    cvr30::EnsureStandardStreams();
+    cvr30::IgnoreWriteSignals();
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("cvr30conv"));
     cvr30::QtDesktop desktop(cvr30::ApplicationTitle(

@@ -177,6 +177,13 @@ void TCVR30Conv::RunWindowCommand(const std::function<void()>& command) {
     RunMenuCommand(desktop_, [&] {
         try {
             command();
+        } catch (const IoError& error) {
+            // The box keeps the error's own text; the log says which file and what was done.
+            if (!error.detail().empty()) {
+                AddLogLine(std::string(error.what()) + " (" + error.detail() + ")");
+            }
+            FlushView();
+            throw;
         } catch (...) {
             FlushView();  // the lines of a run that an error ends come before its error box
             throw;
@@ -303,7 +310,10 @@ void TCVR30Conv::ShowProgress() {
     ProgressBar1->setValue(progress_.Position());
 }
 
-void TCVR30Conv::ShowWarning(const std::string& text) {
+void TCVR30Conv::ShowWarning(const std::string& text, const std::string& detail) {
+    if (!detail.empty()) {
+        AddLogLine(text + ": " + detail);
+    }
     FlushView();
     desktop_.ShowWarning(text);
 }

@@ -82,7 +82,7 @@ public:
     int GetProgressMax() const override { return progress_.Max(); }
     void SetProgressStep(int n) override { progress_.SetStep(n); }
     void StepProgress() override;
-    void ShowWarning(const std::string& text) override;
+    void ShowWarning(const std::string& text, const std::string& detail) override;
 
 public slots:
     void Exit1Click();

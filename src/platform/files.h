@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +54,9 @@ void RemoveFile(const std::string& path);
 /// A file opened for reading with an exclusive advisory lock, read through a buffer of its own.
 class InputFile {
 public:
-    /// Opens the file; throws IoError when it cannot be opened or another program holds a lock
-    /// on it.
+    /// Opens the file without ever waiting on it; throws IoError when it cannot be opened, is
+    /// not a regular file (a FIFO, a device or a folder put at the name), or another program
+    /// holds a lock on it.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -82,34 +84,89 @@ private:
     const char* end_ = buffer_;
 };
 
-/// A file created for writing (an existing one is emptied), readable and writable by its owner
-/// only, with an exclusive advisory lock so that no other writer can have it while it is open.
-/// Every byte goes through a buffer of 128 bytes; a full buffer is written as one block.
+/// Opens /dev/null on each of the standard input, output and error that is closed, so that no
+/// file the program opens later becomes one of them (and receives its messages). Call it first.
+void EnsureStandardStreams();
+
+/// The system's text for one of its error numbers.
+std::string SystemErrorText(int systemError);
+
+/// The folder that a run writes into: opened once, so that every file of the run is made
+/// relative to it (a folder whose path is longer than the system's path limit works when it is
+/// given as "."), and held under an exclusive lock from the first file to the last rename, so
+/// that two runs never write into one folder at once.
+class OutputFolder {
+public:
+    OutputFolder() = default;
+    ~OutputFolder();  // releases the lock
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    /// Opens and locks the folder; false when it cannot be opened or another run holds it
+    /// (Error() then says why). An empty path is a folder that does not exist.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return handle_ >= 0; }
+    /// The system's error number of the failed Open; HeldByAnotherRun when the lock was taken.
+    int Error() const { return error_; }
+    static constexpr int HeldByAnotherRun = -1;
+
+    /// Forces the folder's entries (the renames) to disk; false when the system refuses.
+    bool Sync();
+    void Close();
+
+private:
+    friend class OutputFile;
+    std::intptr_t handle_ = -1;
+    int error_ = 0;
+};
+
+/// A new output file: made in the output folder as a file of its own, which no earlier file,
+/// link, FIFO or device at its name can redirect, readable and writable by its owner only. It
+/// is put in place under its name by Commit in one step; until then whatever stood at the name
+/// stays as it was, and Discard (or the end of the process) leaves it so. Every byte goes
+/// through a buffer of 64 KiB.
 class OutputFile {
 public:
-    static constexpr std::size_t BufferSize = 128;
+    static constexpr std::size_t BufferSize = 64 * 1024;
 
-    OutputFile() = default;
-    ~OutputFile();  // writes out what is buffered and closes, ignoring errors
+    OutputFile();
+    ~OutputFile();  // discards the file unless it was committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// Creates the file; false when the system refuses (the file then stays closed).
-    bool Create(const std::string& path);
+    /// Makes the new file that is to replace name in folder; false when the folder is not open,
+    /// the name cannot be replaced (a folder stands there, or a file of another owner in a
+    /// folder that only lets owners replace their files) or the system refuses. Error() then
+    /// holds the system's error number.
+    bool Create(OutputFolder& folder, const std::string& name);
     bool IsOpen() const { return handle_ >= 0; }
+    int Error() const { return error_; }
+    /// True once a write, flush or commit of this file has failed.
+    bool Failed() const { return failed_; }
 
     /// Appends text; throws IoError(103) when the file is not open, and the IoError of the
     /// system's code when a block write is refused.
     void Write(std::string_view text);
 
-    /// Writes out the buffer and releases the file; throws IoError when the system refuses.
-    void Close();
+    /// Writes out the buffer and forces the file to disk; throws IoError when the system
+    /// refuses.
+    void Flush();
+    /// Puts the flushed file in place under its name, in one step; throws IoError when the
+    /// system refuses. The file is closed afterwards.
+    void Commit();
+    /// Closes the file and removes what it made; the name keeps what it had.
+    void Discard();
 
 private:
     void WriteBlock(const char* data, std::size_t size);
 
     std::intptr_t handle_ = -1;
-    char buffer_[BufferSize];
+    OutputFolder* folder_ = nullptr;
+    std::string name_;
+    std::string madeName_;  // the file's own name in the folder; empty while it has none
+    int error_ = 0;
+    bool failed_ = false;
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "platform/files.h"
 #include "platform/ioerror.h"
@@ -126,15 +127,21 @@ void RemoveFile(const std::string& path) {
 }
 
 InputFile::InputFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO that was put at the name: the kind is checked on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        throw IoError::FromSystemError(errno);
+        throw IoError::FromSystemError(errno).WithDetail("opening " + path);
     }
     handle_ = fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Close();
+        throw IoError(5, "The file to convert is not a regular file").WithDetail(path);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         Close();
-        throw IoError::FromSystemError(error);
+        throw IoError::FromSystemError(error).WithDetail("opening " + path);
     }
 }
 
@@ -166,29 +173,141 @@ bool InputFile::Refill() {
     return got > 0;
 }
 
-OutputFile::~OutputFile() {
-    if (handle_ >= 0) {
-        try {
-            WriteBlock(buffer_, used_);
-        } catch (const IoError&) {
-            // Closing after an earlier error: the first error is the one reported.
+void EnsureStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // The lowest free descriptor is this one, as the lower ones are open.
+            const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                ::close(opened);
+            }
         }
-        ::close(Descriptor(handle_));
     }
 }
 
-bool OutputFile::Create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+std::string SystemErrorText(int systemError) {
+    return std::strerror(systemError);
+}
+
+OutputFolder::~OutputFolder() {
+    Close();
+}
+
+bool OutputFolder::Open(const std::string& path) {
+    Close();
+    if (path.empty()) {
+        error_ = ENOENT;
         return false;
     }
-    // Lock before emptying, so that a file another writer holds is left as it is. The files
-    // hold passwords: an existing file that is replaced is made private too.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error_ = errno == EWOULDBLOCK ? HeldByAnotherRun : errno;
         ::close(fd);
         return false;
     }
     handle_ = fd;
+    error_ = 0;
+    return true;
+}
+
+bool OutputFolder::Sync() {
+    return handle_ >= 0 && ::fsync(Descriptor(handle_)) == 0;
+}
+
+void OutputFolder::Close() {
+    if (handle_ >= 0) {
+        ::close(Descriptor(handle_));  // releases the lock
+        handle_ = -1;
+    }
+}
+
+namespace {
+
+// A name for a file of the run's own in the folder: hidden, the output's name, a random tail.
+std::string OwnName(const std::string& name) {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
+                                                               << 32};
+    static constexpr char Digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string own = "." + name + ".";
+    for (int i = 0; i < 10; ++i) {
+        own += Digits[random() % (sizeof Digits - 1)];
+    }
+    return own;
+}
+
+// Whether a run may replace what stands at name in the folder: never a folder, and in a folder
+// that only lets owners replace their files (the sticky bit), only a file of its own.
+int ReplaceRefusal(int folder, const std::string& name) {
+    struct stat there {};
+    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    if (S_ISDIR(there.st_mode)) {
+        return EISDIR;
+    }
+    struct stat folderInfo {};
+    const uid_t self = ::geteuid();
+    if (::fstat(folder, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 && self != 0 &&
+        there.st_uid != self && folderInfo.st_uid != self) {
+        return EPERM;
+    }
+    return 0;
+}
+
+}  // namespace
+
+OutputFile::OutputFile() = default;
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
+    Discard();
+    failed_ = false;
+    if (!folder.IsOpen()) {
+        error_ = folder.Error() == 0 ? ENOENT : folder.Error();
+        return false;
+    }
+    const int dir = Descriptor(folder.handle_);
+    if ((error_ = ReplaceRefusal(dir, name)) != 0) {
+        return false;
+    }
+    // An unnamed file where the system has them: a run that is killed leaves nothing behind.
+    int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    std::string own;
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        do {
+            own = OwnName(name);
+            fd = ::openat(dir, own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+        } while (fd < 0 && errno == EEXIST);
+    }
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
+    // Exactly owner read and write, whatever the umask.
+    if (::fchmod(fd, 0600) != 0) {
+        error_ = errno;
+        ::close(fd);
+        if (!own.empty()) {
+            ::unlinkat(dir, own.c_str(), 0);
+        }
+        return false;
+    }
+    handle_ = fd;
+    folder_ = &folder;
+    name_ = name;
+    madeName_ = own;
+    error_ = 0;
+    if (!buffer_) {
+        buffer_ = std::make_unique<char[]>(BufferSize);
+    }
     used_ = 0;
     return true;
 }
@@ -199,12 +318,12 @@ void OutputFile::Write(std::string_view text) {
     }
     while (!text.empty()) {
         const std::size_t n = std::min(BufferSize - used_, text.size());
-        std::memcpy(buffer_ + used_, text.data(), n);
+        std::memcpy(buffer_.get() + used_, text.data(), n);
         used_ += n;
         text.remove_prefix(n);
         if (used_ == BufferSize) {
             used_ = 0;
-            WriteBlock(buffer_, BufferSize);
+            WriteBlock(buffer_.get(), BufferSize);
         }
     }
 }
@@ -216,6 +335,7 @@ void OutputFile::WriteBlock(const char* data, std::size_t size) {
             if (errno == EINTR) {
                 continue;
             }
+            failed_ = true;
             throw IoError::FromSystemError(errno);
         }
         data += written;
@@ -223,24 +343,62 @@ void OutputFile::WriteBlock(const char* data, std::size_t size) {
     }
 }
 
-void OutputFile::Close() {
+void OutputFile::Flush() {
     if (handle_ < 0) {
         throw IoError(FileNotOpenCode);
     }
-    const int fd = Descriptor(handle_);
     const std::size_t pending = used_;
     used_ = 0;
-    try {
-        WriteBlock(buffer_, pending);
-    } catch (const IoError&) {
-        handle_ = -1;
-        ::close(fd);
-        throw;
+    WriteBlock(buffer_.get(), pending);
+    if (::fsync(Descriptor(handle_)) != 0) {
+        failed_ = true;
+        throw IoError::FromSystemError(errno);
     }
+}
+
+void OutputFile::Commit() {
+    Flush();
+    const int dir = Descriptor(folder_->handle_);
+    const int fd = Descriptor(handle_);
+    if (madeName_.empty()) {
+        // Give the unnamed file a name of its own first: a link cannot replace a name.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int linked;
+        do {
+            madeName_ = OwnName(name_);
+            linked = ::linkat(AT_FDCWD, self.c_str(), dir, madeName_.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno == ENOENT) {  // no /proc: the privileged way
+                linked = ::linkat(fd, "", dir, madeName_.c_str(), AT_EMPTY_PATH);
+            }
+        } while (linked != 0 && errno == EEXIST);
+        if (linked != 0) {
+            const int error = errno;
+            madeName_.clear();
+            failed_ = true;
+            throw IoError::FromSystemError(error);
+        }
+    }
+    if (::renameat(dir, madeName_.c_str(), dir, name_.c_str()) != 0) {
+        failed_ = true;
+        throw IoError::FromSystemError(errno);
+    }
+    madeName_.clear();
     handle_ = -1;
     if (::close(fd) != 0) {
         throw IoError::FromSystemError(errno);
     }
+}
+
+void OutputFile::Discard() {
+    if (handle_ >= 0) {
+        ::close(Descriptor(handle_));
+        handle_ = -1;
+    }
+    if (!madeName_.empty() && folder_ != nullptr && folder_->IsOpen()) {
+        ::unlinkat(Descriptor(folder_->handle_), madeName_.c_str(), 0);
+    }
+    madeName_.clear();
+    used_ = 0;
 }
 
 }  // namespace cvr30

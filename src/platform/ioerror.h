@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace cvr30 {
 
@@ -14,6 +15,15 @@ public:
     IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
 
     int code() const { return code_; }
+
+    /// Which file and what the run was doing with it, for a front end that can show more than
+    /// the message: "writing out/cvr50users.csv", "out/cvr50users.csv could not be created".
+    /// Empty when nothing more is known.
+    const std::string& detail() const { return detail_; }
+    IoError& WithDetail(std::string detail) {
+        detail_ = std::move(detail);
+        return *this;
+    }
 
     /// "File not found" for 2, "Invalid filename" for 3, "Too many open files" for 4,
     /// "File access denied" for 5, "Read beyond end of file" for 100, "Disk full" for 101,
@@ -27,6 +37,7 @@ public:
 
 private:
     int code_;
+    std::string detail_;
 };
 
 /// The code of a write to a file that is not open (its creation failed).

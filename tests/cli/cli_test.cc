@@ -107,10 +107,13 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
         {"body overflow", "model=\"CV310\"\ncmd=\"phonebook\"\n" + std::string(300, 'x') + "\n",
          ".", "error: Range check error\n"},
         {"missing output folder", SmallConfig.substr(0, 30), "gone",
-         "cvr30convert: warning: File access error\n"
-         "cvr30convert: warning: File access error\n"
-         "cvr30convert: warning: File access error\n"
-         "cvr30convert: error: I/O error 103\n"},
+         "cvr30convert: warning: File access error: gone/cvr50users.csv: No such file or "
+         "directory\n"
+         "cvr30convert: warning: File access error: gone/cvr50inboundroutes.csv: No such file "
+         "or directory\n"
+         "cvr30convert: warning: File access error: gone/cvr50Administrators.txt: No such file "
+         "or directory\n"
+         "cvr30convert: error: I/O error 103 (gone/cvr50users.csv could not be created)\n"},
         {"no phonebook", "model=\"CV310\"\nfoo\n", ".", "holds no phonebook"},
     };
     for (const Case& c : cases) {

@@ -126,18 +126,39 @@ TEST_F(OutputFilesTest, LeadingEntriesGoToTheAdministratorsFileOnly) {
     EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n102,ord,Email,o@x\n103,user,Email,u@x\n");
 }
 
-TEST_F(OutputFilesTest, WritesGoToDiskIn128ByteBlocks) {
+// The run writes files of its own: the names keep what they had until the run ends, and then
+// all three change at once.
+TEST_F(OutputFilesTest, TheNamesChangeOnlyWhenTheRunEnds) {
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        test::WriteFile(dir_ / name, "earlier run\n");
+    }
     OutputFiles files;
     files.OpenOutputFiles(dir_.path(), view_);
-    // The users header (100 bytes) is still buffered; the administrators head (481) is not.
-    EXPECT_EQ(Users().size(), 0u);
-    EXPECT_EQ(Admins().size(), 3u * 128);
-    files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));  // 100 + 26 bytes: still buffered
-    EXPECT_EQ(Users().size(), 0u);
     files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));
-    EXPECT_EQ(Users().size(), 128u);
+    files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));
+    EXPECT_EQ(Users(), "earlier run\n");
+    EXPECT_EQ(Routes(), "earlier run\n");
+    EXPECT_EQ(Admins(), "earlier run\n");
+    EXPECT_EQ(test::FileNames(dir_.path()),
+              (std::vector<std::string>{AdminsFileName, RoutesFileName, UsersFileName}));
     files.CloseOutputFiles();
-    EXPECT_EQ(Users().size(), 100u + 2 * 26);
+    EXPECT_EQ(Users().size(), 100u + 2 * 26);  // the header and the two entries
+    EXPECT_EQ(Admins(), std::string(AdminNote) + "\r\n" + UsersHeader + "\r\n");
+    EXPECT_EQ(test::FileNames(dir_.path()),
+              (std::vector<std::string>{AdminsFileName, RoutesFileName, UsersFileName}));
+}
+
+// A run that is interrupted removes its new files; the earlier ones stay.
+TEST_F(OutputFilesTest, DiscardLeavesTheEarlierFiles) {
+    test::WriteFile(dir_ / UsersFileName, "earlier run\n");
+    {
+        OutputFiles files;
+        files.OpenOutputFiles(dir_.path(), view_);
+        files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));
+        files.Discard();
+    }
+    EXPECT_EQ(test::FileNames(dir_.path()), std::vector<std::string>{UsersFileName});
+    EXPECT_EQ(Users(), "earlier run\n");
 }
 
 TEST_F(OutputFilesTest, ExistingFilesAreReplacedAndMadePrivate) {
@@ -157,19 +178,26 @@ TEST_F(OutputFilesTest, ExistingFilesAreReplacedAndMadePrivate) {
     }
 }
 
-TEST_F(OutputFilesTest, AUsersFileThatCannotBeCreatedStopsAtItsHeader) {
+TEST_F(OutputFilesTest, AUsersFileThatCannotBeCreatedStopsAtItsHeaderAndTouchesNothing) {
     ASSERT_EQ(::mkdir((dir_ / UsersFileName).c_str(), 0700), 0);
-    OutputFiles files;
-    try {
-        files.OpenOutputFiles(dir_.path(), view_);
-        FAIL() << "no error";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.code(), 103);
-        EXPECT_STREQ(error.what(), "I/O error 103");
+    test::WriteFile(dir_ / RoutesFileName, "earlier run\n");
+    {
+        OutputFiles files;
+        try {
+            files.OpenOutputFiles(dir_.path(), view_);
+            FAIL() << "no error";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), 103);
+            EXPECT_STREQ(error.what(), "I/O error 103");
+            EXPECT_EQ(error.detail(), dir_ / UsersFileName + " could not be created");
+        }
     }
     EXPECT_EQ(view_.warnings, std::vector<std::string>{"File access error"});
-    EXPECT_TRUE(test::Exists(dir_ / RoutesFileName));
-    EXPECT_TRUE(test::Exists(dir_ / AdminsFileName));
+    EXPECT_EQ(view_.warningDetails,
+              std::vector<std::string>{dir_ / UsersFileName + ": Is a directory"});
+    EXPECT_EQ(test::FileNames(dir_.path()),
+              (std::vector<std::string>{RoutesFileName, UsersFileName}));
+    EXPECT_EQ(Routes(), "earlier run\n");
 }
 
 TEST_F(OutputFilesTest, AMissingFolderGivesThreeWarningsThenError103) {
@@ -188,23 +216,27 @@ TEST_F(OutputFilesTest, AMissingFolderGivesThreeWarningsThenError103) {
     EXPECT_FALSE(test::Exists(std::string("/") + UsersFileName));
 }
 
-TEST_F(OutputFilesTest, AFileHeldByAnotherWriterIsLeftAsItIs) {
-    const std::string held = dir_ / RoutesFileName;
-    test::WriteFile(held, "another program's routes\n");
-    const int fd = ::open(held.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+// One run per folder: a second run that finds the folder's lock held warns three times, stops
+// at the users header and touches nothing.
+TEST_F(OutputFilesTest, AFolderThatAnotherRunHoldsIsLeftAsItIs) {
+    test::WriteFile(dir_ / RoutesFileName, "the other run's routes\n");
+    OutputFiles other;
+    test::RecordingView otherView;
+    other.OpenOutputFiles(dir_.path(), otherView);
 
     OutputFiles files;
     try {
         files.OpenOutputFiles(dir_.path(), view_);
         FAIL() << "no error";
     } catch (const IoError& error) {
-        EXPECT_EQ(error.code(), 103);  // at the routes header
+        EXPECT_EQ(error.code(), 103);
     }
-    ::close(fd);
-    EXPECT_EQ(view_.warnings, std::vector<std::string>{"File access error"});
-    EXPECT_EQ(test::ReadFile(held), "another program's routes\n");
+    EXPECT_EQ(view_.warnings, std::vector<std::string>(3, "File access error"));
+    EXPECT_EQ(view_.warningDetails[0],
+              dir_ / UsersFileName + ": another run is writing into this folder");
+    EXPECT_EQ(test::FileNames(dir_.path()), std::vector<std::string>{RoutesFileName});
+    other.CloseOutputFiles();
+    EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n");
 }
 
 }  // namespace

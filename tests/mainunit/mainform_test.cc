@@ -308,7 +308,7 @@ TEST_F(MainFormTest, PendingLinesReachTheLogBeforeABoxOrTheEndOfACommand) {
     desktop.onBox = [&](const Box&) { logAtBox.push_back(Log()); };
     form->RunWindowCommand([&] {
         form->AddLogLine("one");
-        form->ShowWarning("File access error");
+        form->ShowWarning("File access error", "");
         form->AddLogLine("two");
     });
     EXPECT_EQ(Log(), "Data\none\ntwo\n");

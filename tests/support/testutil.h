@@ -51,11 +51,15 @@ public:
     int GetProgressMax() const override { return progressMax; }
     void SetProgressStep(int n) override { progressStep = n; }
     void StepProgress() override { ++steps; }
-    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+    void ShowWarning(const std::string& text, const std::string& detail) override {
+        warnings.push_back(text);
+        warningDetails.push_back(detail);
+    }
 
     std::vector<std::string> captions;
     std::vector<std::string> log;
     std::vector<std::string> warnings;
+    std::vector<std::string> warningDetails;
     int progressMax = 100;
     int progressStep = 1;
     int steps = 0;
