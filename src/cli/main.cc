@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
         options.file = argv[optind];
     }
     if (options.outputDir.empty()) {
-        // The current directory by name where the system can give one; "." reaches it also
-        // when its path is longer than the system's limit.
+        // The current directory by name where the system can give one, "." where not.
         options.outputDir = cvr30::CurrentDirectory();
         if (options.outputDir.empty()) {
             options.outputDir = ".";

@@ -193,13 +193,43 @@ OutputFolder::~OutputFolder() {
     Close();
 }
 
+namespace {
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+// Opens a folder whose path is longer than the system takes in one call, one step at a time.
+int OpenFolderStepByStep(const std::string& path) {
+    int fd = ::open(path[0] == '/' ? "/" : ".", FolderFlags);
+    for (std::size_t start = 0; fd >= 0 && start < path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            const std::string step = path.substr(start, end - start);
+            const int next = ::openat(fd, step.c_str(), FolderFlags);
+            const int error = errno;
+            ::close(fd);
+            fd = next;
+            errno = error;
+        }
+        start = end + 1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool OutputFolder::Open(const std::string& path) {
     Close();
     if (path.empty()) {
         error_ = ENOENT;
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(path.c_str(), FolderFlags);
+    if (fd < 0 && errno == ENAMETOOLONG) {
+        fd = OpenFolderStepByStep(path);
+    }
     if (fd < 0) {
         error_ = errno;
         return false;

@@ -30,7 +30,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir) {
+StartedProgram StartProgram(const std::vector<std::string>& arguments, const std::string& dir,
+                            const std::string& streamsDir) {
     std::vector<std::string> all = arguments;
     std::vector<char*> argv;
     for (std::string& argument : all) {
@@ -38,31 +39,57 @@ ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::
     }
     argv.push_back(nullptr);
 
-    const TempDir streams;
-    const std::string outPath = streams / "out";
-    const std::string errPath = streams / "err";
+    StartedProgram program;
+    program.outPath = streamsDir + "/out";
+    program.errPath = streamsDir + "/err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, program.outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, program.errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ProgramOutcome outcome;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
+        return program;
+    }
+    program.pid = pid;
+    return program;
+}
+
+ProgramOutcome FinishProgram(const StartedProgram& program) {
+    ProgramOutcome outcome;
+    if (program.pid <= 0) {
         return outcome;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(static_cast<pid_t>(program.pid), &status, 0);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(outPath);
-    outcome.err = ReadFile(errPath);
+    outcome.out = ReadFile(program.outPath);
+    outcome.err = ReadFile(program.errPath);
     return outcome;
+}
+
+ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir) {
+    const TempDir streams;
+    return FinishProgram(StartProgram(arguments, dir, streams.path()));
+}
+
+std::string GeneratedConfig(int entries, const std::string& tag) {
+    std::string text = "<config model=\"CV310\" rev=\"3\">\r\n";
+    text += "<cmd=\"phonebook\" nentries=" + std::to_string(entries) + ">\r\n";
+    for (int i = 1; i <= entries; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<entry name=\"Person " + n + " " + tag + "\" phonenumber=\"555" + n +
+                "\" emailaddress=\"" + tag + n + "@example.com\" userid=\"" + tag + n +
+                "\" password=\"pw" + n + tag + "\" security=0 phoneextension=\"" + n + "\"/>\r\n";
+    }
+    text += "@End=\"phonebook\"\r\n";
+    return text;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -95,12 +122,20 @@ void RecordingView::SetProgressMax(int n) {
     progressMax = n;
 }
 
-std::string ExamplePath() {
-    return std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile";
+std::string ExampleConfig() {
+    return ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile");
 }
 
-std::string ExampleConfig() {
-    return ReadFile(ExamplePath());
+std::string ExamplePath() {
+    // A copy of the test program's own: a run holds its input under an exclusive lock, so test
+    // programs running at once must not share one file.
+    static const TempDir copies;
+    static const std::string path = [] {
+        const std::string copy = copies / "cfgtxtfile";
+        WriteFile(copy, ExampleConfig());
+        return copy;
+    }();
+    return path;
 }
 
 void ExpectExampleOutputs(const std::string& outputDir) {

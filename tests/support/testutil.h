@@ -38,6 +38,24 @@ struct ProgramOutcome {
 /// from /dev/null, and waits for it.
 ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir);
 
+/// A program started by StartProgram, not yet waited for.
+struct StartedProgram {
+    long pid = -1;
+    std::string outPath;  ///< where its standard output goes
+    std::string errPath;  ///< where its standard error goes
+};
+
+/// Starts the program as RunProgram does, its output and error going to files in streamsDir.
+StartedProgram StartProgram(const std::vector<std::string>& arguments, const std::string& dir,
+                            const std::string& streamsDir);
+/// Waits for a started program and collects what it wrote.
+ProgramOutcome FinishProgram(const StartedProgram& program);
+
+/// A configuration file of a model with two administrator accounts (CV310) and `entries`
+/// phonebook entries, each on one line; tag goes into every value, so that two phonebooks of
+/// different tags give different outputs.
+std::string GeneratedConfig(int entries, const std::string& tag = "p");
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
@@ -67,6 +85,7 @@ public:
 
 /// The bundled example configuration (model CV740, twelve phonebook entries).
 std::string ExampleConfig();
+/// A path of the bundled example for this test program alone.
 std::string ExamplePath();
 
 /// Expects the three files in outputDir to hold exactly the committed conversion of the bundled
