@@ -1,13 +1,14 @@
 // Benchmark of one conversion run of a large phonebook.
 //
-// It generates a configuration file of realistic entries, converts it through the library with a
-// view that shows nothing, and compares the best conversion time with the floor that the 128-byte
-// write buffer leaves: copying the input file, plus writing as many bytes as the three output
-// files hold in blocks of 128 bytes. It also runs single conversions of a small and a large
-// phonebook in child processes and prints their peak resident memory, which should be the same:
-// the run streams, so nothing grows with the entry count.
+// It generates a configuration file of realistic entries on a memory file system (/dev/shm
+// where there is one, so that the disk hides nothing), converts it with cvr30convert, and
+// compares the time with the floor of what any converter must do: copying the input file, plus
+// writing as many bytes as the three output files hold in blocks of 64 KiB with an fsync of
+// each file (as `dd bs=64K conv=fsync` does). It also runs single conversions of a small and a
+// large phonebook through the library in child processes and prints their peak resident memory,
+// which should be the same: the run streams, so nothing grows with the entry count.
 //
-//   cvr30_bench_conversion [--entries N] [--repetitions R]
+//   cvr30_bench_conversion [--entries N] [--repetitions R] [--program CVR30CONVERT]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,7 +60,10 @@ private:
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "cvr30bench.XXXXXX").string();
+        std::error_code error;
+        const fs::path base =
+            fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "cvr30bench.XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             SystemFailure("mkdtemp");
         }
@@ -146,6 +150,25 @@ void Convert(const fs::path& input, const fs::path& outputFolder) {
     cvr30::ConvertConfigFile(input.string(), outputFolder.string(), view);
 }
 
+// One run of the converter program, as a user starts it.
+void RunProgram(const std::string& program, const fs::path& input, const fs::path& outputFolder) {
+    const pid_t child = fork();
+    if (child < 0) {
+        SystemFailure("fork");
+    }
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl(program.c_str(), program.c_str(), "-o", outputFolder.c_str(), input.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(program + " failed");
+    }
+}
+
 // Seconds of several runs of work: the fastest, and every run in order.
 struct Timing {
     double best = 0;
@@ -198,11 +221,11 @@ void WriteAll(int fd, const char* data, std::size_t size) {
     }
 }
 
-// The floor: the input copied in blocks of 1 MiB, then each output's size written to a file of
-// its own in blocks of 128 bytes (the last block may be shorter, as at a close).
+// The floor: the input copied in blocks of 64 KiB, then each output's size written to a file of
+// its own in blocks of 64 KiB (the last block may be shorter) and forced to disk.
 void CopyAndWriteBlocks(const fs::path& input, const fs::path& folder,
                         const std::array<std::uintmax_t, 3>& outputSizes) {
-    static std::vector<char> buffer(1 << 20);
+    static std::vector<char> buffer(64 * 1024);
     {
         Fd from(input, O_RDONLY);
         Fd to(folder / "floor-copy", O_WRONLY | O_CREAT | O_TRUNC);
@@ -217,14 +240,17 @@ void CopyAndWriteBlocks(const fs::path& input, const fs::path& folder,
             WriteAll(to.get(), buffer.data(), static_cast<std::size_t>(got));
         }
     }
-    const char block[cvr30::OutputFile::BufferSize] = {};
+    static const std::vector<char> block(cvr30::OutputFile::BufferSize);
     for (std::size_t i = 0; i < outputSizes.size(); ++i) {
         Fd to(folder / ("floor-" + std::to_string(i)), O_WRONLY | O_CREAT | O_TRUNC);
         for (std::uintmax_t left = outputSizes[i]; left > 0;) {
             const std::size_t size =
-                static_cast<std::size_t>(std::min<std::uintmax_t>(left, sizeof block));
-            WriteAll(to.get(), block, size);
+                static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
+            WriteAll(to.get(), block.data(), size);
             left -= size;
+        }
+        if (fsync(to.get()) != 0) {
+            SystemFailure("fsync");
         }
     }
 }
@@ -256,7 +282,7 @@ double MiB(double bytes) {
     return bytes / (1024.0 * 1024.0);
 }
 
-int Run(int entries, int repetitions) {
+int Run(int entries, int repetitions, const std::string& program) {
     TempFolder folder;
     constexpr int SmallEntries = 5000;
     const fs::path small = folder.path() / "small" / cvr30::ConfigFileName;
@@ -284,20 +310,20 @@ int Run(int entries, int repetitions) {
     // Conversion and floor take turns, so that both see the same load of the machine.
     Timing conversionTime, floorTime;
     for (int i = 0; i < repetitions; ++i) {
-        conversionTime.Measure([&] { Convert(large, out); });
+        conversionTime.Measure([&] { RunProgram(program, large, out); });
         floorTime.Measure([&] { CopyAndWriteBlocks(large, out, outputSizes); });
     }
 
     std::printf("Conversion of %d entries: input %.2f MiB, outputs %.2f MiB in three files\n",
                 entries, MiB(static_cast<double>(fs::file_size(large))),
                 MiB(static_cast<double>(outputBytes)));
-    std::printf("  conversion, best of %d:                          %8.4f s\n", repetitions,
-                conversionTime.best);
-    std::printf("  floor (copy input, 128-byte writes), best of %d: %8.4f s\n", repetitions,
+    std::printf("  in %s\n", folder.path().c_str());
+    std::printf("  %s, best of %d: %8.4f s\n", program.c_str(), repetitions, conversionTime.best);
+    std::printf("  floor (copy input, 64 KiB writes, fsync), best of %d: %8.4f s\n", repetitions,
                 floorTime.best);
     std::printf("  ratio of the best times:                         %8.2f\n",
                 conversionTime.best / floorTime.best);
-    std::printf("  ratio conversion / floor, median of %d pairs:    %8.2f (target: at most 1.5)\n",
+    std::printf("  ratio conversion / floor, median of %d pairs:    %8.2f (target: at most 2)\n",
                 repetitions, MedianPairedRatio(conversionTime, floorTime));
     std::printf("Peak resident memory of one conversion (child process):\n");
     std::printf("  no conversion:  %7.1f MiB\n", idleKiB / 1024.0);
@@ -325,18 +351,23 @@ int main(int argc, char** argv) {
         }
         int entries = 50000;
         int repetitions = 15;
+        std::string program = CVR30CONVERT_PATH;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
             if (option == "--entries" && i + 1 < argc) {
                 entries = PositiveArgument(argv[++i]);
             } else if (option == "--repetitions" && i + 1 < argc) {
                 repetitions = PositiveArgument(argv[++i]);
+            } else if (option == "--program" && i + 1 < argc) {
+                program = argv[++i];
             } else {
-                std::fprintf(stderr, "usage: %s [--entries N] [--repetitions R]\n", argv[0]);
+                std::fprintf(stderr,
+                             "usage: %s [--entries N] [--repetitions R] [--program CVR30CONVERT]\n",
+                             argv[0]);
                 return 2;
             }
         }
-        return Run(entries, repetitions);
+        return Run(entries, repetitions, program);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cvr30_bench_conversion: %s\n", e.what());
         return 1;

@@ -22,6 +22,7 @@ public:
 
     void SetStatusCaption(const std::string& text) override;
     void AddLogLine(const std::string& text) override;
+    bool ShowsPhonebookLines() const override { return verbose_; }
     void SetProgressMax(int n) override;
     int GetProgressMax() const override { return progress_.Max(); }
     void SetProgressStep(int n) override { progress_.SetStep(n); }

@@ -179,6 +179,7 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     std::array<std::size_t, KeyFinder::MaxKeys> at{};
     EntryFields entry;
     std::string logged;
+    const bool showsLines = view.ShowsPhonebookLines();
     for (bool endSeen = false; !endSeen;) {
         if (reader.ReadConfigLine() != LineReader::Status::Ok) {
             throw ConversionError("Range check error");
@@ -189,7 +190,9 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
         const std::string_view stored = reader.Stored();
         bodyKeys.FindAll(stored, at);
         endSeen = at[EndAt] != 0;
-        view.AddLogLine(MaskPasswords(reader.LineText(), at[PasswordAt], logged));
+        if (showsLines) {
+            view.AddLogLine(MaskPasswords(reader.LineText(), at[PasswordAt], logged));
+        }
 
         if (const long p = static_cast<long>(at[NameAt])) {
             // The count is the position of the line's second blank, not a length from p.

@@ -24,6 +24,9 @@ public:
     /// Appends the text as a new line of the log. Body lines arrive as the whole 255-byte line
     /// buffer, trailing NUL bytes included; the log shows a text up to its first NUL byte.
     virtual void AddLogLine(const std::string& text) = 0;
+    /// False for a view that shows no phonebook lines (a converter without --verbose): the run
+    /// then neither masks nor hands over the body lines, which is most of a quiet run's work.
+    virtual bool ShowsPhonebookLines() const { return true; }
     /// Sets the progress bar's maximum (its minimum stays 0). A negative maximum is refused by
     /// throwing ConversionError("TProgressBar property out of range").
     virtual void SetProgressMax(int n) = 0;

@@ -3,6 +3,7 @@
 #include "mainunit/mainform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QGroupBox>
@@ -479,6 +480,21 @@ TEST_F(MainFormTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     Open(PlaceExample("cfgtxtfile"));
     EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
     EXPECT_NE(Log().find(EndLine), std::string::npos);
+}
+
+// The boxes keep their texts; the log says which file and why.
+TEST_F(MainFormTest, TheLogNamesTheFileAndTheReasonOfAFileError) {
+    ASSERT_EQ(::mkdir((startDir / "cvr50users.csv").c_str(), 0700), 0);
+    Open(PlaceExample("cfgtxtfile"));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing},
+                                    {"warning", "File access error"},
+                                    {"error", "I/O error 103."}}));
+    const std::string users = startDir / "cvr50users.csv";
+    EXPECT_NE(Log().find("File access error: " + users + ": Is a directory\n"), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("I/O error 103 (" + users + " could not be created)\n"), std::string::npos)
+        << Log();
+    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cvr50users.csv"});
 }
 
 }  // namespace
