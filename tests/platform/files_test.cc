@@ -68,6 +68,31 @@ TEST(CreateUniqueFileTest, NewEmptyPrivateFileEachTime) {
     EXPECT_EQ(CreateUniqueFile(dir / "missing/cfgtxtfile."), std::nullopt);
 }
 
+// What is opened is checked, not only what the name showed before: a FIFO, a device or a folder
+// at the name is refused at once, without waiting for a writer.
+TEST(InputFileTest, OnlyARegularFileIsOpened) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    for (const std::string& path : {dir / "fifo", dir / "folder", std::string("/dev/zero")}) {
+        try {
+            InputFile input(path);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const IoError& error) {
+            if (path == dir / "folder") {
+                // Refused by the system or by the check, as the system has it.
+                EXPECT_TRUE(error.code() == 5 || error.code() == 3) << error.what();
+            } else {
+                EXPECT_STREQ(error.what(), "The file to convert is not a regular file") << path;
+                EXPECT_EQ(error.detail(), path);
+            }
+        }
+    }
+    WriteFile(dir / "file", "line\n");
+    InputFile input(dir / "file");
+    EXPECT_EQ(input.Pending(), "line\n");
+}
+
 TEST(SameFileTest, TwoNamesOfOneFile) {
     TempDir dir;
     WriteFile(dir / "a", "x");
