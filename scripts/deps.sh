@@ -1,9 +1,9 @@
 # Sourced by the other scripts: installs the Debian packages that building and testing need.
 # As root the missing ones are installed with apt-get; otherwise the one line to run is printed.
 
-CVR30_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgl-dev"
+CVR30_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgl-dev scdoc"
 CVR30_TEST_PACKAGES="clang libclang-rt-14-dev clang-format libgtest-dev \
-llvm xvfb xauth tftp-hpa tftpd-hpa"
+llvm xvfb xauth tftp-hpa tftpd-hpa python3 appstream desktop-file-utils man-db bash-completion"
 
 ensure_packages() {
     local missing=() pkg

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the window's pictures: the icon (cvr30conv.png, 32 x 32, 16 colours) and the logo
-(logo.png, 300 x 80, 24 bits per pixel). Plain Python, no image library: run it in this folder
-to draw them anew."""
+"""Draws the program's pictures: the window's icon (cvr30conv.png, 32 x 32, 16 colours), the logo
+(logo.png, 300 x 80, 24 bits per pixel), and the icon theme's set of the same picture, smoothed,
+with a transparent background (icons/hicolor/NxN/apps/cvr30conv.png for N = 16, 32, 48, 64, 128
+and 256, and icons/hicolor/scalable/apps/cvr30conv.svg). Plain Python, no image library: run it
+in this folder to draw them anew."""
+import math
+import os
 import struct
 import zlib
 
@@ -94,6 +98,99 @@ def icon():
     write_png("cvr30conv.png", size, size, (4, 3, 0, 0, 0), rows, palette)
 
 
+# The icon as shapes on a 32 x 32 grid, the grid of the 16-colour icon above: each shape is a
+# colour and a convex polygon, drawn in this order. A pixel (x, y) of that icon covers the square
+# from (x, y) to (x + 1, y + 1).
+def icon_shapes(lines):
+    pale = (200, 208, 220)
+    shapes = [
+        (NAVY, [(2.5, 0), (29.5, 0), (32, 2.5), (32, 29.5), (29.5, 32), (2.5, 32), (0, 29.5), (0, 2.5)]),
+        (WHITE, [(8, 5), (17, 5), (24, 12), (24, 27), (8, 27)]),
+        (pale, [(17, 5), (24, 12), (17, 12)]),
+    ]
+    for top, height in lines:
+        shapes.append((GREY, [(11, top), (21, top), (21, top + height), (11, top + height)]))
+    shapes.append((ORANGE, [(14, 16), (24.5, 16), (24.5, 18), (14, 18)]))  # the arrow's shaft
+    shapes.append((ORANGE, [(24, 13), (28, 17), (24, 21)]))  # and its head
+    return shapes
+
+
+def text_lines(size):
+    # Four one-unit lines thin out to blurred half pixels at 16 pixels; two whole pixels read better.
+    return [(12, 2), (22, 2)] if size < 32 else [(14, 1), (17, 1), (20, 1), (23, 1)]
+
+
+def snapped(shapes, size):
+    """Below 32 pixels every corner moves to the nearest pixel border, so that straight edges
+    stay sharp instead of blurring over two pixels."""
+    if size >= 32:
+        return shapes
+    unit = 32 // size
+    return [(colour, [(math.floor(x / unit + 0.5) * unit, math.floor(y / unit + 0.5) * unit)
+                      for x, y in polygon]) for colour, polygon in shapes]
+
+
+def inside(polygon, x, y):
+    # Convex polygons, listed clockwise on a grid whose y axis points down.
+    for (x1, y1), (x2, y2) in zip(polygon, polygon[1:] + polygon[:1]):
+        if (x2 - x1) * (y - y1) - (y2 - y1) * (x - x1) < 0:
+            return False
+    return True
+
+
+def smooth_icon(size):
+    """The icon at size x size pixels, RGBA: each pixel is the mean of samples x samples points."""
+    shapes = snapped(icon_shapes(text_lines(size)), size)
+    samples = 4 if size <= 64 else 2
+    unit = 32.0 / size
+    rows = []
+    for py in range(size):
+        row = bytearray()
+        for px in range(size):
+            total = [0, 0, 0, 0]
+            for sy in range(samples):
+                y = (py + (sy + 0.5) / samples) * unit
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) * unit
+                    colour = None
+                    for shape_colour, polygon in shapes:
+                        if inside(polygon, x, y):
+                            colour = shape_colour
+                    if colour is not None:
+                        total[0] += colour[0]
+                        total[1] += colour[1]
+                        total[2] += colour[2]
+                        total[3] += 1
+            n = total[3]
+            if n == 0:
+                row += bytes(4)
+            else:
+                row += bytes([round(total[0] / n), round(total[1] / n), round(total[2] / n),
+                              round(255 * n / (samples * samples))])
+        rows.append(bytes(row))
+    return rows
+
+
+def svg_icon():
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">']
+    for colour, polygon in icon_shapes(text_lines(32)):
+        points = " ".join(f"{x:g},{y:g}" for x, y in polygon)
+        parts.append(f'  <polygon fill="#{colour[0]:02x}{colour[1]:02x}{colour[2]:02x}" points="{points}"/>')
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
+
+
+def icon_theme():
+    for size in (16, 32, 48, 64, 128, 256):
+        folder = f"icons/hicolor/{size}x{size}/apps"
+        os.makedirs(folder, exist_ok=True)
+        write_png(f"{folder}/cvr30conv.png", size, size, (8, 6, 0, 0, 0), smooth_icon(size))
+    os.makedirs("icons/hicolor/scalable/apps", exist_ok=True)
+    with open("icons/hicolor/scalable/apps/cvr30conv.svg", "w", encoding="ascii", newline="\n") as out:
+        out.write(svg_icon())
+
+
 if __name__ == "__main__":
     logo()
     icon()
+    icon_theme()

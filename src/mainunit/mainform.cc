@@ -70,7 +70,13 @@ TCVR30Conv::TCVR30Conv(Desktop& desktop, QWidget* parent) : QMainWindow(parent),
     // A fixed single border with the system menu and the close box, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/cvr30conv/cvr30conv.png")));
+    // The program's 32 x 32 picture, with the icon theme's other sizes for panels and switchers.
+    QIcon icon(QStringLiteral(":/cvr30conv/cvr30conv.png"));
+    for (const int size : {16, 48, 64, 128, 256}) {
+        icon.addFile(
+            QStringLiteral(":/cvr30conv/icons/hicolor/%1x%1/apps/cvr30conv.png").arg(size));
+    }
+    setWindowIcon(icon);
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif")});
     font.setStyleHint(QFont::SansSerif);

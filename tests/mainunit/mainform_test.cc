@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -233,7 +235,20 @@ TEST_F(MainFormTest, ControlSettings) {
     EXPECT_EQ(form->Image1->pixmap().size(), QSize(300, 80));
     EXPECT_TRUE(form->Image1->hasScaledContents());
     EXPECT_FALSE(form->Image1->pixmap().mask().isNull());  // drawn transparent
-    EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+TEST_F(MainFormTest, TheWindowIconIsTheProgramsPictureWithTheThemesSizes) {
+    const QIcon icon = form->windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    }
+    // At 32 pixels the window shows the 16-colour picture itself, not the smoothed one.
+    const QImage picture(QStringLiteral(":/cvr30conv/cvr30conv.png"));
+    ASSERT_EQ(picture.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_RGB32),
+              picture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
 }
 
 struct LogCase {
