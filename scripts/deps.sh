@@ -2,8 +2,11 @@
 # As root the missing ones are installed with apt-get; otherwise the one line to run is printed.
 
 CVR30_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgl-dev scdoc"
+# Packaging: cpack's Debian generator needs dpkg-dev (dpkg-shlibdeps) and file; the checks of the
+# packages and of the files beside the programs need the rest.
+CVR30_PACKAGE_PACKAGES="dpkg-dev file lintian appstream desktop-file-utils man-db bash-completion"
 CVR30_TEST_PACKAGES="clang libclang-rt-14-dev clang-format libgtest-dev \
-llvm xvfb xauth tftp-hpa tftpd-hpa python3 appstream desktop-file-utils man-db bash-completion"
+llvm xvfb xauth tftp-hpa tftpd-hpa python3 $CVR30_PACKAGE_PACKAGES"
 
 ensure_packages() {
     local missing=() pkg
