@@ -9,12 +9,13 @@
 namespace cvr30 {
 
 ConsoleView::ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress,
-                         bool logSharesTerminal)
+                         bool logSharesTerminal, bool visibleControls)
     : verbose_(verbose),
       out_(out),
       err_(err),
       showProgress_(showProgress),
-      logSharesTerminal_(logSharesTerminal) {}
+      logSharesTerminal_(logSharesTerminal),
+      visibleControls_(visibleControls) {}
 
 ConsoleView::~ConsoleView() {
     FinishProgress();
@@ -43,6 +44,28 @@ void ConsoleView::SetStatusCaption(const std::string& text) {
     caption_ = text;
 }
 
+std::string ConsoleView::VisibleText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        unsigned byte = static_cast<unsigned char>(c);
+        const bool high = byte >= 128;
+        if (high) {
+            shown += "M-";
+            byte -= 128;
+        }
+        if (byte == 127) {
+            shown += "^?";
+        } else if (byte < 32 && (high || (byte != '\t' && byte != '\n'))) {
+            shown += '^';
+            shown += static_cast<char>(byte + 64);
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
+
 void ConsoleView::AddLogLine(const std::string& text) {
     CheckStop();
     if (!verbose_) {
@@ -54,7 +77,12 @@ void ConsoleView::AddLogLine(const std::string& text) {
         std::fflush(err_);
     }
     const std::string_view line = LogLineText(text);
-    std::fwrite(line.data(), 1, line.size(), out_);
+    if (visibleControls_) {
+        const std::string shown = VisibleText(line);
+        std::fwrite(shown.data(), 1, shown.size(), out_);
+    } else {
+        std::fwrite(line.data(), 1, line.size(), out_);  // byte for byte into a file or pipe
+    }
     std::fputc('\n', out_);
     if (std::ferror(out_)) {
         // A reader that went away (-v | head): the run stops on the error path.
@@ -101,7 +129,8 @@ void ConsoleView::DrawProgress() {
     drawnPercent_ = percent;
     constexpr int Width = 40;
     const int filled = percent * Width / 100;
-    std::fprintf(err_, "\r%s [%.*s%*s] %3d%%", caption_.c_str(), filled,
+    // The caption is the file's model code, and err_ is a terminal.
+    std::fprintf(err_, "\r%s [%.*s%*s] %3d%%", VisibleText(caption_).c_str(), filled,
                  "########################################", Width - filled, "", percent);
     std::fflush(err_);
 }

@@ -1,7 +1,7 @@
 // ConversionView on a terminal: the log on stdout (with --verbose), warnings on stderr, and a
-// progress bar on stderr when it is a terminal. A stop signal noted since the run began stops
-// the run at the next operation (RunInterrupted), and a log that cannot be written stops it
-// with the write's error.
+// progress bar on stderr when it is a terminal that can draw one. A stop signal noted since the
+// run began stops the run at the next operation (RunInterrupted), and a log that cannot be
+// written stops it with the write's error.
 #pragma once
 
 #include <cstdio>
@@ -15,9 +15,11 @@ namespace cvr30 {
 class ConsoleView : public ConversionView {
 public:
     /// logSharesTerminal: the log lines and the progress bar go to one terminal, so a log line
-    /// first clears the bar and the bar is drawn again after it.
+    /// first clears the bar and the bar is drawn again after it. visibleControls: out is a
+    /// terminal, so the file's texts are shown with their control bytes made visible
+    /// (VisibleText) instead of reaching the terminal as commands.
     ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress,
-                bool logSharesTerminal = false);
+                bool logSharesTerminal = false, bool visibleControls = false);
     ~ConsoleView() override;
 
     void SetStatusCaption(const std::string& text) override;
@@ -36,6 +38,12 @@ public:
     /// (LF or CR LF) removed.
     static std::string_view LogLineText(const std::string& text);
 
+    /// The text with every byte that a terminal would take as a command written the way
+    /// `cat -v` writes it: ^X for a control byte other than tab and line feed, ^? for 127, and
+    /// M- before a byte of 128 and above, which then follows the same rules for its lower
+    /// seven bits.
+    static std::string VisibleText(std::string_view text);
+
 private:
     void CheckStop() const;
     void DrawProgress();
@@ -45,6 +53,7 @@ private:
     std::FILE* err_;
     bool showProgress_;
     bool logSharesTerminal_;
+    bool visibleControls_;
     std::string caption_;
     Progress progress_;
     int drawnPercent_ = -1;

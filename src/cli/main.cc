@@ -3,19 +3,24 @@
 //   cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE
 //   cvr30convert [-v|--verbose] [-o|--output-dir DIR] --fetch ADDRESS
 //
-// --fetch first copies "cfgtxtfile" from the device at ADDRESS into the current directory with
-// the system's TFTP client, as the window's Connect command does, and then converts it.
+// A FILE of "-" is standard input, copied whole into a private temporary file first. --fetch
+// first copies "cfgtxtfile" from the device at ADDRESS into the current directory with the
+// system's TFTP client, as the window's Connect command does, and then converts it.
 //
-// Exit status: 0 when the run finished, 1 when it stopped with an error, FILE does not exist or
-// the fetch failed, 2 on a usage error.
+// Exit status: 0 when the run finished, 1 when it stopped with an error, FILE is missing or not
+// a regular file, or the fetch failed, 2 on a usage error.
 #include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/consoleview.h"
 #include "conversion/conversion.h"
@@ -44,6 +49,8 @@ void PrintHelp() {
         "\n"
         "Converts the phonebook of a CVR30 configuration file (cfgtxtfile) into\n"
         "cvr50users.csv, cvr50inboundroutes.csv and cvr50Administrators.txt.\n"
+        "\n"
+        "With FILE -, the configuration file is read from standard input.\n"
         "\n"
         "  -o, --output-dir DIR  write the three files into DIR (default: the current directory)\n"
         "      --fetch ADDRESS   first fetch cfgtxtfile from the device at ADDRESS into the\n"
@@ -77,6 +84,110 @@ bool FetchIntoCurrentDirectory(const std::string& address) {
            }) == cvr30::FetchOutcome::Fetched;
 }
 
+// The long options get codes of their own, above every character, so that getopt's optopt
+// tells a fault in a long option from one in a short option.
+enum LongCode { LongVerbose = 256, LongOutputDir, LongHelp, LongVersion, LongFetch };
+
+const option LongOptions[] = {
+    {"verbose", no_argument, nullptr, LongVerbose},
+    {"output-dir", required_argument, nullptr, LongOutputDir},
+    {"help", no_argument, nullptr, LongHelp},
+    {"version", no_argument, nullptr, LongVersion},
+    {"fetch", required_argument, nullptr, LongFetch},
+    {nullptr, 0, nullptr, 0},
+};
+
+/// The usage error for what getopt_long refused. argument is the word it was reading when the
+/// refused option was a long one (getopt has then moved past it).
+int OptionError(int code, bool missingValue, const char* argument) {
+    if (code > 0 && code < 256) {  // a short option, perhaps inside a cluster such as -vx
+        const std::string name = std::string("-") + static_cast<char>(code);
+        return UsageError(missingValue ? "option needs a value: " + name
+                                       : "unknown option: " + name);
+    }
+    if (code >= 256) {  // a known long option with a value missing, or one it does not take
+        const std::string name = std::string("--") + LongOptions[code - LongVerbose].name;
+        return UsageError((missingValue ? "option needs a value: " : "option takes no value: ") +
+                          name);
+    }
+    std::string name(argument);  // an unknown or ambiguous long option, as it was typed
+    name = name.substr(0, name.find('='));
+    std::vector<std::string> candidates;
+    for (const option* o = LongOptions; o->name != nullptr; ++o) {
+        if (std::strncmp(o->name, name.c_str() + 2, name.size() - 2) == 0) {
+            candidates.push_back(std::string("--") + o->name);
+        }
+    }
+    if (candidates.size() < 2) {
+        return UsageError("unknown option: " + name);
+    }
+    std::string possible = candidates[0];
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        possible += (i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
+    }
+    return UsageError("ambiguous option: " + name + " (" + possible + ")");
+}
+
+/// A progress bar needs a terminal that can go back to the start of the line.
+bool TerminalDrawsProgress() {
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) != 0 && term != nullptr && *term != '\0' &&
+           std::strcmp(term, "dumb") != 0;
+}
+
+/// Standard input, copied whole into a new file that only its owner may read (the configuration
+/// holds passwords), in $TMPDIR or /tmp. The file is removed when the object goes.
+class StdinCopy {
+public:
+    StdinCopy() {
+        const char* folder = std::getenv("TMPDIR");
+        const std::optional<std::string> name = cvr30::CreateUniqueFile(cvr30::JoinPath(
+            folder != nullptr && *folder != '\0' ? folder : "/tmp", "cvr30convert-stdin-"));
+        if (!name) {
+            throw std::runtime_error("cannot create a temporary file for standard input");
+        }
+        path_ = *name;
+        try {
+            Copy();
+        } catch (...) {
+            cvr30::RemoveFile(path_);  // the destructor of a half-made object does not run
+            throw;
+        }
+    }
+    ~StdinCopy() {
+        if (!path_.empty()) {
+            cvr30::RemoveFile(path_);
+        }
+    }
+    StdinCopy(const StdinCopy&) = delete;
+    StdinCopy& operator=(const StdinCopy&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    void Copy() const {
+        cvr30::OutputFile copy;
+        if (!copy.Create(path_)) {
+            throw std::runtime_error("cannot write the temporary file for standard input");
+        }
+        char buffer[64 * 1024];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 &&
+               cvr30::StopSignalReceived() == 0) {
+            copy.Write(std::string_view(buffer, got));
+        }
+        if (cvr30::StopSignalReceived() != 0) {
+            throw cvr30::RunInterrupted();  // a stop signal, perhaps cutting a read short
+        }
+        if (std::ferror(stdin) != 0) {
+            throw std::runtime_error("cannot read standard input");
+        }
+        copy.Close();
+    }
+
+    std::string path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,34 +196,30 @@ int main(int argc, char** argv) {
     cvr30::IgnoreWriteSignals();
     cvr30::InstallStopSignals();
 
-    static const option LongOptions[] = {
-        {"verbose", no_argument, nullptr, 'v'},     {"output-dir", required_argument, nullptr, 'o'},
-        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
-        {"fetch", required_argument, nullptr, 'f'}, {nullptr, 0, nullptr, 0},
-    };
     Options options;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":vo:h", LongOptions, nullptr)) != -1;) {
         switch (c) {
             case 'v':
+            case LongVerbose:
                 options.verbose = true;
                 break;
             case 'o':
+            case LongOutputDir:
                 options.outputDir = optarg;
                 break;
             case 'h':
+            case LongHelp:
                 PrintHelp();
                 return 0;
-            case 'f':
+            case LongFetch:
                 options.fetchAddress = optarg;
                 break;
-            case 'V':
+            case LongVersion:
                 std::printf("%s %s\n", Program, CVR30_VERSION);
                 return 0;
-            case ':':
-                return UsageError(std::string("option needs a value: ") + argv[optind - 1]);
             default:
-                return UsageError(std::string("unknown option: ") + argv[optind - 1]);
+                return OptionError(optopt, c == ':', argv[optind - 1]);
         }
     }
     if (options.fetchAddress) {
@@ -137,25 +244,40 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A progress bar only where a person watches stderr.
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    // A progress bar only where a person watches stderr; the file's texts shown with their
+    // control bytes visible where a person reads stdout.
+    const bool showProgress = TerminalDrawsProgress();
+    const bool outIsTerminal = isatty(STDOUT_FILENO) != 0;
     cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress,
-                            showProgress && isatty(STDOUT_FILENO) != 0);
+                            showProgress && outIsTerminal, outIsTerminal);
     try {
+        std::optional<StdinCopy> stdinCopy;
+        if (options.file == "-") {
+            stdinCopy.emplace();
+        }
+        const std::string& input = stdinCopy ? stdinCopy->Path() : options.file;
         const cvr30::ConversionSummary summary =
-            cvr30::ConvertConfigFile(options.file, options.outputDir, view);
+            cvr30::ConvertConfigFile(input, options.outputDir, view);
         view.FinishProgress();
         if (!summary.converted) {
-            return Fail(options.file + (cvr30::KindOf(options.file) == cvr30::FileKind::Missing
-                                            ? ": no such file"
-                                            : ": not a regular file"));
+            switch (cvr30::KindOf(input)) {
+                case cvr30::FileKind::Missing:
+                    return Fail(options.file + ": no such file");
+                case cvr30::FileKind::Folder:
+                    return Fail(options.file + ": is a folder, not a file");
+                default:
+                    return Fail(options.file + ": not a regular file");
+            }
         }
+        const std::string model =
+            outIsTerminal ? cvr30::ConsoleView::VisibleText(summary.modelCode) : summary.modelCode;
         std::printf(
             "Model %s: %d administrator entries, %d ordinary entries; files written to %s\n",
-            summary.modelCode.c_str(), summary.adminEntries, summary.ordinaryEntries,
+            model.c_str(), summary.adminEntries, summary.ordinaryEntries,
             options.outputDir.c_str());
     } catch (const cvr30::RunInterrupted& interrupted) {
-        // The run removed its new files; the earlier outputs are as they were.
+        // The run removed its new files, and the copy of standard input is gone; the earlier
+        // outputs are as they were.
         view.FinishProgress();
         std::fprintf(stderr, "%s: %s\n", Program, interrupted.what());
         cvr30::EndBySignal(cvr30::StopSignalReceived());

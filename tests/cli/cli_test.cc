@@ -86,6 +86,43 @@ TEST_F(CliTest, UsageErrorsExitWith2) {
     }
 }
 
+// Each refused option is named as the user must correct it: the one letter inside a cluster, the
+// whole long option whose value is missing, the candidates of an abbreviation.
+TEST_F(CliTest, AUsageErrorNamesTheOptionAndWhatIsWrongWithIt) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-vx", "f"}, "unknown option: -x"},
+        {{"-xv", "f"}, "unknown option: -x"},
+        {{"--verbose", "-qv", "f"}, "unknown option: -q"},
+        {{"--bogus=1", "f"}, "unknown option: --bogus"},
+        {{"--ver", "f"}, "ambiguous option: --ver (--verbose or --version)"},
+        {{"--v", "f"}, "ambiguous option: --v (--verbose or --version)"},
+        {{"--verbose=3", "f"}, "option takes no value: --verbose"},
+        {{"--help=yes"}, "option takes no value: --help"},
+        {{"-vo"}, "option needs a value: -o"},
+        {{"f", "--out"}, "option needs a value: --output-dir"},
+        {{"--fetch"}, "option needs a value: --fetch"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.exitCode, 2) << testing::PrintToString(c.args);
+        EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), "cvr30convert: " + c.message)
+            << testing::PrintToString(c.args);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST_F(CliTest, AUniqueAbbreviationOfALongOptionIsTaken) {
+    const std::string input = WriteConfig(SmallConfig);
+    const Outcome outcome = Run({"--verb", "--out=" + elsewhere_.path(), input});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Total Records To Process: 3\n"), std::string::npos);
+    EXPECT_TRUE(test::Exists(elsewhere_ / UsersFileName));
+}
+
 TEST_F(CliTest, HelpAndVersionExitWith0) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -144,6 +181,14 @@ TEST_F(CliTest, AFifoIsRefusedAtOnceAndTouchesNothing) {
     const Outcome outcome = Run({"-o", elsewhere_.path(), "p"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, "cvr30convert: error: p: not a regular file\n");
+    EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
+}
+
+TEST_F(CliTest, AFolderIsNamedAsAFolder) {
+    ASSERT_EQ(::mkdir((work_ / "cfgtxtfile").c_str(), 0700), 0);
+    const Outcome outcome = Run({"-o", elsewhere_.path(), "cfgtxtfile"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "cvr30convert: error: cfgtxtfile: is a folder, not a file\n");
     EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
 }
 

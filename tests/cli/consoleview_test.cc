@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/testutil.h"
+
 using namespace std::string_literals;
 
 namespace cvr30 {
@@ -79,6 +81,31 @@ TEST(ConsoleViewTest, RefusesANegativeMaximum) {
     ConsoleView view(false, stdout, stderr, false);
     EXPECT_THROW(view.SetProgressMax(-1), ConversionError);
     EXPECT_EQ(view.GetProgressMax(), 100);
+}
+
+TEST(ConsoleViewTest, VisibleTextWritesControlBytesAsCatDashVDoes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text ~", "plain text ~"},          {"tab\tand\nline feed", "tab\tand\nline feed"},
+        {"\0\x01\x1b[2J\r\x1f"s, "^@^A^[[2J^M^_"}, {"\x7f", "^?"},
+        {"\x80\x89\x8a\x9b", "M-^@M-^IM-^JM-^["},  {"\xa0\xe9\xfe\xff", "M- M-iM-~M-^?"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(ConsoleView::VisibleText(text), shown) << testing::PrintToString(text);
+    }
+}
+
+// Every byte value, against the system's own cat -v.
+TEST(ConsoleViewTest, VisibleTextAgreesWithCatDashVOnEveryByte) {
+    test::TempDir dir;
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte) {
+        every += static_cast<char>(byte);
+    }
+    test::WriteFile(dir / "bytes", every);
+    const test::ProgramOutcome cat =
+        test::RunProgram({"/bin/cat", "-v", dir / "bytes"}, dir.path());
+    ASSERT_EQ(cat.exitCode, 0) << cat.err;
+    EXPECT_EQ(ConsoleView::VisibleText(every), cat.out);
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+// The real cvr30convert on its other streams: a configuration file read from standard input
+// ("-"), and standard output and error on a terminal (a pseudo-terminal of the test's own).
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/outputfiles.h"
+#include "support/testutil.h"
+
+extern char** environ;
+
+using namespace std::string_literals;
+
+namespace cvr30 {
+namespace {
+
+using Outcome = test::ProgramOutcome;
+
+/// The environment of this process with name set to value, or without name when value is unset.
+std::vector<std::string> EnvironmentWith(const std::string& name,
+                                         const std::optional<std::string>& value) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, (name + "=").c_str(), name.size() + 1) != 0) {
+            env.emplace_back(*entry);
+        }
+    }
+    if (value) {
+        env.push_back(name + "=" + *value);
+    }
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+class StdinTest : public ::testing::Test {
+protected:
+    // Runs cvr30convert -o outputDir - in work_ with TMPDIR at tmpdir and stdin from the file
+    // input (a shell redirection, so that the program reads a regular file as its stdin).
+    Outcome RunWithStdinFrom(const std::string& input, const std::string& tmpdir,
+                             const std::string& outputDir) {
+        return test::RunProgram({"/bin/sh", "-c", "TMPDIR=\"$1\" exec \"$0\" -o \"$2\" - < \"$3\"",
+                                 CVR30CONVERT, tmpdir, outputDir, input},
+                                work_.path());
+    }
+
+    test::TempDir work_;
+    test::TempDir out_;
+    test::TempDir tmp_;
+};
+
+// The copy of standard input lies in TMPDIR while the program runs, readable by its owner only,
+// and is gone when it ends; the example arrives through a pipe in two parts.
+TEST_F(StdinTest, APipedConfigurationIsCopiedPrivatelyConvertedAndRemoved) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const test::TempDir streams;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, (streams / "out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (streams / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {CVR30CONVERT, "-o", out_.path(), "-"};
+    std::vector<std::string> env = EnvironmentWith("TMPDIR", tmp_.path());
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, Pointers(args).data(),
+                          Pointers(env).data()),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[0]);
+
+    const std::string config = test::ExampleConfig();
+    const std::size_t half = config.size() / 2;
+    ASSERT_EQ(::write(pipeFds[1], config.data(), half), static_cast<ssize_t>(half));
+    std::vector<std::string> copies;
+    for (int i = 0; i < 500 && copies.empty(); ++i) {  // wait up to 5 s for the copy to appear
+        copies = test::FileNames(tmp_.path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].rfind("cvr30convert-stdin-", 0), 0u) << copies[0];
+    struct stat info {};
+    ASSERT_EQ(::stat((tmp_ / copies[0]).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_TRUE(test::FileNames(out_.path()).empty());  // the conversion waits for the whole input
+
+    const std::size_t rest = config.size() - half;
+    ASSERT_EQ(::write(pipeFds[1], config.data() + half, rest), static_cast<ssize_t>(rest));
+    ::close(pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(streams / "err");
+    EXPECT_NE(test::ReadFile(streams / "out").find("Model CV740: 5 administrator entries"),
+              std::string::npos);
+    test::ExpectExampleOutputs(out_.path());
+    EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
+}
+
+TEST_F(StdinTest, EveryEndOfARunRemovesTheCopy) {
+    const std::string example = test::ExamplePath();
+    const std::string empty = work_ / "empty";
+    test::WriteFile(empty, "");
+    struct Case {
+        const char* what;
+        std::string input;
+        bool outputFolderMissing;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a regular file as stdin", example, false, 0, ""},
+        {"an empty stdin", empty, false, 1,
+         "cvr30convert: error: The configuration file ends before its first line ends\n"},
+        {"a conversion that stops with an error", example, true, 1,
+         "cvr30convert: error: I/O error 103\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunWithStdinFrom(
+            c.input, tmp_.path(), c.outputFolderMissing ? out_ / "gone" : out_.path());
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.what << ": " << outcome.err;
+        if (c.exitCode == 0) {
+            test::ExpectExampleOutputs(out_.path());
+        }
+        EXPECT_TRUE(test::FileNames(tmp_.path()).empty()) << c.what;
+    }
+}
+
+TEST_F(StdinTest, ATemporaryFolderThatCannotTakeTheCopyStopsBeforeAnythingIsWritten) {
+    const Outcome outcome = RunWithStdinFrom(test::ExamplePath(), tmp_ / "gone", out_.path());
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err,
+              "cvr30convert: error: cannot create a temporary file for standard input\n");
+    EXPECT_TRUE(test::FileNames(out_.path()).empty());
+}
+
+/// What a run on a terminal showed: stdout and stderr both went to it.
+struct TerminalRun {
+    int exitCode = -1;
+    std::string screen;
+};
+
+/// Runs cvr30convert with args in dir on a new pseudo-terminal in raw mode (so the screen holds
+/// the program's bytes as written), with TERM set to term or unset.
+TerminalRun RunOnTerminal(std::vector<std::string> args, const std::string& dir,
+                          const std::optional<std::string>& term) {
+    args.insert(args.begin(), CVR30CONVERT);
+    std::vector<std::string> env = EnvironmentWith("TERM", term);
+    std::vector<char*> argv = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
+    termios raw{};
+    ::cfmakeraw(&raw);
+    int terminal = -1;
+    TerminalRun run;
+    const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return run;
+    }
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+        }
+        ::_exit(127);
+    }
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        run.screen.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// A name that would retitle the terminal window and ring its bell, with DEL, a tab, a Latin-1
+// letter and the 8-bit control sequence introducer.
+const std::string HostileConfig =
+    "<conf model=\"CV310\">\r\n"
+    "cmd=\"phonebook\" nentries=1\r\n"
+    "name=\"Ann\x1b]0;owned\x07\tLee\x7f\xe9\x9b\" userid=\"ann\" password=\"a1\" "
+    "phoneextension=\"10\"\r\n"
+    "@End=\"phonebook\"\r\n"s;
+const std::string HostileLineAsFiled =
+    "name=\"Ann\x1b]0;owned\x07\tLee\x7f\xe9\x9b\" userid=\"ann\" password=\"********\" "
+    "phoneextension=\"10\"";
+const std::string HostileLineAsShown =
+    "name=\"Ann^[]0;owned^G\tLee^?M-iM-^[\" userid=\"ann\" password=\"********\" "
+    "phoneextension=\"10\"";
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::WriteFile(work_ / "cfgtxtfile", HostileConfig); }
+
+    test::TempDir work_;
+    test::TempDir out_;
+};
+
+TEST_F(TerminalTest, TheLogShowsControlBytesVisiblyOnATerminal) {
+    const TerminalRun run =
+        RunOnTerminal({"-v", "-o", out_.path(), "cfgtxtfile"}, work_.path(), "xterm");
+    EXPECT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.screen.find(HostileLineAsShown + "\n"), std::string::npos) << run.screen;
+    EXPECT_EQ(run.screen.find('\x1b' + "]0"s), std::string::npos);
+    EXPECT_EQ(run.screen.find('\x07'), std::string::npos);
+    EXPECT_EQ(run.screen.find('\x9b'), std::string::npos);
+}
+
+TEST_F(TerminalTest, RedirectedOutputKeepsEveryByte) {
+    const Outcome outcome =
+        test::RunProgram({CVR30CONVERT, "-v", "-o", out_.path(), "cfgtxtfile"}, work_.path());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\n" + HostileLineAsFiled + "\n"), std::string::npos) << outcome.out;
+}
+
+// The bar is "CV310 [####...] 100%" redrawn after a carriage return.
+TEST_F(TerminalTest, TheProgressBarNeedsATerminalThatIsNotDumb) {
+    struct Case {
+        std::optional<std::string> term;
+        bool bar;
+    };
+    const Case cases[] = {{"xterm", true}, {"dumb", false}, {"", false}, {std::nullopt, false}};
+    for (const Case& c : cases) {
+        const TerminalRun run =
+            RunOnTerminal({"-o", out_.path(), "cfgtxtfile"}, work_.path(), c.term);
+        const std::string label = c.term ? "TERM=" + *c.term : "TERM unset";
+        EXPECT_EQ(run.exitCode, 0) << label << ": " << run.screen;
+        EXPECT_EQ(run.screen.find("\rCV310 [") != std::string::npos, c.bar)
+            << label << ": " << run.screen;
+        EXPECT_EQ(run.screen.find("100%") != std::string::npos, c.bar) << label;
+        EXPECT_NE(run.screen.find("Model CV310: 1 administrator entries"), std::string::npos)
+            << label << ": " << run.screen;
+    }
+}
+
+// The model code comes from the file too, and is shown on the terminal the same way. Of the
+// control bytes only DEL and 31 pass the conversion's filter of the header line.
+TEST_F(TerminalTest, TheModelCodeInTheSummaryIsShownVisibly) {
+    test::WriteFile(work_ / "cfgtxtfile",
+                    "<conf model=\"C\x1f\x7f"
+                    "AB\">\r\ncmd=\"phonebook\" nentries=1\r\n"
+                    "name=\"Ann\" phoneextension=\"10\"\r\n@End=\"phonebook\"\r\n");
+    const TerminalRun run = RunOnTerminal({"-o", out_.path(), "cfgtxtfile"}, work_.path(), "dumb");
+    EXPECT_NE(run.screen.find("Model C^_^?AB: 1 administrator entries"), std::string::npos)
+        << run.screen;
+    EXPECT_EQ(run.screen.find('\x7f'), std::string::npos) << run.screen;
+}
+
+}  // namespace
+}  // namespace cvr30
