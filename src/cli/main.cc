@@ -141,50 +141,30 @@ class StdinCopy {
 public:
     StdinCopy() {
         const char* folder = std::getenv("TMPDIR");
-        const std::optional<std::string> name = cvr30::CreateUniqueFile(cvr30::JoinPath(
-            folder != nullptr && *folder != '\0' ? folder : "/tmp", "cvr30convert-stdin-"));
+        int error = 0;
+        const std::optional<std::string> name = cvr30::CopyStandardInputToUniqueFile(
+            cvr30::JoinPath(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                            "cvr30convert-stdin-"),
+            error);
+        if (cvr30::StopSignalReceived() != 0) {
+            if (name) {
+                cvr30::RemoveFile(*name);
+            }
+            throw cvr30::RunInterrupted();
+        }
         if (!name) {
-            throw std::runtime_error("cannot create a temporary file for standard input");
+            throw std::runtime_error("cannot copy standard input into a temporary file: " +
+                                     cvr30::SystemErrorText(error));
         }
         path_ = *name;
-        try {
-            Copy();
-        } catch (...) {
-            cvr30::RemoveFile(path_);  // the destructor of a half-made object does not run
-            throw;
-        }
     }
-    ~StdinCopy() {
-        if (!path_.empty()) {
-            cvr30::RemoveFile(path_);
-        }
-    }
+    ~StdinCopy() { cvr30::RemoveFile(path_); }
     StdinCopy(const StdinCopy&) = delete;
     StdinCopy& operator=(const StdinCopy&) = delete;
 
     const std::string& Path() const { return path_; }
 
 private:
-    void Copy() const {
-        cvr30::OutputFile copy;
-        if (!copy.Create(path_)) {
-            throw std::runtime_error("cannot write the temporary file for standard input");
-        }
-        char buffer[64 * 1024];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 &&
-               cvr30::StopSignalReceived() == 0) {
-            copy.Write(std::string_view(buffer, got));
-        }
-        if (cvr30::StopSignalReceived() != 0) {
-            throw cvr30::RunInterrupted();  // a stop signal, perhaps cutting a read short
-        }
-        if (std::ferror(stdin) != 0) {
-            throw std::runtime_error("cannot read standard input");
-        }
-        copy.Close();
-    }
-
     std::string path_;
 };
 

@@ -44,6 +44,14 @@ std::string JoinPath(const std::string& folder, std::string_view name);
 /// relative prefix names a file of the current directory.
 std::optional<std::string> CreateUniqueFile(const std::string& prefix);
 
+/// Copies the whole of the standard input, to its end, into a new file made as CreateUniqueFile
+/// makes one and written through the handle that made it, so that nothing put at the name in
+/// between can take the bytes. Returns the file's name; on a refused read or write the new file
+/// is removed, nothing is returned and systemError holds the system's error number (EINTR when
+/// a signal cut a read or write short).
+std::optional<std::string> CopyStandardInputToUniqueFile(const std::string& prefix,
+                                                         int& systemError);
+
 /// Puts the file from in place under the name to in one step, replacing what stood there as a
 /// name; false when the system refuses (a folder at to, another file system).
 bool RenameFile(const std::string& from, const std::string& to);

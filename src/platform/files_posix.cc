@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/ioerror.h"
+#include "platform/signals.h"
 
 namespace cvr30 {
 
@@ -115,6 +116,49 @@ std::optional<std::string> CreateUniqueFile(const std::string& prefix) {
         return std::nullopt;
     }
     ::close(fd);
+    return name;
+}
+
+std::optional<std::string> CopyStandardInputToUniqueFile(const std::string& prefix,
+                                                         int& systemError) {
+    std::string name = prefix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        systemError = errno;
+        return std::nullopt;
+    }
+    const auto fail = [&](int error) -> std::optional<std::string> {
+        ::close(fd);
+        ::unlink(name.c_str());
+        systemError = error;
+        return std::nullopt;
+    };
+    char buffer[64 * 1024];
+    for (;;) {
+        if (StopSignalReceived() != 0) {  // noted between two reads: stop as a cut read would
+            return fail(EINTR);
+        }
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            return fail(errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(fd, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                return fail(errno);
+            }
+            done += put;
+        }
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(name.c_str());
+        systemError = error;
+        return std::nullopt;
+    }
     return name;
 }
 

@@ -2,6 +2,7 @@
 // ("-"), and standard output and error on a terminal (a pseudo-terminal of the test's own).
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,35 +72,84 @@ protected:
 
 // The copy of standard input lies in TMPDIR while the program runs, readable by its owner only,
 // and is gone when it ends; the example arrives through a pipe in two parts.
-TEST_F(StdinTest, APipedConfigurationIsCopiedPrivatelyConvertedAndRemoved) {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const test::TempDir streams;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, (streams / "out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (streams / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {CVR30CONVERT, "-o", out_.path(), "-"};
-    std::vector<std::string> env = EnvironmentWith("TMPDIR", tmp_.path());
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, Pointers(args).data(),
-                          Pointers(env).data()),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[0]);
+/// cvr30convert -o out - with TMPDIR at tmp, reading from a pipe that the test writes.
+class PipedRun {
+public:
+    PipedRun(const std::string& out, const std::string& tmp) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+        posix_spawn_file_actions_addopen(&actions, 1, (streams_ / "out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (streams_ / "err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> args = {CVR30CONVERT, "-o", out, "-"};
+        std::vector<std::string> env = EnvironmentWith("TMPDIR", tmp);
+        if (posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, Pointers(args).data(),
+                        Pointers(env).data()) != 0) {
+            ADD_FAILURE() << "cannot start " << args[0];
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[0]);
+        input_ = pipeFds[1];
+    }
+    ~PipedRun() {
+        EndInput();
+        if (pid_ > 0) {
+            Wait();
+        }
+    }
 
-    const std::string config = test::ExampleConfig();
-    const std::size_t half = config.size() / 2;
-    ASSERT_EQ(::write(pipeFds[1], config.data(), half), static_cast<ssize_t>(half));
-    std::vector<std::string> copies;
-    for (int i = 0; i < 500 && copies.empty(); ++i) {  // wait up to 5 s for the copy to appear
-        copies = test::FileNames(tmp_.path());
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void EndInput() {
+        if (input_ >= 0) {
+            ::close(input_);
+            input_ = -1;
+        }
+    }
+    void Signal(int signal) { ::kill(pid_, signal); }
+    /// The exit code, or 128 + the signal that ended the program.
+    int Wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string Out() const { return test::ReadFile(streams_ / "out"); }
+    std::string Err() const { return test::ReadFile(streams_ / "err"); }
+
+private:
+    test::TempDir streams_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+/// The files in folder once there is one, waiting up to 5 s.
+std::vector<std::string> AwaitFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 500 && names.empty(); ++i) {
+        names = test::FileNames(folder);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return names;
+}
+
+// The copy of standard input lies in TMPDIR while the program runs, readable by its owner only,
+// and is gone when it ends; the example arrives through a pipe in two parts.
+TEST_F(StdinTest, APipedConfigurationIsCopiedPrivatelyConvertedAndRemoved) {
+    const std::string config = test::ExampleConfig();
+    PipedRun run(out_.path(), tmp_.path());
+    run.Send(config.substr(0, config.size() / 2));
+    const std::vector<std::string> copies = AwaitFiles(tmp_.path());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].rfind("cvr30convert-stdin-", 0), 0u) << copies[0];
     struct stat info {};
@@ -107,17 +157,25 @@ TEST_F(StdinTest, APipedConfigurationIsCopiedPrivatelyConvertedAndRemoved) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_TRUE(test::FileNames(out_.path()).empty());  // the conversion waits for the whole input
 
-    const std::size_t rest = config.size() - half;
-    ASSERT_EQ(::write(pipeFds[1], config.data() + half, rest), static_cast<ssize_t>(rest));
-    ::close(pipeFds[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(streams / "err");
-    EXPECT_NE(test::ReadFile(streams / "out").find("Model CV740: 5 administrator entries"),
-              std::string::npos);
+    run.Send(config.substr(config.size() / 2));
+    run.EndInput();
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_NE(run.Out().find("Model CV740: 5 administrator entries"), std::string::npos);
     test::ExpectExampleOutputs(out_.path());
     EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
+}
+
+// An interrupt while standard input is still arriving ends the program by the signal, with the
+// copy removed and nothing written.
+TEST_F(StdinTest, AnInterruptDuringTheCopyRemovesItAndWritesNothing) {
+    PipedRun run(out_.path(), tmp_.path());
+    run.Send(test::ExampleConfig().substr(0, 100));
+    ASSERT_EQ(AwaitFiles(tmp_.path()).size(), 1u);
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 128 + SIGINT) << run.Err();
+    EXPECT_EQ(run.Err(), "cvr30convert: Interrupted\n");
+    EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
+    EXPECT_TRUE(test::FileNames(out_.path()).empty());
 }
 
 TEST_F(StdinTest, EveryEndOfARunRemovesTheCopy) {
@@ -136,7 +194,7 @@ TEST_F(StdinTest, EveryEndOfARunRemovesTheCopy) {
         {"an empty stdin", empty, false, 1,
          "cvr30convert: error: The configuration file ends before its first line ends\n"},
         {"a conversion that stops with an error", example, true, 1,
-         "cvr30convert: error: I/O error 103\n"},
+         "cvr30convert: error: I/O error 103 ("},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunWithStdinFrom(
@@ -154,7 +212,8 @@ TEST_F(StdinTest, ATemporaryFolderThatCannotTakeTheCopyStopsBeforeAnythingIsWrit
     const Outcome outcome = RunWithStdinFrom(test::ExamplePath(), tmp_ / "gone", out_.path());
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err,
-              "cvr30convert: error: cannot create a temporary file for standard input\n");
+              "cvr30convert: error: cannot copy standard input into a temporary file: No such "
+              "file or directory\n");
     EXPECT_TRUE(test::FileNames(out_.path()).empty());
 }
 
