@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,13 @@ bool RenameFile(const std::string& from, const std::string& to);
 
 /// Removes the file at path, if there is one.
 void RemoveFile(const std::string& path);
+
+/// Reads the regular file at path from its start to its end, handing its bytes to consume in
+/// blocks. False when path names no regular file (a link is not followed, and a FIFO or a
+/// device is neither waited on nor read) or when a read fails; consume may have seen part of
+/// the file then.
+bool ReadRegularFile(const std::string& path,
+                     const std::function<void(std::string_view block)>& consume);
 
 /// A file opened for reading with an exclusive advisory lock, read through a buffer of its own.
 class InputFile {

@@ -170,6 +170,32 @@ void RemoveFile(const std::string& path) {
     ::unlink(path.c_str());
 }
 
+bool ReadRegularFile(const std::string& path,
+                     const std::function<void(std::string_view block)>& consume) {
+    // Opening a FIFO for reading waits for a writer unless O_NONBLOCK is given; the kind is
+    // judged on what was opened, so that nothing swapped in after a look at the name counts.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool good = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char block[64 * 1024];
+    while (good) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            good = got == 0;
+            break;
+        }
+        consume(std::string_view(block, static_cast<std::size_t>(got)));
+    }
+    ::close(fd);
+    return good;
+}
+
 InputFile::InputFile(const std::string& path) {
     // Never waits on a FIFO that was put at the name: the kind is checked on what was opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

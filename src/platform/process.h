@@ -24,10 +24,13 @@ struct SpawnResult {
 
 /// Starts arguments[0], found by the usual PATH search, with the given arguments, without a
 /// shell: every element reaches the program as one argument, whatever characters it holds. The
-/// child works in the current directory and inherits the environment and standard error; its
-/// standard input is /dev/null and its standard output goes to standard error, so that it never
-/// waits on the terminal and never mixes with what a front end writes to standard output.
-SpawnResult SpawnProgram(const std::vector<std::string>& arguments);
+/// child works in folder (the current directory when it is empty; a folder it cannot enter is
+/// a failed start) and inherits the environment and standard error; its standard input is
+/// /dev/null and its standard output goes to standard error, so that it never waits on the
+/// terminal and never mixes with what a front end writes to standard output. It starts with
+/// the default action of every signal that this program ignores for itself (IgnoreWriteSignals).
+SpawnResult SpawnProgram(const std::vector<std::string>& arguments,
+                         const std::string& folder = {});
 
 /// An ended child's exit code; 128 plus the signal number when a signal ended it, as a shell
 /// reports it; ExitUnknown when its status cannot be read.
@@ -39,20 +42,30 @@ std::optional<int> PollExit(ChildProcess child);
 /// Blocks until the child has ended and collects its status.
 int WaitForExit(ChildProcess child);
 
+/// Blocks until the child has ended and collects its status, unless a stop signal arrives first
+/// (InstallStopSignals, also one that arrived before the call): the child is then asked to end
+/// (SIGTERM; SIGKILL when it has not ended after a short grace), it is collected, and nothing is
+/// returned. Without InstallStopSignals a stop signal ends the program as it always does.
+std::optional<int> WaitForExitUnlessStopped(ChildProcess child);
+
 /// Waiting for a started child, in the way that suits the front end.
 class ProcessWaiter {
 public:
     virtual ~ProcessWaiter() = default;
 
-    /// The child's exit code once it has ended, or nothing when the application is told to quit
-    /// first; the child is then left running.
+    /// The child's exit code once it has ended, or nothing when the wait was given up first:
+    /// the application was told to quit (the child is then left running) or a stop signal
+    /// arrived (the child has then been ended).
     virtual std::optional<int> Wait(ChildProcess child) = 0;
 };
 
-/// Blocks until the child ends: for a program without a window.
+/// Blocks until the child ends or a stop signal arrives (WaitForExitUnlessStopped): for a
+/// program without a window.
 class BlockingWaiter final : public ProcessWaiter {
 public:
-    std::optional<int> Wait(ChildProcess child) override { return WaitForExit(child); }
+    std::optional<int> Wait(ChildProcess child) override {
+        return WaitForExitUnlessStopped(child);
+    }
 };
 
 }  // namespace cvr30

@@ -9,7 +9,9 @@ namespace cvr30 {
 void IgnoreWriteSignals();
 
 /// Catches the stop signals: from now on they only set a note, which StopSignalReceived reads.
-/// A system call that is waiting when one arrives returns early.
+/// A system call that is waiting when one arrives returns early, and so does the blocking wait
+/// for a child (WaitForExitUnlessStopped). A stop signal that was ignored when the program
+/// started (nohup, a background job) stays ignored.
 void InstallStopSignals();
 
 /// The stop signal that arrived since InstallStopSignals, or 0.

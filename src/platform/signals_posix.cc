@@ -29,7 +29,10 @@ void InstallStopSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a waiting call returns, so the note is seen at once
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        ::sigaction(signal, &action, nullptr);
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
     }
 }
 
