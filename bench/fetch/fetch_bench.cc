@@ -48,8 +48,9 @@ bool Measure(const char* name, cvr30::ProcessWaiter& waiter, double clientSecond
     cvr30::SystemTftpClient client(waiter);
     const double processorBefore = ProcessorSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    const cvr30::FetchOutcome outcome = cvr30::FetchFromDevice(
-        "127.0.0.1", client, [](const std::string& text) { std::printf("  %s\n", text.c_str()); });
+    const cvr30::FetchOutcome outcome =
+        cvr30::FetchFromDevice("127.0.0.1", fs::current_path().string(), client,
+                               [](const std::string& text) { std::printf("  %s\n", text.c_str()); });
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double processor = ProcessorSeconds() - processorBefore;
@@ -86,7 +87,10 @@ int main(int argc, char** argv) {
             std::perror("cannot write the stand-in client");
             return 1;
         }
-        std::fprintf(script, "#!/bin/sh\nsleep %g\nfor last; do :; done\necho data > \"$last\"\n",
+        // The least that counts as a whole file: the phonebook's end line.
+        std::fprintf(script,
+                     "#!/bin/sh\nsleep %g\nfor last; do :; done\n"
+                     "echo '@End=\"phonebook\"' > \"$last\"\n",
                      clientSeconds);
         std::fclose(script);
     }

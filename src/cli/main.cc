@@ -5,7 +5,9 @@
 //
 // A FILE of "-" is standard input, copied whole into a private temporary file first. --fetch
 // first copies "cfgtxtfile" from the device at ADDRESS into the current directory with the
-// system's TFTP client, as the window's Connect command does, and then converts it.
+// system's TFTP client, as the window's Connect command does, and then converts it. SIGINT,
+// SIGTERM or SIGHUP during the wait for the client end the client and then the program, by that
+// signal, with the older "cfgtxtfile" as it was.
 //
 // Exit status: 0 when the run finished, 1 when it stopped with an error, FILE is missing or not
 // a regular file, or the fetch failed, 2 on a usage error.
@@ -75,13 +77,20 @@ int Fail(const std::string& message) {
 }
 
 /// Fetches "cfgtxtfile" into the current directory with the system's TFTP client, waiting for
-/// it without a window; the fetch's messages go to stderr.
+/// it without a window; the fetch's messages go to stderr. The current directory never moves
+/// here, so "." names it, however long its path. A stop signal during the wait ends the client,
+/// and the fetch removes its temporary file; the program then ends by the signal.
 bool FetchIntoCurrentDirectory(const std::string& address) {
     cvr30::BlockingWaiter waiter;
     cvr30::SystemTftpClient client(waiter);
-    return cvr30::FetchFromDevice(address, client, [](const std::string& text) {
-               std::fprintf(stderr, "%s: error: %s\n", Program, text.c_str());
-           }) == cvr30::FetchOutcome::Fetched;
+    const cvr30::FetchOutcome outcome =
+        cvr30::FetchFromDevice(address, ".", client, [](const std::string& text) {
+            std::fprintf(stderr, "%s: error: %s\n", Program, text.c_str());
+        });
+    if (const int signal = cvr30::StopSignalReceived()) {
+        cvr30::EndBySignal(signal);
+    }
+    return outcome == cvr30::FetchOutcome::Fetched;
 }
 
 // The long options get codes of their own, above every character, so that getopt's optopt

@@ -1,15 +1,16 @@
 #include "devicefetch/connect.h"
 
 #include "conversion/conversion.h"
+#include "platform/files.h"
 
 namespace cvr30 {
 
-FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client) {
+FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder) {
     const std::string address = desktop.InputBox(AddressCaption, AddressPrompt, SkipAddress);
     if (address == SkipAddress) {
         return FetchOutcome::Skipped;
     }
-    return FetchFromDevice(address, client,
+    return FetchFromDevice(address, folder, client,
                            [&desktop](const std::string& text) { desktop.ShowMessage(text); });
 }
 
@@ -19,9 +20,13 @@ std::optional<std::string> RunConnectCommand(bool connectAllowed, Desktop& deskt
         desktop.ShowInformation(ConnectNotAvailableText);
         return std::nullopt;
     }
-    const FetchOutcome outcome = FetchConfigFile(desktop, client);
+    const std::string folder = desktop.CurrentDirectory();
+    const FetchOutcome outcome = FetchConfigFile(desktop, client, folder);
     if (outcome == FetchOutcome::Failed || outcome == FetchOutcome::Abandoned) {
         return std::nullopt;
+    }
+    if (outcome == FetchOutcome::Fetched && desktop.CurrentDirectory() != folder) {
+        return JoinPath(folder, ConfigFileName);
     }
     return std::string(ConfigFileName);
 }

@@ -22,15 +22,18 @@ inline constexpr const char* AddressPrompt = "Enter the IP Address of your Corvi
 /// The input box's default; an answer equal to it, byte for byte, asks for no fetch.
 inline constexpr const char* SkipAddress = "0.0.0.0";
 
-/// Asks for the device's address and fetches "cfgtxtfile" from it (FetchFromDevice), with the
-/// messages in the desktop's plain message box. Cancel gives the skip address.
-FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client);
+/// Asks for the device's address and fetches "cfgtxtfile" from it into folder
+/// (FetchFromDevice), with the messages in the desktop's plain message box. Cancel gives the
+/// skip address.
+FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder);
 
 /// The Connect command. Where the fetch is not allowed it only explains how to get the file and
-/// hands back nothing. Otherwise it runs FetchConfigFile; after a fetch that failed or was
-/// abandoned it hands back nothing. After a good fetch, or a skipped one (so that a file placed
-/// by hand can be converted), it hands back "cfgtxtfile", the file of the current directory to
-/// convert; the conversion does nothing when there is no such file.
+/// hands back nothing. Otherwise it runs FetchConfigFile into the current directory; after a
+/// fetch that failed or was abandoned it hands back nothing. After a good fetch, or a skipped
+/// one (so that a file placed by hand can be converted), it hands back "cfgtxtfile", the file
+/// of the current directory to convert; the conversion does nothing when there is no such file.
+/// When the current directory moved during the wait (an Open from the window), it hands back
+/// the full path of the "cfgtxtfile" that the fetch brought into the folder it started in.
 std::optional<std::string> RunConnectCommand(bool connectAllowed, Desktop& desktop,
                                              TftpClient& client);
 

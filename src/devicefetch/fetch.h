@@ -1,6 +1,6 @@
-// Fetching "cfgtxtfile" from the device: the client writes into a temporary file of the current
-// directory, and only a transfer that the client reports as done and that brought data replaces
-// the local "cfgtxtfile".
+// Fetching "cfgtxtfile" from the device: the client writes into a temporary file of the folder
+// that the fetch starts in, and only a whole file that the client reports as done replaces the
+// "cfgtxtfile" of that folder.
 #pragma once
 
 #include <functional>
@@ -18,19 +18,24 @@ inline constexpr const char* NotCopiedText =
 
 enum class FetchOutcome {
     Skipped,    ///< the user asked for no fetch
-    Fetched,    ///< a fresh "cfgtxtfile" lies in the current directory
+    Fetched,    ///< a fresh "cfgtxtfile" lies in the fetch's folder
     Failed,     ///< nothing arrived; the messages have been shown and "cfgtxtfile" is as it was
-    Abandoned,  ///< the application was told to quit while the client ran
+    Abandoned,  ///< the wait for the client was given up (the window closed, a stop signal)
 };
 
-/// Fetches "cfgtxtfile" from the device at address into the current directory.
+/// Fetches "cfgtxtfile" from the device at address into folder: the current directory when the
+/// fetch starts, by its absolute path where the current directory may move during the wait (an
+/// Open from the window), or "." where it never does. Everything happens in that folder.
 ///
 /// The client gets the address as one argument; an address that it would read as an option
-/// (one beginning with "-") is refused as a failed start. A failed start shows
-/// ProblemAbortedText; a failed start or a failed transfer (the client exited with a status
-/// other than 0, or left no data) shows NotCopiedText. The temporary file is removed in every
-/// case but success, so that an existing "cfgtxtfile" is touched only by a good transfer.
-FetchOutcome FetchFromDevice(const std::string& address, TftpClient& client,
+/// (one beginning with "-") is refused as a failed start, and so is an empty folder. A failed
+/// start shows ProblemAbortedText; a failed start or a failed transfer shows NotCopiedText.
+/// A transfer counts only when the client exited with status 0 and its file holds the
+/// phonebook's end line (a line with @End="phonebook") with its line feed: a client may report
+/// success for a copy that a full disk cut short. The temporary file is removed in every case
+/// but success, so that an existing "cfgtxtfile" is touched only by a good transfer.
+FetchOutcome FetchFromDevice(const std::string& address, const std::string& folder,
+                             TftpClient& client,
                              const std::function<void(const std::string&)>& showMessage);
 
 }  // namespace cvr30

@@ -3,7 +3,7 @@
 namespace cvr30 {
 
 ClientRun SystemTftpClient::Run(const TftpRequest& request) {
-    const SpawnResult started = SpawnProgram(RenderForTftpHpa(request, port_));
+    const SpawnResult started = SpawnProgram(RenderForTftpHpa(request, port_), request.folder);
     if (!started.Started()) {
         return {ClientRun::End::NotStarted, 0};
     }

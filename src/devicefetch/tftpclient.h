@@ -14,13 +14,13 @@ struct ClientRun {
     enum class End {
         NotStarted,  ///< the client could not be started (missing, not found or refused)
         Exited,      ///< the client ended by itself; exitCode says how
-        Abandoned,   ///< the application was told to quit first; the client is left running
+        Abandoned,   ///< the wait was given up first (ProcessWaiter::Wait)
     };
     End end = End::NotStarted;
     int exitCode = 0;  ///< as ProcessWaiter reports it; 0 is the client's success
 };
 
-/// Starts the TFTP client in the current directory for one request and waits for it.
+/// Starts the TFTP client in the request's folder for one request and waits for it.
 class TftpClient {
 public:
     virtual ~TftpClient() = default;

@@ -10,11 +10,12 @@
 namespace cvr30 {
 
 /// Fetch remoteName from the device at address, in binary (octet) mode, into the file localName
-/// of the current directory.
+/// of folder, where the client works.
 struct TftpRequest {
     std::string address;  ///< exactly as the user typed it: neither trimmed nor checked
     std::string remoteName;
-    std::string localName;
+    std::string localName;  ///< a name in folder
+    std::string folder;     ///< an absolute path; empty: the current directory
 };
 
 /// The Windows client and the text of its parameters.

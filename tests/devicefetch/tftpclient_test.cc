@@ -23,7 +23,7 @@ protected:
 TEST_F(SystemClientTest, AddressReachesTheClientAsOneArgumentWithoutAShell) {
     SystemTftpClient client(waiter);
     const std::string address = "192.0.2.40 -c put x; touch injected \"$HOME\" `id` '";
-    const ClientRun run = client.Run({address, "cfgtxtfile", "cfgtxtfile.Ab12Cd"});
+    const ClientRun run = client.Run({address, "cfgtxtfile", "cfgtxtfile.Ab12Cd", ""});
     EXPECT_EQ(run.end, ClientRun::End::Exited);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(tftp.RecordedArguments(),
@@ -36,7 +36,7 @@ TEST_F(SystemClientTest, AddressReachesTheClientAsOneArgumentWithoutAShell) {
 TEST_F(SystemClientTest, ExitStatusOfTheClientIsReported) {
     tftp.SetExitCode(69);
     SystemTftpClient client(waiter, 6969);
-    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local"});
+    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", ""});
     EXPECT_EQ(run.end, ClientRun::End::Exited);
     EXPECT_EQ(run.exitCode, 69);
     EXPECT_EQ(tftp.RecordedArguments(),
@@ -44,10 +44,24 @@ TEST_F(SystemClientTest, ExitStatusOfTheClientIsReported) {
                                         "cfgtxtfile", "local"}));
 }
 
+TEST_F(SystemClientTest, ClientWorksInTheRequestsFolder) {
+    TempDir folder;
+    SystemTftpClient client(waiter);
+    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", folder.path()});
+    EXPECT_EQ(run.end, ClientRun::End::Exited);
+    EXPECT_EQ(ReadFile(folder / "local"), "fetched\n");
+    EXPECT_FALSE(Exists(work / "local"));
+
+    // A folder that is gone is a failed start, not a client in the wrong place.
+    EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local", folder / "gone"}).end,
+              ClientRun::End::NotStarted);
+}
+
 TEST_F(SystemClientTest, ClientMissingFromPathIsNotStarted) {
     tftp.EmptyPath();
     SystemTftpClient client(waiter);
-    EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local"}).end, ClientRun::End::NotStarted);
+    EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local", ""}).end,
+              ClientRun::End::NotStarted);
     EXPECT_FALSE(Exists(work / "local"));
 }
 

@@ -4,14 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace cvr30::test {
 
 ClientRun ScriptedClient::Run(const TftpRequest& request) {
     requests.push_back(request);
-    if (end != ClientRun::End::NotStarted && download) {
-        WriteFile(request.localName, *download);
+    const std::string local =
+        request.folder.empty() ? request.localName : request.folder + "/" + request.localName;
+    if (end == ClientRun::End::NotStarted) {
+        return {end, exitCode};
+    }
+    if (act) {
+        act(local);
+    } else if (download) {
+        WriteFile(local, *download);
     }
     return {end, exitCode};
 }
@@ -25,6 +34,9 @@ FakeTftpOnPath::FakeTftpOnPath() {
         "echo $$ > \"$FAKE_TFTP_RECORD.pid\"\n"
         "echo " +
         Chatter + "\n" +
+        "if [ -n \"$FAKE_TFTP_GATE\" ]; then\n"
+        "  while [ ! -e \"$FAKE_TFTP_GATE\" ]; do sleep 0.02; done\n"
+        "fi\n"
         "[ \"$FAKE_TFTP_SECONDS\" = 0 ] || exec sleep \"$FAKE_TFTP_SECONDS\"\n"
         "for last; do :; done\n"
         "cat \"$FAKE_TFTP_DOWNLOAD\" > \"$last\"\n"
@@ -41,9 +53,10 @@ FakeTftpOnPath::FakeTftpOnPath() {
 }
 
 FakeTftpOnPath::~FakeTftpOnPath() {
+    Release();
     ::setenv("PATH", savedPath_.c_str(), 1);
-    for (const char* name :
-         {"FAKE_TFTP_RECORD", "FAKE_TFTP_DOWNLOAD", "FAKE_TFTP_EXIT", "FAKE_TFTP_SECONDS"}) {
+    for (const char* name : {"FAKE_TFTP_RECORD", "FAKE_TFTP_DOWNLOAD", "FAKE_TFTP_EXIT",
+                             "FAKE_TFTP_SECONDS", "FAKE_TFTP_GATE"}) {
         ::unsetenv(name);
     }
 }
@@ -59,6 +72,29 @@ void FakeTftpOnPath::SetDownload(const std::string& bytes) {
 
 void FakeTftpOnPath::HangFor(int seconds) {
     ::setenv("FAKE_TFTP_SECONDS", std::to_string(seconds).c_str(), 1);
+}
+
+void FakeTftpOnPath::HoldUntilReleased() {
+    ::setenv("FAKE_TFTP_GATE", (bin_ / "released").c_str(), 1);
+}
+
+void FakeTftpOnPath::Release() {
+    if (!Exists(bin_ / "released")) {
+        WriteFile(bin_ / "released", "");
+    }
+}
+
+long FakeTftpOnPath::AwaitStart() const {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (HasRun()) {
+            const std::string pid = ReadFile(bin_ / "arguments.pid");
+            if (!pid.empty() && pid.back() == '\n') {
+                return std::stol(pid);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
 }
 
 bool FakeTftpOnPath::HasRun() const {

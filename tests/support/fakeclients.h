@@ -1,6 +1,7 @@
 // Stand-ins for the TFTP client: one that plays a scripted run, and a "tftp" program on PATH.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,13 +11,16 @@
 
 namespace cvr30::test {
 
-/// Plays one scripted run per call: writes `download` (when set) into the request's local file,
-/// as the real client would, and ends as `end` and `exitCode` say.
+/// Plays one scripted run per call: writes `download` (when set) into the request's local file
+/// in the request's folder, as the real client would, or leaves that file to `act`, and ends as
+/// `end` and `exitCode` say.
 class ScriptedClient : public TftpClient {
 public:
     ClientRun::End end = ClientRun::End::Exited;
     int exitCode = 0;
     std::optional<std::string> download;
+    /// When set, called with the local file's path instead of writing the download.
+    std::function<void(const std::string& localPath)> act;
 
     std::vector<TftpRequest> requests;
 
@@ -42,6 +46,10 @@ public:
     /// a device that does not answer, and then ends without writing anything. It stays one
     /// process, so that killing its process id ends it.
     void HangFor(int seconds);
+    /// From now on the stand-in waits after its line until Release is called, and then goes on
+    /// as set. A stand-in that still waits when the object goes stops waiting then.
+    void HoldUntilReleased();
+    void Release();
     /// Leaves on PATH only an empty folder, so that no "tftp" at all can be found.
     void EmptyPath();
 
@@ -51,6 +59,9 @@ public:
     bool HasRun() const;
     /// The process id of the last run.
     long RecordedPid() const;
+    /// Waits a few seconds at most until the stand-in has started and recorded its process id;
+    /// that id, or 0 when it has not.
+    long AwaitStart() const;
 
 private:
     TempDir bin_;
