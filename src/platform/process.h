@@ -29,8 +29,7 @@ struct SpawnResult {
 /// /dev/null and its standard output goes to standard error, so that it never waits on the
 /// terminal and never mixes with what a front end writes to standard output. It starts with
 /// the default action of every signal that this program ignores for itself (IgnoreWriteSignals).
-SpawnResult SpawnProgram(const std::vector<std::string>& arguments,
-                         const std::string& folder = {});
+SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder = {});
 
 /// An ended child's exit code; 128 plus the signal number when a signal ended it, as a shell
 /// reports it; ExitUnknown when its status cannot be read.
@@ -63,9 +62,7 @@ public:
 /// program without a window.
 class BlockingWaiter final : public ProcessWaiter {
 public:
-    std::optional<int> Wait(ChildProcess child) override {
-        return WaitForExitUnlessStopped(child);
-    }
+    std::optional<int> Wait(ChildProcess child) override { return WaitForExitUnlessStopped(child); }
 };
 
 }  // namespace cvr30

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 #include <ctime>
+#include <initializer_list>
 
 #include "platform/process.h"
 #include "platform/signals.h"

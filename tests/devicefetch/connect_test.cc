@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/fakeclients.h"
@@ -114,9 +117,11 @@ TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     ASSERT_EQ(client.requests.size(), 1u);
     const TftpRequest& request = client.requests[0];
     EXPECT_EQ(request.remoteName, "cfgtxtfile");
-    // A file of its own in the current directory, so that the rename cannot cross file systems.
+    // A file of its own in the current directory, so that the rename cannot cross file systems;
+    // the client works there by the folder's full path.
     EXPECT_EQ(request.localName.rfind("cfgtxtfile.", 0), 0u) << request.localName;
     EXPECT_EQ(request.localName.find('/'), std::string::npos) << request.localName;
+    EXPECT_EQ(request.folder, CurrentDirectory());
 
     EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
@@ -181,6 +186,153 @@ INSTANTIATE_TEST_SUITE_P(
         // The window was closed during the wait: the program ends without another box.
         FailedRun{"abandoned", ClientRun::End::Abandoned, 0, "partial", {AskedForAddress}}),
     [](const testing::TestParamInfo<FailedRun>& info) { return std::string(info.param.name); });
+
+// What the client leaves in its file, against its exit status: only a status of 0 with the
+// phonebook's end line and its line feed counts. tftp-hpa exits 0 after a failed local write,
+// so a copy that a full disk cut short must not count.
+struct ClientFile {
+    const char* name;
+    std::string bytes;
+    bool whole;  // counts as received when the client exits 0
+
+    friend void PrintTo(const ClientFile& value, std::ostream* out) { *out << value.name; }
+};
+
+std::string ExampleUpTo(const std::string& marker, std::size_t extra) {
+    const std::string example = ExampleConfig();
+    return example.substr(0, example.find(marker) + extra);
+}
+
+/// Lines of padding (the end line's text in none of them) that fill size bytes.
+std::string Padding(std::size_t size) {
+    std::string padding;
+    while (padding.size() + 40 <= size) {
+        padding += "# padding line of forty bytes, no key..\n";
+    }
+    return padding + std::string(size - padding.size() - 1, '#') + "\n";
+}
+
+const std::string EndLine = "@End=\"phonebook\"";
+
+// A file read in 64 KiB blocks must also find a key that the border cuts in two.
+const std::size_t Block = 64 * 1024;
+
+const ClientFile ClientFiles[] = {
+    {"empty", "", false},
+    {"cut_in_the_phonebook", ExampleUpTo("name=\"Modem 2", 0), false},
+    {"cut_in_the_end_line", ExampleUpTo(EndLine, 9), false},
+    {"end_line_without_line_feed", ExampleUpTo(EndLine, EndLine.size()), false},
+    {"end_line_with_carriage_return_only", ExampleUpTo(EndLine, EndLine.size() + 1), false},
+    {"end_line_misspelt", "@End=\"phonebook \"\n@End=\"Phonebook\"\n@End=phonebook\n", false},
+    {"cut_after_the_end_line", ExampleUpTo(EndLine, EndLine.size() + 2), true},
+    {"whole_with_carriage_returns", ExampleConfig(), true},
+    {"whole_with_line_feeds_only", "cmd=\"phonebook\" nentries=0\n" + EndLine + "\n", true},
+    {"end_line_text_inside_a_line", "x " + EndLine + " y\n", true},
+    {"end_line_across_a_read_block", Padding(Block - 5) + EndLine + "\n", true},
+    {"end_line_across_a_read_block_without_line_feed", Padding(Block - 5) + EndLine, false},
+    {"line_feed_in_the_next_block", Padding(Block - EndLine.size() - 1) + EndLine + "\n", true},
+};
+
+class AcceptanceTest
+    : public ConnectCommandTest,
+      public testing::WithParamInterface<std::tuple<ClientFile, int /* exit code */>> {};
+
+TEST_P(AcceptanceTest, OnlyAWholePhonebookAfterStatusZeroReplacesTheFile) {
+    const auto& [file, exitCode] = GetParam();
+    WriteFile(work / "cfgtxtfile", "an older file\n");
+    desktop.inputAnswers = {"192.0.2.40"};
+    client.exitCode = exitCode;
+    client.download = file.bytes;
+    handedBack = RunConnectCommand(connectAllowed, desktop, client);
+
+    EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+    if (file.whole && exitCode == 0) {
+        EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
+        EXPECT_EQ(ReadFile(work / "cfgtxtfile"), file.bytes);
+        EXPECT_EQ(handedBack, "cfgtxtfile");
+    } else {
+        EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}));
+        EXPECT_EQ(ReadFile(work / "cfgtxtfile"), "an older file\n");
+        EXPECT_EQ(handedBack, std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitCodeAndFile, AcceptanceTest,
+                         testing::Combine(testing::ValuesIn(ClientFiles), testing::Values(0, 1)),
+                         [](const testing::TestParamInfo<AcceptanceTest::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_exit_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// Something other than the file itself at the temporary name: it is judged on what is opened,
+// without following a link and without waiting on a FIFO, and the name is removed.
+TEST_F(ConnectCommandTest, TemporaryNameThatIsNoLongerAFileDoesNotCount) {
+    TempDir elsewhere;
+    WriteFile(elsewhere / "whole", ExampleConfig());
+    const std::pair<const char*, std::function<void(const std::string&)>> swaps[] = {
+        {"fifo",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         }},
+        {"link_to_a_whole_file",
+         [&](const std::string& path) {
+             ::unlink(path.c_str());
+             ASSERT_EQ(::symlink((elsewhere / "whole").c_str(), path.c_str()), 0);
+         }},
+        {"folder",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+         }},
+    };
+    WriteFile(work / "cfgtxtfile", "an older file\n");
+    for (const auto& [name, swap] : swaps) {
+        desktop.boxes.clear();
+        desktop.inputAnswers = {"192.0.2.40"};
+        client.act = swap;
+        handedBack = RunConnectCommand(connectAllowed, desktop, client);
+        EXPECT_EQ(handedBack, std::nullopt) << name;
+        EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}))
+            << name;
+        EXPECT_EQ(ReadFile(work / "cfgtxtfile"), "an older file\n") << name;
+        if (std::string(name) != "folder") {
+            EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"}) << name;
+        }
+    }
+    EXPECT_EQ(ReadFile(elsewhere / "whole"), ExampleConfig());
+}
+
+// An Open from the window moves the current directory while the client runs. The fetch stays
+// in the folder it started in: a good copy replaces that folder's file and is the one to
+// convert, a failed one leaves nothing behind there, and the new current directory is not
+// touched.
+TEST_F(ConnectCommandTest, CurrentDirectoryMovingDuringTheWaitLeavesTheFetchsFolderAlone) {
+    TempDir opened;
+    WriteFile(opened / "cfgtxtfile", "the opened folder's file\n");
+    for (const bool whole : {true, false}) {
+        WriteFile(work / "cfgtxtfile", "an older file\n");
+        desktop.inputAnswers = {"192.0.2.40"};
+        client.act = [&](const std::string& path) {
+            ASSERT_TRUE(desktop.SetCurrentDirectory(opened.path()));
+            WriteFile(path, whole ? ExampleConfig() : ExampleUpTo(EndLine, 0));
+        };
+        Run();
+        ASSERT_TRUE(desktop.SetCurrentDirectory(work.path()));
+
+        EXPECT_EQ(ReadFile(work / "cfgtxtfile"), whole ? ExampleConfig() : "an older file\n");
+        EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+        EXPECT_EQ(ReadFile(opened / "cfgtxtfile"), "the opened folder's file\n");
+        EXPECT_EQ(FileNames(opened.path()), std::vector<std::string>{"cfgtxtfile"});
+        if (whole) {
+            EXPECT_EQ(handedBack, work / "cfgtxtfile");
+            EXPECT_TRUE(Converted());
+            EXPECT_EQ(view.captions, std::vector<std::string>{"CV740"});
+        } else {
+            EXPECT_EQ(handedBack, std::nullopt);
+        }
+    }
+}
 
 TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
     client.download = ExampleConfig();

@@ -60,8 +60,7 @@ TEST_F(SystemClientTest, ClientWorksInTheRequestsFolder) {
 TEST_F(SystemClientTest, ClientMissingFromPathIsNotStarted) {
     tftp.EmptyPath();
     SystemTftpClient client(waiter);
-    EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local", ""}).end,
-              ClientRun::End::NotStarted);
+    EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local", ""}).end, ClientRun::End::NotStarted);
     EXPECT_FALSE(Exists(work / "local"));
 }
 

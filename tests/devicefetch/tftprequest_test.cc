@@ -21,7 +21,8 @@ struct WindowsCase {
 class WindowsLaunchTest : public testing::TestWithParam<WindowsCase> {};
 
 TEST_P(WindowsLaunchTest, ParameterText) {
-    const WindowsLaunch launch = RenderForWindows({GetParam().address, "cfgtxtfile", "cfgtxtfile", ""});
+    const WindowsLaunch launch =
+        RenderForWindows({GetParam().address, "cfgtxtfile", "cfgtxtfile", ""});
     EXPECT_EQ(launch.file, "tftp.exe");
     EXPECT_EQ(launch.parameters, GetParam().parameters);
 }
