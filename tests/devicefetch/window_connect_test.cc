@@ -1,5 +1,6 @@
 // The Connect command from the main window, offscreen: the version gate, what the window does
-// with the file that the command hands back, and the window closed while the client runs.
+// with the file that the command hands back, an Open and the window closed while the client
+// runs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -84,6 +85,54 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTh
     EXPECT_FALSE(form->IsProcessRequested());
     ::kill(static_cast<pid_t>(client.id), SIGKILL);
     EXPECT_EQ(WaitForExit(client), 128 + SIGKILL);
+}
+
+// An Open while the client runs moves the current directory and converts the file it opened.
+// The fetch goes on in the folder it started in: its copy replaces that folder's "cfgtxtfile",
+// which is then the file that the Connect command converts, and the opened folder is left as
+// it was.
+TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
+    TempDir opened;
+    std::string openedConfig = ExampleConfig();
+    openedConfig.replace(openedConfig.find("CV740"), 5, "CV310");
+    WriteFile(opened / "cfgtxtfile", openedConfig);
+    WriteFile(startDir / "cfgtxtfile", "an older file\n");
+    FakeTftpOnPath tftp;
+    tftp.SetDownload(ExampleConfig());
+    tftp.HoldUntilReleased();
+    desktop.inputAnswers = {"192.0.2.40"};
+    desktop.openAnswers = {opened / "cfgtxtfile"};
+    StartWindow();
+
+    std::vector<std::string> openedCaptions;
+    QTimer opener;
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (tftp.HasRun()) {
+            opener.stop();
+            form->Open1->trigger();
+            openedCaptions.push_back(StatusCaption());
+            tftp.Release();
+        }
+    });
+    opener.start(10);
+    // Should the client never start, the command must still end for the test to fail.
+    QTimer::singleShot(20000, [&] { tftp.Release(); });
+    form->Connect1->trigger();
+
+    EXPECT_EQ(openedCaptions, std::vector<std::string>{"CV310"}) << "the Open ran during the wait";
+    EXPECT_EQ(CurrentDirectory(), opened.path());
+    EXPECT_EQ(desktop.boxes,
+              (std::vector<FakeDesktop::Box>{
+                  AskedForAddress, {"message", "Processing of your config file is beginning"}}));
+    EXPECT_EQ(form->State().InputFileName, startDir / "cfgtxtfile");
+    EXPECT_EQ(StatusCaption(), "CV740");
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
+    std::vector<std::string> inStartDir = {"cfgtxtfile"};
+    inStartDir.insert(inStartDir.end(), OutputNames.begin(), OutputNames.end());
+    EXPECT_EQ(FileNames(startDir.path()), inStartDir);
+    ExpectExampleOutputs(startDir.path());
+    EXPECT_EQ(ReadFile(opened / "cfgtxtfile"), openedConfig);
+    EXPECT_EQ(FileNames(opened.path()), std::vector<std::string>{"cfgtxtfile"});
 }
 
 // The window hands the fetched file to the conversion: an error of the conversion ends the
