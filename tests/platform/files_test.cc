@@ -1,5 +1,5 @@
-// The file module on real files: what stands at a path, renames, unique files, and the
-// input/output errors of the system's error numbers.
+// The file module on real files: what stands at a path, renames, unique files, reading a file
+// whole, and the input/output errors of the system's error numbers.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +91,39 @@ TEST(InputFileTest, OnlyARegularFileIsOpened) {
     WriteFile(dir / "file", "line\n");
     InputFile input(dir / "file");
     EXPECT_EQ(input.Pending(), "line\n");
+}
+
+TEST(ReadRegularFileTest, ReadsARegularFileWholeAndNothingElse) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 200 * 1000; ++i) {
+        bytes += "line " + std::to_string(i) + "\n";
+    }
+    WriteFile(dir / "file", bytes);
+    WriteFile(dir / "empty", "");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+
+    std::string read;
+    int blocks = 0;
+    const auto collect = [&](std::string_view block) {
+        read += block;
+        ++blocks;
+    };
+    EXPECT_TRUE(ReadRegularFile(dir / "file", collect));
+    EXPECT_EQ(read, bytes);
+    EXPECT_GT(blocks, 1);
+
+    read.clear();
+    EXPECT_TRUE(ReadRegularFile(dir / "empty", collect));
+    EXPECT_EQ(read, "");
+    // A FIFO without a writer would block a plain open for ever.
+    for (const std::string& none :
+         {dir / "fifo", dir / "link", dir / "folder", dir / "missing", std::string("/dev/null")}) {
+        EXPECT_FALSE(ReadRegularFile(none, collect)) << none;
+        EXPECT_EQ(read, "") << none;
+    }
 }
 
 TEST(SameFileTest, TwoNamesOfOneFile) {

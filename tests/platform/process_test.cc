@@ -1,14 +1,21 @@
-// Starting programs without a shell and reading how they ended, with real child processes.
+// Starting programs without a shell and reading how they ended, with real child processes; the
+// wait that a stop signal ends, and the signals that a program ignores for itself.
 #include "platform/process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/signals.h"
 
 #include "support/testutil.h"
 
@@ -57,6 +64,95 @@ TEST(SpawnProgramTest, InputIsDevNullAndOutputGoesToStandardError) {
     ::close(savedStderr);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadFile(dir / "stderr"), "to-stdout\nto-stderr\n");
+}
+
+TEST(SpawnProgramTest, ChildWorksInTheFolderItIsGiven) {
+    TempDir dir;
+    const SpawnResult touch = SpawnProgram({"touch", "here"}, dir.path());
+    ASSERT_TRUE(touch.Started()) << touch.error;
+    EXPECT_EQ(WaitForExit(touch.child), 0);
+    EXPECT_TRUE(Exists(dir / "here"));
+
+    const SpawnResult gone = SpawnProgram({"touch", "here"}, dir / "gone");
+    EXPECT_FALSE(gone.Started());
+    EXPECT_EQ(gone.error, ENOENT);
+}
+
+// The waits below run in a process of their own (a death test): the stop signals stay caught
+// there, and the process ends by the signal it received, as cvr30convert does.
+struct StopCase {
+    const char* name;
+    const char* child;          // a shell script; $PPID is the waiting process
+    int ignoredAtStart;         // a signal ignored before InstallStopSignals (nohup), or 0
+    int raisedBefore;           // a stop signal that arrives before the wait, or 0
+    std::optional<int> waited;  // what the wait gives back
+    int endedBy;                // the stop signal that ends the process, or 0
+
+    friend void PrintTo(const StopCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class StopSignalWaitTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignalWaitTest, StopSignalEndsTheWaitAndTheChild) {
+    const StopCase& c = GetParam();
+    const auto run = [&c] {
+        if (c.ignoredAtStart != 0) {
+            ::signal(c.ignoredAtStart, SIG_IGN);
+        }
+        InstallStopSignals();
+        if (c.raisedBefore != 0) {
+            ::raise(c.raisedBefore);
+        }
+        const SpawnResult child = SpawnProgram({"sh", "-c", c.child});
+        const std::optional<int> waited = WaitForExitUnlessStopped(child.child);
+        const bool gone = ::kill(static_cast<pid_t>(child.child.id), 0) != 0 && errno == ESRCH;
+        if (!child.Started() || waited != c.waited || !gone) {
+            std::fprintf(stderr, "waited %d, child %s\n", waited.value_or(-1),
+                         gone ? "gone" : "still there");
+            ::_exit(1);
+        }
+        if (const int signal = StopSignalReceived()) {
+            EndBySignal(signal);
+        }
+        ::_exit(0);
+    };
+    const auto endedAsExpected = [&c](int status) {
+        return c.endedBy != 0 ? WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy
+                              : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    EXPECT_EXIT(run(), endedAsExpected, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopSignalWaitTest,
+    testing::Values(
+        StopCase{"signal_during_the_wait", "kill -HUP $PPID; exec sleep 3600", 0, 0, std::nullopt,
+                 SIGHUP},
+        StopCase{"signal_before_the_wait", "exec sleep 3600", 0, SIGTERM, std::nullopt, SIGTERM},
+        // Ended by SIGKILL after the grace.
+        StopCase{"child_that_ignores_sigterm", "trap '' TERM; kill -INT $PPID; exec sleep 3600", 0,
+                 0, std::nullopt, SIGINT},
+        StopCase{"child_ends_first", "exit 7", 0, 0, 7, 0},
+        StopCase{"signal_ignored_at_start", "kill -HUP $PPID; exit 3", SIGHUP, 0, 3, 0}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// The program goes on after a closed pipe or a size limit, and its children die of them as
+// usual.
+TEST(IgnoreWriteSignalsTest, ProgramGoesOnAndChildrenGetTheDefault) {
+    const auto run = [] {
+        IgnoreWriteSignals();
+        ::raise(SIGPIPE);
+        ::raise(SIGXFSZ);
+        for (const auto& [script, exitCode] : {std::pair{"kill -PIPE $$", 128 + SIGPIPE},
+                                               std::pair{"kill -XFSZ $$", 128 + SIGXFSZ}}) {
+            const SpawnResult child = SpawnProgram({"sh", "-c", script});
+            if (!child.Started() || WaitForExit(child.child) != exitCode) {
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
