@@ -10,7 +10,25 @@ std::string_view Stripped(const Value& value) {
     return StripTrailing(StripLeading(value));
 }
 
-// Joins the fields with single commas; nothing is quoted or escaped.
+// Adds a field as a CSV reader takes it back whole: a field that holds a comma goes in double
+// quotes, each double quote inside it doubled. Every other field is written as it is, so that
+// EmptyValue stays the empty quoted field and a lone quote in a value stays a lone quote.
+void AddField(OutputLine& line, std::string_view field) {
+    if (field.find(',') == std::string_view::npos) {
+        line.Add(field);
+        return;
+    }
+    line.Add("\"");
+    for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
+        line.Add(field.substr(0, quote + 1));
+        line.Add("\"");
+        field.remove_prefix(quote + 1);
+    }
+    line.Add(field);
+    line.Add("\"");
+}
+
+// Joins the fields with single commas.
 void Join(OutputLine& line, std::initializer_list<std::string_view> fields) {
     line.Clear();
     bool first = true;
@@ -18,7 +36,7 @@ void Join(OutputLine& line, std::initializer_list<std::string_view> fields) {
         if (!first) {
             line.Add(",");
         }
-        line.Add(field);
+        AddField(line, field);
         first = false;
     }
 }

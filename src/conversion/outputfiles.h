@@ -55,10 +55,11 @@ std::string UsersLine(const EntryFields& entry);
 std::string RoutesLine(const EntryFields& entry);
 
 /// A line being built for an output file: room for the longest users line (ten fields of at
-/// most 50 characters and their commas) and its line end.
+/// most 50 characters, each quoted with every character doubled, and their commas) and its line
+/// end.
 class OutputLine {
 public:
-    static constexpr std::size_t Capacity = 10 * (ValueCapacity + 1) + 2;
+    static constexpr std::size_t Capacity = 10 * (2 * ValueCapacity + 3) + 2;
 
     void Clear() { size_ = 0; }
     void Add(std::string_view text) {

@@ -75,8 +75,6 @@ TEST(LinesTest, UsersAndRoutesLinesOfOneEntry) {
          "User,u,p,A,a@x,1,1," + e + "," + e + "," + e, "1,u,Email,a@x"},
         {"a name of two blanks is an empty column", Entry("  ", "", e, "u", "p", "\"", "0000"),
          "User,u,p,,\"\",0000,," + e + "," + e + "," + e, ",u,Email,\"\""},
-        {"a comma is written as it is", Entry("Smith, John", "1", "a@x", "u", "p", "0", "1"),
-         "User,u,p,Smith, John,a@x,1,1," + e + "," + e + "," + e, "1,u,Email,a@x"},
         {"bytes above 127 are written as they are",
          Entry("J\xe9r\xf4me", "1", "a", "u", "p", "0", "1"),
          "User,u,p,J\xe9r\xf4me,a,1,1," + e + "," + e + "," + e, "1,u,Email,a"},
@@ -85,6 +83,46 @@ TEST(LinesTest, UsersAndRoutesLinesOfOneEntry) {
         EXPECT_EQ(UsersLine(c.entry), c.users) << c.what;
         EXPECT_EQ(RoutesLine(c.entry), c.routes) << c.what;
     }
+}
+
+TEST(LinesTest, AFieldThatHoldsACommaIsQuoted) {
+    struct Row {
+        const char* what;
+        EntryFields entry;
+        std::string users, routes;
+    };
+    const std::string e = EmptyValue;
+    const std::string fixed = "," + e + "," + e + "," + e;
+    const Row rows[] = {
+        {"a name with a comma", Entry("Okafor, Kim", "1", "k@x", "kim", "p", "0", "2"),
+         "User,kim,p,\"Okafor, Kim\",k@x,2,1" + fixed, "1,kim,Email,k@x"},
+        {"a password with a comma and quotes", Entry("A", "1", "a@x", "u", "p\"a,s\"s", "0", "1"),
+         "User,u,\"p\"\"a,s\"\"s\",A,a@x,1,1" + fixed, "1,u,Email,a@x"},
+        {"quotes without a comma stay as they are",
+         Entry("\"Kim\"", "1", "a\"b@x", "u\"", "p", "0", "1"),
+         "User,u\",p,\"Kim\",a\"b@x,1,1" + fixed, "1,u\",Email,a\"b@x"},
+        {"a comma in every routes column", Entry("A", "555,1", "a,b@x", "u,1", "p", "0", ","),
+         "User,\"u,1\",p,A,\"a,b@x\",\",\",\"555,1\"" + fixed, "\"555,1\",\"u,1\",Email,\"a,b@x\""},
+        {"a value that is only a comma after stripping",
+         Entry(" , ", "1", "a@x", "u", "p", "0", "1"), "User,u,p,\",\",a@x,1,1" + fixed,
+         "1,u,Email,a@x"},
+        {"EmptyValue is written as it is", Entry(e, e, e, e, e, "0", "1"),
+         "User," + e + "," + e + "," + e + "," + e + ",1," + e + fixed,
+         e + "," + e + ",Email," + e},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(UsersLine(row.entry), row.users) << row.what;
+        EXPECT_EQ(RoutesLine(row.entry), row.routes) << row.what;
+    }
+}
+
+TEST(LinesTest, TheLongestQuotedUsersLineIsWrittenWhole) {
+    // Six values of fifty commas and quotes: each is written as 102 characters.
+    const std::string v = std::string(25, ',') + std::string(25, '"');
+    const std::string q = "\"" + std::string(25, ',') + std::string(50, '"') + "\"";
+    const std::string line = UsersLine(Entry(v, v, v, v, v, "1", v));
+    EXPECT_EQ(line,
+              "Admin," + q + "," + q + "," + q + "," + q + "," + q + "," + q + ",\"\",\"\",\"\"");
 }
 
 TEST(LinesTest, ALongUsersLineIsWrittenWhole) {
