@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <vector>
 
+#include "conversion/check.h"
 #include "conversion/linescan.h"
 #include "platform/files.h"
 
@@ -74,6 +76,51 @@ const std::string& MaskPasswords(const std::string& line, std::size_t passwordPo
         from = valueStart + 8;
     }
     return logged;
+}
+
+// The value that starts at position start of the line, as it stands there: up to its closing
+// quote, or up to the line end when no quote follows.
+struct RawValue {
+    std::string_view text;
+    bool closed = false;  // a quote ends it
+};
+
+RawValue RawValueAt(std::string_view stored, long start) {
+    std::string_view rest = Sub(stored, start, LineLength);
+    const std::size_t quote = rest.find('"');
+    if (quote != std::string_view::npos) {
+        return {rest.substr(0, quote), true};
+    }
+    for (const char lineEnd : {'\n', '\r'}) {
+        if (!rest.empty() && rest.back() == lineEnd) {
+            rest.remove_suffix(1);
+        }
+    }
+    return {rest, false};
+}
+
+// Scans the quoted value that starts at position start of the line into value, and notes what
+// the scan saw for the check.
+void ScanQuotedValue(std::string_view line, std::string_view stored, long start, Value& value,
+                     ValueScan& scan) {
+    const RawValue raw = RawValueAt(stored, start);
+    char kept[LineBufferSize];
+    const std::string_view clean(kept, FilterPrintable(raw.text, kept));
+    NoteScan(raw.text, clean, scan);
+    if (raw.closed) {
+        // The scan reads up to the same quote: its result is the clean text.
+        value = scan.emptied || clean.empty() ? Value(EmptyValue) : Value(clean);
+    } else {
+        value = QuotedValue(line, start);  // runs on through the line end
+    }
+}
+
+// Hands the findings to the view and forgets them.
+void Report(std::vector<Finding>& findings, ConversionView& view) {
+    for (const Finding& finding : findings) {
+        view.ReportFinding(finding);
+    }
+    findings.clear();
 }
 
 std::string LineTooLongMessage(long lineNumber) {
@@ -162,7 +209,8 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     view.SetProgressMax(static_cast<int>(std::clamp<long>(count, 0, INT_MAX)));
     view.SetProgressStep(1);
 
-    // Body: attribute values are collected until the line that holds phoneextension.
+    // Body: attribute values are collected until the line that holds phoneextension; every
+    // entry starts from empty values, so that nothing of one entry reaches the next.
     // Body keys by their index in bodyKeys.
     enum {
         EndAt,
@@ -178,10 +226,16 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
                                     UseridKey, PasswordKey, SecurityKey,    PhoneextensionKey};
     std::array<std::size_t, KeyFinder::MaxKeys> at{};
     EntryFields entry;
+    ValueScan scans[AttributeCount];
+    Check check;
+    std::vector<Finding> findings;
     std::string logged;
     const bool showsLines = view.ShowsPhonebookLines();
     for (bool endSeen = false; !endSeen;) {
         if (reader.ReadConfigLine() != LineReader::Status::Ok) {
+            // A file cut short ends here: say how much of the phonebook made it.
+            check.CheckCount(count, findings);
+            Report(findings, view);
             throw ConversionError("Range check error");
         }
         // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key
@@ -194,45 +248,65 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
             view.AddLogLine(MaskPasswords(reader.LineText(), at[PasswordAt], logged));
         }
 
-        if (const long p = static_cast<long>(at[NameAt])) {
-            // The count is the position of the line's second blank, not a length from p.
-            entry.name = ScannedValue(Sub(line, p + 6, SecondOccurrencePos(stored, ' ')));
+        // A quoted value starts at the key's position plus the key's length.
+        const auto quoted = [&](std::size_t keyAt, long keyLength, Value& value, Attribute which) {
+            ScanQuotedValue(line, stored, static_cast<long>(keyAt) + keyLength, value,
+                            scans[static_cast<int>(which)]);
+        };
+        if (at[NameAt] != 0) {
+            quoted(at[NameAt], 6, entry.name, Attribute::Name);
         }
-        if (const long p = static_cast<long>(at[PhonenumberAt])) {
-            entry.phonenumber = QuotedValue(line, p + 13);
+        if (at[PhonenumberAt] != 0) {
+            quoted(at[PhonenumberAt], 13, entry.phonenumber, Attribute::Phonenumber);
         }
-        if (const long p = static_cast<long>(at[EmailaddressAt])) {
-            entry.emailaddress = QuotedValue(line, p + 14);
+        if (at[EmailaddressAt] != 0) {
+            quoted(at[EmailaddressAt], 14, entry.emailaddress, Attribute::Emailaddress);
         }
-        if (const long p = static_cast<long>(at[UseridAt])) {
-            entry.userid = QuotedValue(line, p + 8);
+        if (at[UseridAt] != 0) {
+            quoted(at[UseridAt], 8, entry.userid, Attribute::Userid);
         }
-        if (const long p = static_cast<long>(at[PasswordAt])) {
-            entry.password = QuotedValue(line, p + 10);
+        if (at[PasswordAt] != 0) {
+            quoted(at[PasswordAt], 10, entry.password, Attribute::Password);
         }
         if (const long p = static_cast<long>(at[SecurityAt])) {
             entry.security = Sub(line, p + 9, 1);
+            scans[static_cast<int>(Attribute::Security)].present = true;
         }
         bool entryComplete = false;
         if (const long p = static_cast<long>(at[PhoneextensionAt])) {
             const long s = p + 16;
             const std::string_view first = Sub(line, s, 1);
+            ValueScan& scan = scans[static_cast<int>(Attribute::Phoneextension)];
             if (first.empty() || first[0] < '0' || first[0] > '9') {
                 entry.phoneextension = "0000";
+                scan.Clear();
+                scan.present = scan.replaced = true;
+                scan.read.assign(RawValueAt(stored, s).text);
             } else {
                 // An empty scan stays empty here: no EmptyValue for the extension.
                 char scanned[LineBufferSize];
                 const std::string_view text = Sub(line, s, LineLength - s);
                 entry.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
+                const std::string_view raw = RawValueAt(stored, s).text;
+                NoteScan(raw, FilterPrintable(raw), scan);
             }
             entryComplete = true;
         }
         if (entryComplete) {
-            ++(output.AdminEntriesLeft > 0 ? summary.adminEntries : summary.ordinaryEntries);
+            const bool admin = output.AdminEntriesLeft > 0;
+            ++(admin ? summary.adminEntries : summary.ordinaryEntries);
             output.WriteEntry(entry);
+            check.CheckEntry(entry, scans, admin, findings);
+            Report(findings, view);
             view.StepProgress();
+            entry = EntryFields();
+            for (ValueScan& scan : scans) {
+                scan.Clear();
+            }
         }
     }
+    check.CheckCount(count, findings);
+    Report(findings, view);
 
     view.AddLogLine("At this line, we have processed all users records");
 }

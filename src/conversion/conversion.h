@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "conversion/check.h"
 #include "conversion/errors.h"
 #include "conversion/outputfiles.h"
 
@@ -37,6 +38,10 @@ public:
     /// detail says which file and why ("out/cvr50users.csv: Is a directory"), for a front end
     /// that can show more than the box.
     virtual void ShowWarning(const std::string& text, const std::string& detail) = 0;
+    /// Takes one finding of the run's check: those of an entry right after it is written, the
+    /// phonebook's count at the end of the run or where a file cut short stops it. A view
+    /// that does not show the check ignores them.
+    virtual void ReportFinding(const Finding& finding) { static_cast<void>(finding); }
 };
 
 /// The name of the configuration file on the device, and of its local copy.

@@ -135,17 +135,64 @@ TEST_F(ConversionTest, TwelveEntriesOfACV740GoFiveToAdministratorsAndSevenToUser
     EXPECT_EQ(view_.log.back(), "At this line, we have processed all users records");
 }
 
-TEST_F(ConversionTest, AttributesMaySpreadOverLinesAndCarryOverToTheNextEntry) {
-    Convert(WithTwoAdmins({"name=\"Ann Lee\" userid=\"ann\"",
-                           "\temailaddress=\"ann@example.org\" password=\"a1\"",
-                           "phonenumber=\"5550100\" security=0", "phoneextension=\"200\"",
-                           // The next entry names no emailaddress, phonenumber or password.
-                           "name=\"Bob Roe\" userid=\"bob\" phoneextension=\"201\" security=1"}));
-    EXPECT_EQ(OnlyUsersLine(), "User,ann,a1,Ann Lee,ann@example.org,200,5550100" + Fixed + "\n" +
-                                   "Admin,bob,a1,Bob Roe,ann@example.org,201,5550100" + Fixed +
-                                   "\n");
-    EXPECT_EQ(Routes(), RoutesHead() + "5550100,ann,Email,ann@example.org\n" +
-                            "5550100,bob,Email,ann@example.org\n");
+TEST_F(ConversionTest, AttributesMaySpreadOverLinesButNeverReachTheNextEntry) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // the body after the two administrator entries
+        std::string users;               // without the three fixed columns
+        std::string routes;
+    };
+    const Case cases[] = {
+        {"values collect over the lines of one entry",
+         {"name=\"Ann Lee\" userid=\"ann\"", "\temailaddress=\"ann@example.org\" password=\"a1\"",
+          "phonenumber=\"5550100\" security=0", "phoneextension=\"200\""},
+         "User,ann,a1,Ann Lee,ann@example.org,200,5550100",
+         "5550100,ann,Email,ann@example.org"},
+        {"an entry without emailaddress, phonenumber and password gets none of them",
+         {"name=\"Bob Roe\" userid=\"bob\" phoneextension=\"201\" security=1"},
+         "Admin,bob,,Bob Roe,,201,",
+         ",bob,Email,"},
+        {"an entry without userid and name gets none",
+         {"phonenumber=\"5550102\" emailaddress=\"c@example.org\" phoneextension=\"202\""},
+         "User,,,,c@example.org,202,5550102",
+         "5550102,,Email,c@example.org"},
+        {"a value given twice in one entry keeps the later",
+         {"userid=\"first\" name=\"A B\"", "userid=\"second\" phoneextension=\"203\""},
+         "User,second,,A B,,203,",
+         ",second,Email,"},
+    };
+    // Each case follows an ordinary entry that has every attribute.
+    for (const Case& c : cases) {
+        std::vector<std::string> body = {Entry(3)};
+        body.insert(body.end(), c.lines.begin(), c.lines.end());
+        Convert(WithTwoAdmins(body));
+        EXPECT_EQ(Users(), UsersHead() + UsersOf(3) + "\n" + c.users + Fixed + "\n") << c.what;
+        EXPECT_EQ(Routes(), RoutesHead() + RoutesOf(3) + "\n" + c.routes + "\n") << c.what;
+    }
+}
+
+TEST_F(ConversionTest, TheNameIsScannedLikeTheOtherValues) {
+    const std::pair<std::string, std::string> cases[] = {
+        // name line -> Full Name column
+        {"name=\"Person 000009 Example\" phonenumber=\"1\"", "Person 000009 Example"},
+        {"name=\"Mary Ann Richardson-Smith\" userid=\"mars\"", "Mary Ann Richardson-Smith"},
+        {"name=\"Jones\"", "Jones"},  // a line without a second blank
+        {"userid=\"u\" name=\"Ann Marie Lee\"", "Ann Marie Lee"},
+        {"name=\"\" userid=\"u\"", E},
+        {"name=\"" + std::string(60, 'n') + "\"", std::string(50, 'n')},
+        {"name=\"Ann #$A Lee\"", E},
+        {"name=\"no closing quote", "no closing quote"},
+    };
+    for (const auto& [line, fullName] : cases) {
+        Convert(WithTwoAdmins({line, "phoneextension=\"7\""}));
+        const std::string users = OnlyUsersLine();
+        // Type, Username, Password, then the Full Name column.
+        std::size_t at = 0;
+        for (int comma = 0; comma < 3; ++comma) {
+            at = users.find(',', at) + 1;
+        }
+        EXPECT_EQ(users.substr(at, users.find(',', at) - at), fullName) << line;
+    }
 }
 
 TEST_F(ConversionTest, ValuesFollowTheScanningRules) {
@@ -167,10 +214,8 @@ TEST_F(ConversionTest, ValuesFollowTheScanningRules) {
          "User,u,,A B,,0000,"},
         {"an extension is cut at its quote", "name=\"A B\" userid=\"u\" phoneextension=\"12x\" z",
          "User,u,,A B,,12x,"},
-        {"a name on a line with fewer than two blanks keeps one character",
-         "name=\"Jones\" userid=\"u\"\tphoneextension=\"7\"", "User,u,,J,,7,"},
-        {"a name is cut at the position of the line's second blank",
-         "userid=\"u\" name=\"Ann Marie Lee\" phoneextension=\"7\"", "User,u,,Ann Marie Lee,,7,"},
+        {"a name on a line with fewer than two blanks is read whole",
+         "name=\"Jones\" userid=\"u\"\tphoneextension=\"7\"", "User,u,,Jones,,7,"},
         {"an empty quoted value is EmptyValue",
          "name=\"A B\" emailaddress=\"\" userid=\"u1\" phoneextension=\"7\"",
          "User,u1,,A B," + E + ",7,"},
@@ -187,11 +232,7 @@ TEST_F(ConversionTest, ValuesFollowTheScanningRules) {
     };
     for (const Case& c : cases) {
         view_ = test::RecordingView();
-        Convert(WithTwoAdmins(
-            {"name=\"\" phonenumber=\"\" emailaddress=\"\" userid=\"\" "
-             "password=\"\" security=",
-             // the line above leaves EmptyValue everywhere; clear them:
-             "name=\" \" emailaddress=\" \" password=\" \" phonenumber=\" \"", c.line}));
+        Convert(WithTwoAdmins({c.line}));
         EXPECT_EQ(OnlyUsersLine(), c.users + Fixed + "\n") << c.what;
     }
 }
@@ -294,8 +335,7 @@ TEST_F(ConversionTest, PasswordsAreMaskedInTheLogOnly) {
               "userid=\"u\" password=\"********\" x password=\"********\" security=0\r\n");
     EXPECT_EQ(shown(view_.log[4]), "password=\"********\"9\"\r\n");
     // The entry itself still has the real password (the second line's value ends at its quote).
-    EXPECT_EQ(OnlyUsersLine(),
-              "User,u,open end phoneextension=,Name2 X,u2@example.com,9,5552" + Fixed + "\n");
+    EXPECT_EQ(OnlyUsersLine(), "User,u,open end phoneextension=,,,9," + Fixed + "\n");
     for (const std::string& line : view_.log) {
         EXPECT_EQ(line.find("s3cr3t"), std::string::npos);
         EXPECT_EQ(line.find("again"), std::string::npos);

@@ -179,4 +179,12 @@ std::vector<std::string> FileNames(const std::string& dir) {
     return names;
 }
 
+std::vector<std::string> RecordingView::FindingLines() const {
+    std::vector<std::string> lines;
+    for (const Finding& finding : findings) {
+        lines.push_back(finding.Text());
+    }
+    return lines;
+}
+
 }  // namespace cvr30::test

@@ -73,11 +73,16 @@ public:
         warnings.push_back(text);
         warningDetails.push_back(detail);
     }
+    void ReportFinding(const Finding& finding) override { findings.push_back(finding); }
+
+    /// The findings as the lines that a front end shows.
+    std::vector<std::string> FindingLines() const;
 
     std::vector<std::string> captions;
     std::vector<std::string> log;
     std::vector<std::string> warnings;
     std::vector<std::string> warningDetails;
+    std::vector<Finding> findings;
     int progressMax = 100;
     int progressStep = 1;
     int steps = 0;
