@@ -45,6 +45,7 @@ public:
     void SetProgressMax(int n) override { max_ = n; }
     int GetProgressMax() const override { return max_; }
     void SetProgressStep(int) override {}
+    void ResetProgress() override {}
     void StepProgress() override {}
     void ShowWarning(const std::string&, const std::string&) override {}
     void ReportFinding(const cvr30::Finding& finding) override {

@@ -32,6 +32,7 @@ public:
     }
     int GetProgressMax() const override { return max_; }
     void SetProgressStep(int) override {}
+    void ResetProgress() override {}
     void StepProgress() override { ++steps_; }
     void ShowWarning(const std::string&, const std::string&) override {}
 

@@ -28,6 +28,7 @@ public:
     void SetProgressMax(int n) override;
     int GetProgressMax() const override { return progress_.Max(); }
     void SetProgressStep(int n) override { progress_.SetStep(n); }
+    void ResetProgress() override { progress_.Reset(); }
     void StepProgress() override;
     void ShowWarning(const std::string& text, const std::string& detail) override;
 

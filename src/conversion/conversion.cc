@@ -164,6 +164,7 @@ ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std:
         }
     }
 
+    view.ResetProgress();
     InputFile input(inputFileName);
     OutputFiles output;
     output.OpenOutputFiles(startDir, view);

@@ -31,6 +31,9 @@ public:
     /// Sets the progress bar's maximum (its minimum stays 0). A negative maximum is refused by
     /// throwing ConversionError("TProgressBar property out of range").
     virtual void SetProgressMax(int n) = 0;
+    /// Puts the progress bar back at its beginning, 0; the maximum and the step stay. Every run
+    /// that passes its guard starts here, so that a finished run always ends with a full bar.
+    virtual void ResetProgress() = 0;
     virtual int GetProgressMax() const = 0;
     virtual void SetProgressStep(int n) = 0;
     virtual void StepProgress() = 0;

@@ -21,6 +21,8 @@ public:
     /// below 0) starts the bar over from its beginning, 0.
     void Step();
     int Position() const { return position_; }
+    /// The position goes back to 0; the range and the step stay.
+    void Reset() { position_ = 0; }
 
     /// The position as a share of the range, 0 to 100; 0 for an empty range.
     int Percent() const;

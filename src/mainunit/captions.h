@@ -12,4 +12,12 @@ inline constexpr const char* MainCaption =
 inline constexpr const char* ProcessingMessage = "Processing of your config file is beginning";
 inline constexpr const char* AbortedMessage = "User aborted opening file!";
 
+/// The log's lines after the end line of a run: where the files went, and what the check found.
+inline constexpr const char* FilesWrittenLine = "Files written to ";
+inline constexpr const char* CheckLinePrefix = "Check: ";
+inline constexpr const char* NothingToCheckLine = "Check: every entry was carried over as read";
+/// The warning after a run whose only finding is about the phonebook as a whole.
+inline constexpr const char* PhonebookNeedsALook =
+    "The phonebook needs a look before the import. The log says why.";
+
 }  // namespace cvr30

@@ -130,7 +130,9 @@ void TCVR30Conv::CreateControls() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(16, 24, 673, 433);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setWordWrapMode(QTextOption::WordWrap);
+    // Words wrap at their boundaries; a word longer than the log is wide wraps anywhere, so
+    // that none of it is lost past the right edge.
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setUndoRedoEnabled(false);  // the log only grows; an undo copy of it would too
@@ -216,7 +218,7 @@ void TCVR30Conv::Open1Click() {
             ProcessRequested = false;
         }
         if (ProcessRequested) {
-            ConvertConfigFile(state_.InputFileName, state_.StartDir, *this);
+            ConvertInputFile();
         }
     });
 }
@@ -226,9 +228,43 @@ void TCVR30Conv::Connect1Click() {
         if (const auto fetched = RunConnectCommand(state_.ConnectAllowed, desktop_, *tftpClient_)) {
             state_.InputFileName = *fetched;
             ProcessRequested = true;
-            ConvertConfigFile(state_.InputFileName, state_.StartDir, *this);
+            ConvertInputFile();
         }
     });
+}
+
+void TCVR30Conv::ConvertInputFile() {
+    findings_.clear();
+    ConversionSummary summary;
+    try {
+        summary = ConvertConfigFile(state_.InputFileName, state_.StartDir, *this);
+    } catch (...) {
+        LogFindings();  // what the check saw before the stop comes before the error box
+        throw;
+    }
+    if (!summary.converted) {
+        return;
+    }
+    AddLogLine(FilesWrittenLine + state_.StartDir);
+    const std::pair<const char*, int> files[] = {{AdminsFileName, summary.adminEntries},
+                                                 {UsersFileName, summary.ordinaryEntries},
+                                                 {RoutesFileName, summary.ordinaryEntries}};
+    for (const auto& [name, entries] : files) {
+        AddLogLine(std::string("  ") + name + ": " + std::to_string(entries) +
+                   (entries == 1 ? " entry" : " entries"));
+    }
+    if (findings_.empty()) {
+        AddLogLine(NothingToCheckLine);
+        return;
+    }
+    LogFindings();
+    ShowWarning(CheckWarning(findings_), "");  // once the log shows the lines it speaks of
+}
+
+void TCVR30Conv::LogFindings() {
+    for (const Finding& finding : findings_) {
+        AddLogLine(CheckLinePrefix + finding.Text());
+    }
 }
 
 void TCVR30Conv::ShowHelpDialogBoxAgain() {
@@ -296,6 +332,11 @@ void TCVR30Conv::SetProgressMax(int n) {
     ShowProgress();
 }
 
+void TCVR30Conv::ResetProgress() {
+    progress_.Reset();
+    ProgressBar1->setValue(0);
+}
+
 void TCVR30Conv::StepProgress() {
     const int before = progress_.Position();
     progress_.Step();
@@ -322,6 +363,24 @@ void TCVR30Conv::ShowWarning(const std::string& text, const std::string& detail)
     }
     FlushView();
     desktop_.ShowWarning(text);
+}
+
+std::string CheckWarning(const std::vector<Finding>& findings) {
+    long entries = 0;
+    long last = 0;
+    for (const Finding& finding : findings) {
+        // The findings of one entry come together, in the order of the phonebook.
+        if (finding.entry != 0 && finding.entry != last) {
+            ++entries;
+            last = finding.entry;
+        }
+    }
+    if (entries == 0) {
+        return PhonebookNeedsALook;
+    }
+    return std::to_string(entries) +
+           (entries == 1 ? " entry needs a look before the import. The log lists it."
+                         : " entries need a look before the import. The log lists them.");
 }
 
 }  // namespace cvr30

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion.h"
 #include "conversion/progress.h"
@@ -28,6 +29,9 @@ struct OpenDialogSettings {
     /// The name box's text: a pattern the first time, then the full path chosen last.
     std::string FileName = "cfgtxt*.*";
 };
+
+/// The warning box's text after a run with findings: how many entries need a look.
+std::string CheckWarning(const std::vector<Finding>& findings);
 
 /// The main form (its one instance is CVR30Conv). It shows every box through the Desktop it is
 /// given, and it is the ConversionView of the conversions that its commands start.
@@ -81,8 +85,10 @@ public:
     void SetProgressMax(int n) override;
     int GetProgressMax() const override { return progress_.Max(); }
     void SetProgressStep(int n) override { progress_.SetStep(n); }
+    void ResetProgress() override;
     void StepProgress() override;
     void ShowWarning(const std::string& text, const std::string& detail) override;
+    void ReportFinding(const Finding& finding) override { findings_.push_back(finding); }
 
 public slots:
     void Exit1Click();
@@ -98,6 +104,10 @@ private:
     void CreateControls();
     void CreateMenu();
     void ShowProgress();
+    /// Converts InputFileName into StartDir, then logs where the files went and what the check
+    /// found, and asks for a look at the entries it names.
+    void ConvertInputFile();
+    void LogFindings();
 
     Desktop& desktop_;
     ApplicationState state_;
@@ -112,6 +122,7 @@ private:
     bool logAtLineStart_ = true;
 
     Progress progress_;
+    std::vector<Finding> findings_;  // of the run under way
     bool centred_ = false;
 };
 

@@ -107,6 +107,7 @@ TEST_F(ConversionTest, TwelveEntriesOfACV740GoFiveToAdministratorsAndSevenToUser
     EXPECT_EQ(view_.captions, std::vector<std::string>{"CV740"});
     EXPECT_EQ(view_.progressMax, 12);
     EXPECT_EQ(view_.progressStep, 1);
+    EXPECT_EQ(view_.progressResets, 1);  // before the steps, which it would zero
     EXPECT_EQ(view_.steps, 12);
     EXPECT_TRUE(view_.warnings.empty());
 
@@ -361,6 +362,7 @@ TEST_F(ConversionTest, AMissingFileOrAFolderTouchesNothing) {
     EXPECT_FALSE(test::Exists(out_ / RoutesFileName));
     EXPECT_TRUE(view_.log.empty());
     EXPECT_TRUE(view_.captions.empty());
+    EXPECT_EQ(view_.progressResets, 0);
 }
 
 TEST_F(ConversionTest, ALongOutputFolderIsUsedWhole) {

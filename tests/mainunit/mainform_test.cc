@@ -17,6 +17,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <memory>
 
 #include "mainunit/captions.h"
@@ -219,7 +222,7 @@ TEST_F(MainFormTest, ControlsAtTheirPlaces) {
 TEST_F(MainFormTest, ControlSettings) {
     EXPECT_EQ(form->InfoStatGroupBox->title(), QStringLiteral("Information"));
     EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(form->Memo1->wordWrapMode(), QTextOption::WordWrap);
+    EXPECT_EQ(form->Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(form->Memo1->isReadOnly());
@@ -273,6 +276,35 @@ const LogCase LogCases[] = {
     {"LoneCarriageReturnBreaksTheLine", {"a\rb"}, "Data\na\nb\n"},
     {"BytesAreLatin1", {"Jos\xE9 M\xFCller"}, "Data\nJos\xE9 M\xFCller\n"},
 };
+
+TEST_F(MainFormTest, AWordLongerThanTheLogWrapsAndWordsWrapAtTheirBoundaries) {
+    form->show();
+    const std::string longWord(400, 'w');
+    form->AddLogLine(longWord);
+    form->AddLogLine("short words " + std::string(300, 's'));
+    form->FlushView();
+    QApplication::processEvents();
+    // The lines of a run share a paragraph: the word's parts, then the second line's.
+    const QTextDocument* log = form->Memo1->document();
+    const QTextBlock block = log->findBlockByNumber(1);
+    const QTextLayout* layout = block.layout();
+    ASSERT_NE(layout, nullptr);
+    std::vector<std::string> parts;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        EXPECT_LE(line.naturalTextWidth(), form->Memo1->viewport()->width()) << i;  // within
+        parts.push_back(Text(block.text().mid(line.textStart(), line.textLength())));
+    }
+    ASSERT_GE(parts.size(), 4u);
+    EXPECT_EQ(parts[0], std::string(parts[0].size(), 'w'));
+    EXPECT_LT(parts[0].size(), longWord.size());  // the word breaks where it no longer fits
+    // The second text breaks after its words, not inside them.
+    const auto second = std::find_if(parts.begin(), parts.end(), [](const std::string& part) {
+        return part.rfind("short", 0) == 0;
+    });
+    ASSERT_NE(second, parts.end());
+    EXPECT_EQ(*second, "short words ");
+}
 
 class AddLogLineTest : public MainFormTest, public testing::WithParamInterface<LogCase> {};
 
@@ -429,7 +461,14 @@ TEST_F(MainFormTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     // The body lines as read, each on a line of its own, from the count to the end line.
     EXPECT_EQ(log.rfind("Data\n" + TotalLine + "\nname=\"Modem 1 Admin\" phonenumber", 0), 0u)
         << log;
-    const std::string end = "\n@End=\"phonebook\"\n" + EndLine + "\n";
+    // After the end line: where the files went, how many entries each holds, the check.
+    const std::string end = "\n@End=\"phonebook\"\n" + EndLine + "\nFiles written to " +
+                            startDir.path() +
+                            "\n"
+                            "  cvr50Administrators.txt: 5 entries\n"
+                            "  cvr50users.csv: 7 entries\n"
+                            "  cvr50inboundroutes.csv: 7 entries\n"
+                            "Check: every entry was carried over as read\n";
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end) << log;
     EXPECT_EQ(log.find("Kq7vL2xp"), std::string::npos);  // passwords masked
     EXPECT_NE(log.find("password=\"********\""), std::string::npos);
@@ -476,6 +515,79 @@ TEST_F(MainFormTest, TheSameFileTwiceIsConvertedTwice) {
     EXPECT_EQ(log.rfind("Data\n", 0), 0u);
 }
 
+TEST_F(MainFormTest, EveryRunStartsItsBarAtZero) {
+    const std::string example = PlaceExample("cfgtxtfile");
+    Open(example);
+    Open(example);  // the same file again ends full, not at 11 of 12
+    EXPECT_EQ(form->ProgressBar1->maximum(), 12);
+    EXPECT_EQ(form->ProgressBar1->value(), 12);
+
+    // A large run after a small one ends full too.
+    std::string large = "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=40\r\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = std::to_string(i);
+        large += "name=\"P " + n + "\" phonenumber=\"55" + n + "\" emailaddress=\"p" + n +
+                 "@x\" userid=\"p" + n + "\" password=\"w\" security=1 phoneextension=\"" + n +
+                 "\"\r\n";
+    }
+    WriteFile(otherDir / "large", large + "@End=\"phonebook\"\r\n");
+    Open(otherDir / "large");
+    EXPECT_EQ(form->ProgressBar1->maximum(), 40);
+    EXPECT_EQ(form->ProgressBar1->value(), 40);
+    EXPECT_EQ(desktop.boxes, (Boxes(3, {"message", Processing})));  // and no finding
+}
+
+TEST_F(MainFormTest, ARunWithFindingsListsThemAndAsksForALook) {
+    const std::string config = otherDir / "findings";
+    WriteFile(config,
+              "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=5\r\n"
+              "name=\"A\" phonenumber=\"1\" emailaddress=\"a@x\" userid=\"a\" password=\"p\" "
+              "security=0 phoneextension=\"1\"\r\n"
+              "name=\"B\" phonenumber=\"2\" emailaddress=\"b@x\" userid=\"b\" password=\"p\" "
+              "security=1 phoneextension=\"2\"\r\n"
+              "name=\"C\" phonenumber=\"3\" emailaddress=\"c-x\" userid=\"a\" password=\"p\" "
+              "security=0 phoneextension=\"x3\"\r\n"
+              "@End=\"phonebook\"\r\n");
+    std::string logAtTheWarning;
+    desktop.onBox = [&](const Box& box) {
+        if (box.kind == "warning") {
+            logAtTheWarning = Log();
+        }
+    };
+    Open(config);
+    EXPECT_EQ(desktop.boxes,
+              (Boxes{{"message", Processing},
+                     {"warning", "2 entries need a look before the import. The log lists them."}}));
+    const std::string tail = EndLine + "\nFiles written to " + startDir.path() +
+                             "\n"
+                             "  cvr50Administrators.txt: 2 entries\n"
+                             "  cvr50users.csv: 1 entry\n"
+                             "  cvr50inboundroutes.csv: 1 entry\n"
+                             "Check: entry 1 (userid a): administrator entry written with the type "
+                             "User\n"
+                             "Check: entry 3 (userid a): phoneextension \"x3\" replaced by "
+                             "\"0000\"\n"
+                             "Check: entry 3 (userid a): emailaddress \"c-x\" has no \"@\"\n"
+                             "Check: entry 3 (userid a): userid also in entry 1\n"
+                             "Check: the phonebook announces 5 entries but 3 were converted\n";
+    // The log shows the lines before the box asks for a look at them.
+    EXPECT_EQ(logAtTheWarning.substr(logAtTheWarning.size() -
+                                     std::min(logAtTheWarning.size(), tail.size())),
+              tail)
+        << logAtTheWarning;
+    EXPECT_EQ(Log(), logAtTheWarning);
+}
+
+TEST(CheckWarningTest, CountsTheEntriesThatNeedALook) {
+    const auto finding = [](long entry) { return Finding{entry, "u", {}, "x"}; };
+    EXPECT_EQ(CheckWarning({finding(4), finding(4)}),
+              "1 entry needs a look before the import. The log lists it.");
+    EXPECT_EQ(CheckWarning({finding(0)}),
+              "The phonebook needs a look before the import. The log says why.");
+    EXPECT_EQ(CheckWarning({finding(2), finding(7), finding(7), finding(9), finding(0)}),
+              "3 entries need a look before the import. The log lists them.");
+}
+
 TEST_F(MainFormTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     const std::string broken = otherDir / "broken";
     WriteFile(broken,
@@ -490,6 +602,11 @@ TEST_F(MainFormTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     EXPECT_EQ(form->InfoStatGroupBox->title(), QStringLiteral("CV310"));
     EXPECT_NE(Log().find("name=\"One\""), std::string::npos);  // the lines before the error stay
     EXPECT_EQ(Log().find(EndLine), std::string::npos);
+    // What the check saw up to the stop is logged before the error box.
+    const std::string checked =
+        "Check: entry 1 (userid u): administrator entry written with the type User\n"
+        "Check: the phonebook announces 2 entries but 1 was converted\n";
+    EXPECT_EQ(Log().substr(Log().size() - checked.size()), checked);
 
     desktop.boxes.clear();
     Open(PlaceExample("cfgtxtfile"));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -104,6 +105,76 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, MessageBoxTest,
                                                           CloseBy::CloseBox)),
                          BoxCaseName);
 
+// The size and the text lines of a box while it is open.
+struct BoxLayout {
+    QSize size;
+    int textLines = 0;  // lines of the box's text as it is wrapped
+    int lineHeight = 0;
+    QRect screen;
+};
+
+BoxLayout LayoutOfBox(const std::string& title, void (QtDesktop::*show)(const std::string&),
+                      const std::string& text) {
+    QtDesktop desktop(title);
+    BoxLayout seen;
+    OnNextModal([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        QTest::qWait(20);  // sized at its showing
+        seen.size = box->size();
+        seen.screen = box->screen()->availableGeometry();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        seen.lineHeight = label->fontMetrics().lineSpacing();
+        seen.textLines = label->fontMetrics()
+                             .boundingRect(QRect(0, 0, label->width(), QWIDGETSIZE_MAX),
+                                           Qt::TextWordWrap, label->text())
+                             .height() /
+                         seen.lineHeight;
+        box->close();
+    });
+    (desktop.*show)(text);
+    return seen;
+}
+
+TEST(MessageBoxLayoutTest, TextWrapsAtHalfTheScreenAndTheCaptionFits) {
+    // Lines of a width between Qt's usual limit of 500 pixels and half the screen stay whole.
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(screen.width() / 2, 500 + 200)
+        << "needs a wide screen: "
+           "QT_QPA_PLATFORM=offscreen:configfile=tests/platform/widescreen.json";
+    std::string line = "words";
+    while (metrics.horizontalAdvance(QString::fromStdString(line + " more")) <
+           std::min(screen.width() / 2 - 120, 700)) {
+        line += " more";
+    }
+    const BoxLayout fits =
+        LayoutOfBox(Title, &QtDesktop::ShowInformation, line + "\r" + line + "\rshort");
+    EXPECT_EQ(fits.textLines, 3);
+    EXPECT_LE(fits.size.width(), screen.width() / 2);
+
+    // A longer text wraps at half the screen.
+    std::string longText;
+    for (int i = 0; i < 60; ++i) {
+        longText += "word" + std::to_string(i) + " ";
+    }
+    const BoxLayout wraps = LayoutOfBox(Title, &QtDesktop::ShowWarning, longText);
+    EXPECT_GT(wraps.textLines, 1);
+    EXPECT_LE(wraps.size.width(), screen.width() / 2);
+    EXPECT_GE(wraps.size.width(), screen.width() / 2 - 10);
+
+    // A short text under a caption: the box is wider than the caption needs with a title
+    // bar's icon and buttons beside it.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const BoxLayout error =
+        LayoutOfBox("cvr30conv", &QtDesktop::ShowApplicationError, "I/O error 103.");
+    EXPECT_GE(error.size.width(),
+              QFontMetrics(bold).horizontalAdvance(QStringLiteral("cvr30conv")) + 120);
+    EXPECT_EQ(error.textLines, 1);
+}
+
 // Types text into the input box's edit field, then closes the box with a key.
 std::string AnswerInputBox(const std::string& defaultText, const QString& typed, int key,
                            QString* selectedAtStart = nullptr) {
@@ -176,19 +247,40 @@ protected:
     std::string startDir_;
 };
 
-TEST_F(OpenDialogTest, StartsAtTheGivenPathAndReturnsTheChosenFullPath) {
-    QString shownName, shownFolder;
+TEST_F(OpenDialogTest, StartsAtTheGivenPathShownWholeAndReturnsTheChosenFullPath) {
+    QString shownName, listedName, shownFolder;
     OnNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(NameBox(dialog), nullptr);
         shownName = NameBox(dialog)->text();
         shownFolder = dialog->directory().absolutePath();
+        // Once the folder's files are listed, the name box still shows the whole path.
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_TRUE(WaitUntil([list] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
+        QTest::qWait(50);
+        listedName = NameBox(dialog)->text();
         TypeName(dialog, QStringLiteral("other.txt"));
     });
     EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile"), folder_ + "/other.txt");
-    EXPECT_EQ(shownName, QStringLiteral("cfgtxtfile"));
+    const QString whole = QString::fromStdString(folder_ + "/cfgtxtfile");
+    EXPECT_EQ(shownName, whole);
+    EXPECT_EQ(listedName, whole);
     EXPECT_EQ(shownFolder, QString::fromStdString(folder_));
+}
+
+TEST_F(OpenDialogTest, TheWholePathShownIsTheOneConfirmed) {
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_TRUE(WaitUntil([list] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        NameBox(dialog)->setFocus();
+        QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+    });
+    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile"), folder_ + "/cfgtxtfile");
 }
 
 TEST_F(OpenDialogTest, AcceptsANameThatDoesNotExist) {

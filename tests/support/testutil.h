@@ -68,6 +68,10 @@ public:
     void SetProgressMax(int n) override;
     int GetProgressMax() const override { return progressMax; }
     void SetProgressStep(int n) override { progressStep = n; }
+    void ResetProgress() override {
+        ++progressResets;
+        steps = 0;
+    }
     void StepProgress() override { ++steps; }
     void ShowWarning(const std::string& text, const std::string& detail) override {
         warnings.push_back(text);
@@ -85,6 +89,7 @@ public:
     std::vector<Finding> findings;
     int progressMax = 100;
     int progressStep = 1;
+    int progressResets = 0;  ///< ResetProgress calls; each sets steps back to 0
     int steps = 0;
 };
 

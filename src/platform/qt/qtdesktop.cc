@@ -4,12 +4,16 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 #include <utility>
 
 namespace cvr30 {
@@ -29,10 +33,68 @@ std::string LocalText(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
+// Room that a title bar takes beside its caption: the window's icon and its buttons.
+constexpr int TitleBarRoom = 160;
+
+// A message box that wraps its text at half the width of its screen, as wide as its longest
+// line needs up to there, and never narrower than its caption needs to be shown whole.
+class WrappingMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box by Qt's own rule first
+        shown_ = true;
+        Fit();
+        if (const QScreen* screen = this->screen()) {
+            const QRect free = screen->availableGeometry();
+            move(free.x() + (free.width() - width()) / 2,
+                 free.y() + (free.height() - height()) / 2);
+        }
+    }
+
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && shown_) {
+            Fit();  // Qt's rule has sized the box again
+        }
+        return handled;
+    }
+
+private:
+    void Fit() {
+        const QScreen* screen = this->screen();
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (screen == nullptr || label == nullptr) {
+            return;
+        }
+        const int halfScreen = screen->availableGeometry().width() / 2;
+        // What the box needs beside its text: the icon, the margins and the spacing.
+        const int around = width() - label->width();
+        const int lines = label->fontMetrics()
+                              .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                            Qt::TextExpandTabs, label->text())
+                              .width();
+        QFont titleFont = font();
+        titleFont.setBold(true);  // title bars commonly show their caption in bold
+        const int title = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarRoom;
+        const int wide = std::max(
+            {std::min(lines + around, halfScreen), title, layout()->totalMinimumSize().width()});
+        const int high = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wide)
+                                                       : layout()->totalMinimumSize().height();
+        if (size() != QSize(wide, high)) {
+            setFixedSize(wide, high);
+        }
+    }
+
+    bool shown_ = false;
+};
+
 // A modal box with one OK button, which Escape and the close box answer as well.
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
              const std::string& text) {
-    QMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
+    WrappingMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
@@ -55,6 +117,22 @@ public:
         QFileDialog::accept();
     }
 
+    /// Shows path whole in the name box, also once the folder's files are listed.
+    void SetShownPath(const QString& path) {
+        shownPath_ = path;
+        selectFile(path);
+        ShowPathInNameBox();
+        if (auto* files = findChild<QFileSystemModel*>()) {
+            connect(files, &QFileSystemModel::directoryLoaded, this, [this] {
+                // The listing selects the file by its name; the user has not typed yet.
+                auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name != nullptr && !name->isModified()) {
+                    ShowPathInNameBox();
+                }
+            });
+        }
+    }
+
 protected:
     void showEvent(QShowEvent* event) override {
         if (!placed_) {
@@ -72,7 +150,15 @@ protected:
     }
 
 private:
+    void ShowPathInNameBox() {
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name != nullptr && !shownPath_.isEmpty()) {
+            name->setText(shownPath_);
+        }
+    }
+
     bool placed_ = false;
+    QString shownPath_;
 };
 
 }  // namespace
@@ -115,7 +201,7 @@ std::optional<std::string> QtDesktop::RunOpenDialog(const std::string& fileName)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
-    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    dialog.SetShownPath(QFile::decodeName(QByteArray::fromStdString(fileName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
