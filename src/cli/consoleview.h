@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion.h"
 #include "conversion/progress.h"
@@ -31,6 +32,10 @@ public:
     void ResetProgress() override { progress_.Reset(); }
     void StepProgress() override;
     void ShowWarning(const std::string& text, const std::string& detail) override;
+    void ReportFinding(const Finding& finding) override { findings_.push_back(finding.Text()); }
+
+    /// The findings of the run, as lines, in the order they came.
+    const std::vector<std::string>& Findings() const { return findings_; }
 
     /// Ends the progress bar's line, if one was drawn.
     void FinishProgress();
@@ -58,6 +63,7 @@ private:
     std::string caption_;
     Progress progress_;
     int drawnPercent_ = -1;
+    std::vector<std::string> findings_;
 };
 
 }  // namespace cvr30

@@ -1,7 +1,7 @@
 // cvr30convert: converts a CVR30 configuration file into the three CVR50 import files.
 //
-//   cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE
-//   cvr30convert [-v|--verbose] [-o|--output-dir DIR] --fetch ADDRESS
+//   cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] FILE
+//   cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] --fetch ADDRESS
 //
 // A FILE of "-" is standard input, copied whole into a private temporary file first. --fetch
 // first copies "cfgtxtfile" from the device at ADDRESS into the current directory with the
@@ -9,8 +9,12 @@
 // SIGTERM or SIGHUP during the wait for the client end the client and then the program, by that
 // signal, with the older "cfgtxtfile" as it was.
 //
+// After the summary line, every finding of the run's check (what could not be carried over as
+// the device held it) follows on stderr, one line each.
+//
 // Exit status: 0 when the run finished, 1 when it stopped with an error, FILE is missing or not
-// a regular file, or the fetch failed, 2 on a usage error.
+// a regular file, or the fetch failed, 2 on a usage error, 3 with --strict when the run finished
+// with findings.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -35,11 +39,15 @@ namespace {
 
 constexpr const char* Program = "cvr30convert";
 constexpr const char* Usage =
-    "usage: cvr30convert [-v|--verbose] [-o|--output-dir DIR] FILE\n"
-    "       cvr30convert [-v|--verbose] [-o|--output-dir DIR] --fetch ADDRESS\n";
+    "usage: cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] FILE\n"
+    "       cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] --fetch ADDRESS\n";
+
+// The exit status of a run that finished with findings under --strict.
+constexpr int FindingsStatus = 3;
 
 struct Options {
     bool verbose = false;
+    bool strict = false;
     std::string outputDir;
     std::string file;
     std::optional<std::string> fetchAddress;
@@ -58,11 +66,19 @@ void PrintHelp() {
         "      --fetch ADDRESS   first fetch cfgtxtfile from the device at ADDRESS into the\n"
         "                        current directory (TFTP), then convert it\n"
         "  -v, --verbose         print every phonebook line as it is read (passwords masked)\n"
+        "      --strict          exit with 3 when the check has findings\n"
         "  -h, --help            show this help and exit\n"
         "      --version         show the version and exit\n"
         "\n"
+        "The check: after the summary line, each entry that could not be carried over as the\n"
+        "device held it gets a line on stderr (\"cvr30convert: check: entry N (userid U): ...\"):\n"
+        "a value cut at 50 characters or emptied by \"#$A\", characters dropped, an attribute\n"
+        "missing, a phone extension replaced by \"0000\", a userid or phone number that an\n"
+        "earlier entry has, an e-mail address without \"@\", an administrator entry of the type\n"
+        "User; and a phonebook that announces more or fewer entries than were converted.\n"
+        "\n"
         "Exit status: 0 converted, 1 stopped with an error, FILE missing or fetch failed,\n"
-        "2 usage error.\n",
+        "2 usage error, 3 converted with findings (with --strict only).\n",
         stdout);
 }
 
@@ -74,6 +90,16 @@ int UsageError(const std::string& message) {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "%s: error: %s\n", Program, message.c_str());
     return 1;
+}
+
+void PrintFindings(const std::vector<std::string>& findings) {
+    for (const std::string& finding : findings) {
+        std::fprintf(stderr, "%s: check: %s\n", Program, finding.c_str());
+    }
+}
+
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 /// Fetches "cfgtxtfile" into the current directory with the system's TFTP client, waiting for
@@ -95,7 +121,7 @@ bool FetchIntoCurrentDirectory(const std::string& address) {
 
 // The long options get codes of their own, above every character, so that getopt's optopt
 // tells a fault in a long option from one in a short option.
-enum LongCode { LongVerbose = 256, LongOutputDir, LongHelp, LongVersion, LongFetch };
+enum LongCode { LongVerbose = 256, LongOutputDir, LongHelp, LongVersion, LongFetch, LongStrict };
 
 const option LongOptions[] = {
     {"verbose", no_argument, nullptr, LongVerbose},
@@ -103,6 +129,7 @@ const option LongOptions[] = {
     {"help", no_argument, nullptr, LongHelp},
     {"version", no_argument, nullptr, LongVersion},
     {"fetch", required_argument, nullptr, LongFetch},
+    {"strict", no_argument, nullptr, LongStrict},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -204,6 +231,9 @@ int main(int argc, char** argv) {
             case LongFetch:
                 options.fetchAddress = optarg;
                 break;
+            case LongStrict:
+                options.strict = true;
+                break;
             case LongVersion:
                 std::printf("%s %s\n", Program, CVR30_VERSION);
                 return 0;
@@ -261,9 +291,9 @@ int main(int argc, char** argv) {
         const std::string model =
             outIsTerminal ? cvr30::ConsoleView::VisibleText(summary.modelCode) : summary.modelCode;
         std::printf(
-            "Model %s: %d administrator entries, %d ordinary entries; files written to %s\n",
-            model.c_str(), summary.adminEntries, summary.ordinaryEntries,
-            options.outputDir.c_str());
+            "Model %s: %d administrator entries, %d ordinary entries; files written to %s; %s\n",
+            model.c_str(), summary.adminEntries, summary.ordinaryEntries, options.outputDir.c_str(),
+            Counted(view.Findings().size(), "finding", "findings").c_str());
     } catch (const cvr30::RunInterrupted& interrupted) {
         // The run removed its new files, and the copy of standard input is gone; the earlier
         // outputs are as they were.
@@ -273,17 +303,25 @@ int main(int argc, char** argv) {
     } catch (const cvr30::IoError& error) {
         view.FinishProgress();
         std::fflush(stdout);
-        return Fail(error.detail().empty()
-                        ? std::string(error.what())
-                        : std::string(error.what()) + " (" + error.detail() + ")");
+        const int status =
+            Fail(error.detail().empty() ? std::string(error.what())
+                                        : std::string(error.what()) + " (" + error.detail() + ")");
+        PrintFindings(view.Findings());  // what the check saw up to the stop
+        return status;
     } catch (const std::exception& error) {
         view.FinishProgress();
         std::fflush(stdout);
-        return Fail(error.what());
+        const int status = Fail(error.what());
+        PrintFindings(view.Findings());  // what the check saw up to the stop
+        return status;
     }
     const bool written = std::fflush(stdout) == 0;
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);  // arrived after the files were in place
     }
-    return written ? 0 : Fail("cannot write to standard output");
+    if (!written) {
+        return Fail("cannot write to standard output");
+    }
+    PrintFindings(view.Findings());
+    return options.strict && !view.Findings().empty() ? FindingsStatus : 0;
 }

@@ -46,11 +46,18 @@ TEST_F(CliTest, ConvertsIntoTheCurrentDirectoryByDefault) {
     WriteConfig(SmallConfig);
     const Outcome outcome = Run({"cfgtxtfile"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "");  // no progress bar: stderr is not a terminal
     EXPECT_EQ(outcome.out,
               "Model CV310: 2 administrator entries, 1 ordinary entries; files "
               "written to " +
-                  work_.path() + "\n");
+                  work_.path() + "; 11 findings\n");
+    // No progress bar, as stderr is not a terminal: only the check's lines.
+    EXPECT_EQ(outcome.err.find('\r'), std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < outcome.err.size(); at = outcome.err.find('\n', at) + 1) {
+        EXPECT_EQ(outcome.err.compare(at, 21, "cvr30convert: check: "), 0) << outcome.err;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 11u);
     EXPECT_EQ(test::ReadFile(work_ / UsersFileName),
               std::string(UsersHeader) + "\nUser,cy,c3,Cy Dee,,12,,\"\",\"\",\"\"\n");
 }
@@ -67,9 +74,58 @@ TEST_F(CliTest, VerbosePrintsEveryLogLineCutAtItsNulAndLineEnd) {
               "@End=\"phonebook\"\n"
               "At this line, we have processed all users records\n"
               "Model CV310: 2 administrator entries, 1 ordinary entries; files written to " +
-                  elsewhere_.path() + "\n");
+                  elsewhere_.path() + "; 11 findings\n");
     EXPECT_TRUE(test::Exists(elsewhere_ / AdminsFileName));
     EXPECT_FALSE(test::Exists(work_ / AdminsFileName));
+}
+
+TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
+    const std::string entries =
+        "name=\"Adm One\" phonenumber=\"1\" emailaddress=\"a@x\" userid=\"a1\" password=\"p\" "
+        "security=1 phoneextension=\"1\"\r\n"
+        "name=\"Adm Two\" phonenumber=\"2\" emailaddress=\"a@x\" userid=\"a2\" password=\"p\" "
+        "security=1 phoneextension=\"2\"\r\n"
+        "name=\"M\xc3\xbcller\" phonenumber=\"3\" emailaddress=\"m@x\" userid=\"abrown\" "
+        "password=\"p\" security=0 phoneextension=\"3\"\r\n";
+    const std::string head = "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=";
+    const std::string withFindings = head + "4\r\n" + entries + "@End=\"phonebook\"\r\n";
+    const std::string clean =
+        head + "2\r\n" + entries.substr(0, entries.find("name=\"M")) + "@End=\"phonebook\"\r\n";
+    const std::string findings =
+        "cvr30convert: check: entry 3 (userid abrown): name lost characters: \"M\xc3\xbcller\" -> "
+        "\"Mller\"\n"
+        "cvr30convert: check: the phonebook announces 4 entries but 3 were converted\n";
+    struct Case {
+        std::string config;
+        std::vector<std::string> options;
+        int exitCode;
+        std::string summaryEnd, err;
+    };
+    const Case cases[] = {
+        {withFindings, {}, 0, "; 2 findings\n", findings},
+        {withFindings, {"--strict"}, 3, "; 2 findings\n", findings},
+        {clean, {"--strict"}, 0, "; 0 findings\n", ""},
+        {clean, {}, 0, "; 0 findings\n", ""},
+    };
+    for (const Case& c : cases) {
+        WriteConfig(c.config);
+        std::vector<std::string> args = c.options;
+        args.push_back("cfgtxtfile");
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << testing::PrintToString(args);
+        EXPECT_EQ(outcome.out.substr(outcome.out.size() -
+                                     std::min(outcome.out.size(), c.summaryEnd.size())),
+                  c.summaryEnd);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    // A run that stops keeps its exit status; what the check saw follows the error.
+    WriteConfig(head + "3\r\n" + entries.substr(0, entries.find("name=\"M")) + "name=\"Cut");
+    const Outcome stopped = Run({"--strict", "cfgtxtfile"});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(stopped.out, "");
+    EXPECT_EQ(stopped.err,
+              "cvr30convert: error: Range check error\n"
+              "cvr30convert: check: the phonebook announces 3 entries but 2 were converted\n");
 }
 
 TEST_F(CliTest, UsageErrorsExitWith2) {
@@ -127,6 +183,7 @@ TEST_F(CliTest, HelpAndVersionExitWith0) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--output-dir"), std::string::npos);
+    EXPECT_NE(help.out.find("--strict"), std::string::npos);
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "cvr30convert 1.11\n");
@@ -166,8 +223,9 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
 }
 
 TEST_F(CliTest, TheBundledExampleGivesTheCommittedOutputs) {
-    const Outcome outcome = Run({test::ExamplePath()});
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    const Outcome outcome = Run({"--strict", test::ExamplePath()});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;  // nothing for the check either
+    EXPECT_EQ(outcome.err, "");
     EXPECT_NE(outcome.out.find("Model CV740: 5 administrator entries, 7 ordinary entries"),
               std::string::npos)
         << outcome.out;

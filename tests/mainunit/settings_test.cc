@@ -168,8 +168,19 @@ TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
     EXPECT_EQ(lines[3],
               "        file from a CVr30 product into a file that can be used for import into ");
     EXPECT_EQ(lines[7], "  Choose \"Open Local File\" ");
-    EXPECT_EQ(lines[10], "  Choose \"Connect To Corvindex\" (XP only)");
+    EXPECT_EQ(lines[10], "  Choose \"Connect To Corvindex\"");
     EXPECT_EQ(lines[15], "  NOTES:");
+    // What holds on this system: the files go to the folder the tool was started from, and
+    // Connect uses the system's TFTP client.
+    EXPECT_EQ(lines[17],
+              "        1: The converted files will be created in the directory this tool was "
+              "started from");
+    EXPECT_EQ(lines[18],
+              "        2: \"Connect To Corvindex\" needs the tftp client (package tftp-hpa) "
+              "installed.");
+    EXPECT_EQ(lines[19],
+              "        3: Entries that need a look before the import are listed at the end of "
+              "the log");
     EXPECT_EQ(lines[20], "        4: Questions? go to https://support.corvindex.example/login ");
     EXPECT_EQ(lines[21],
               "        5: Upload your config file (cfgtxtfile) along with your output files to "
