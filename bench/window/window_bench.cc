@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A configuration file as a CV520 writes it: header, a settings block, then the phonebook with
-// three CR LF lines per entry.
+// three CR LF lines per entry. Its three administrator entries have the security 1, so that the
+// check finds nothing and the run shows no warning box.
 void WriteConfigFile(const fs::path& path, int entries) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "model=\"CV520\" fwversion=\"4.10.02\" serial=\"R30A5200417\" nmodems=3\r\n"
@@ -48,7 +49,7 @@ void WriteConfigFile(const fs::path& path, int entries) {
         const std::string id = std::to_string(100000 + i);
         out << "name=\"Staff Member " << id << "\" phonenumber=\"555" << id << "\"\r\n"
             << "emailaddress=\"staff" << id << "@example.com\" userid=\"s" << id << "\"\r\n"
-            << "password=\"pw" << id << "x\" security=" << (i % 7 == 0 ? 1 : 0)
+            << "password=\"pw" << id << "x\" security=" << (i < 3 || i % 7 == 0 ? 1 : 0)
             << " phoneextension=\"" << 2000 + i % 8000 << "\"\r\n";
     }
     out << "@End=\"phonebook\"\r\n";
