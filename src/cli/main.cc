@@ -92,9 +92,14 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// The check's findings, one line each. A finding quotes values of the file; on a terminal their
+// bytes of 128 and above are shown visibly, as the log's are (the finding itself already shows
+// control bytes by their code).
 void PrintFindings(const std::vector<std::string>& findings) {
+    const bool terminal = isatty(STDERR_FILENO) != 0;
     for (const std::string& finding : findings) {
-        std::fprintf(stderr, "%s: check: %s\n", Program, finding.c_str());
+        const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(finding) : finding;
+        std::fprintf(stderr, "%s: check: %s\n", Program, shown.c_str());
     }
 }
 

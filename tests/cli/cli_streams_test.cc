@@ -288,6 +288,12 @@ TEST_F(TerminalTest, TheLogShowsControlBytesVisiblyOnATerminal) {
     EXPECT_EQ(run.screen.find('\x1b' + "]0"s), std::string::npos);
     EXPECT_EQ(run.screen.find('\x07'), std::string::npos);
     EXPECT_EQ(run.screen.find('\x9b'), std::string::npos);
+    // The check quotes the name as read: its control bytes by their code, the others visibly.
+    EXPECT_NE(run.screen.find("cvr30convert: check: entry 1 (userid ann): name lost characters: "
+                              "\"Ann\\x1b]0;owned\\x07\\tLee\\x7fM-iM-^[\" -> "
+                              "\"Ann]0;ownedLee\\x7f\""),
+              std::string::npos)
+        << run.screen;
 }
 
 TEST_F(TerminalTest, RedirectedOutputKeepsEveryByte) {

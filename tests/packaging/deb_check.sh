@@ -63,7 +63,7 @@ fi
 mkdir -p "$work/from-package" "$work/from-build"
 summary=$("$root/usr/bin/cvr30convert" -o "$work/from-package" "$example") ||
     fail "the packaged cvr30convert failed"
-[[ $summary == "Model "*"files written to $work/from-package" ]] || fail "summary: $summary"
+[[ $summary == "Model "*"files written to $work/from-package; 0 findings" ]] || fail "summary: $summary"
 "$build/cvr30convert" -o "$work/from-build" "$example" >/dev/null || fail "the built cvr30convert failed"
 for file in cvr50users.csv cvr50inboundroutes.csv cvr50Administrators.txt; do
     [ -s "$work/from-package/$file" ] || fail "the packaged converter wrote no $file"
