@@ -234,7 +234,8 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     const bool showsLines = view.ShowsPhonebookLines();
     for (bool endSeen = false; !endSeen;) {
         if (reader.ReadConfigLine() != LineReader::Status::Ok) {
-            // A file cut short ends here: say how much of the phonebook made it.
+            // A body line too long, or a file cut short before its end line: say how much of the
+            // phonebook made it.
             check.CheckCount(count, findings);
             Report(findings, view);
             throw ConversionError("Range check error");
@@ -289,7 +290,8 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
                 const std::string_view text = Sub(line, s, LineLength - s);
                 entry.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
                 const std::string_view raw = RawValueAt(stored, s).text;
-                NoteScan(raw, FilterPrintable(raw), scan);
+                char kept[LineBufferSize];
+                NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
             }
             entryComplete = true;
         }
