@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "conversion/linescan.h"
 #include "conversion/text.h"
@@ -46,15 +47,26 @@ std::string Counted(long n, const char* one, const char* many) {
     return FormatCount(n) + " " + (n == 1 ? one : many);
 }
 
-// FNV-1a, then the finaliser of splitmix64 so that the high bits depend on every byte.
-std::uint64_t Hash(std::string_view text) {
-    std::uint64_t h = 0xcbf29ce484222325u;
-    for (const char c : text) {
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-    }
+// The finaliser of splitmix64: every bit of the result depends on every bit of h.
+std::uint64_t Mix(std::uint64_t h) {
     h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9u;
     h = (h ^ (h >> 27)) * 0x94d049bb133111ebu;
     return h ^ (h >> 31);
+}
+
+// A hash of the text, eight bytes at a time; the length goes in too, so that trailing NUL
+// bytes make another text.
+std::uint64_t Hash(std::string_view text) {
+    std::uint64_t h = 0x9e3779b97f4a7c15u ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        h = Mix(h ^ word);
+    }
+    std::uint64_t last = 0;
+    std::memcpy(&last, text.data() + i, text.size() - i);
+    return Mix(h ^ last);
 }
 
 constexpr int EntryBits = 24;
@@ -95,12 +107,25 @@ long ValueIndex::FindOrAdd(std::string_view value, long entry) {
     std::vector<std::uint64_t>& words = part.words;
     const auto sameKey = [key](std::uint64_t word) { return (word >> EntryBits) == key; };
     // Words of one key sort by their entry number, so the first one found is the earliest.
-    const auto sortedEnd = words.begin() + static_cast<long>(part.sorted);
-    const auto inSorted = std::lower_bound(words.begin(), sortedEnd, key << EntryBits);
-    if (inSorted != sortedEnd && sameKey(*inSorted)) {
-        return static_cast<long>(*inSorted & EntryMask);
+    // The first word not below the key's lowest. The hashes spread evenly over the part's
+    // range, so the word's place is guessed from the key and found a few words from the guess:
+    // one or two cache lines, where a binary search touches many.
+    const std::uint64_t lowest = key << EntryBits;
+    const std::uint64_t* const sorted = words.data();
+    constexpr int InPartBits = 40 - PartBits;
+    const std::uint64_t inPart = key & ((std::uint64_t{1} << InPartBits) - 1);
+    std::size_t at = static_cast<std::size_t>((inPart * part.sorted) >> InPartBits);
+    while (at < part.sorted && sorted[at] < lowest) {
+        ++at;
     }
-    const auto inTail = std::find_if(sortedEnd, words.end(), sameKey);
+    while (at > 0 && sorted[at - 1] >= lowest) {
+        --at;
+    }
+    if (at < part.sorted && sameKey(sorted[at])) {
+        return static_cast<long>(sorted[at] & EntryMask);
+    }
+    const auto inTail =
+        std::find_if(words.begin() + static_cast<long>(part.sorted), words.end(), sameKey);
     if (inTail != words.end()) {
         return static_cast<long>(*inTail & EntryMask);
     }

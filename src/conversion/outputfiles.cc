@@ -1,5 +1,9 @@
 #include "conversion/outputfiles.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "conversion/conversion.h"
 
 namespace cvr30 {
@@ -10,11 +14,33 @@ std::string_view Stripped(const Value& value) {
     return StripTrailing(StripLeading(value));
 }
 
+// Whether the field holds a comma, eight bytes at a time: fields are short, and a library search
+// call costs more than the search.
+bool HoldsComma(std::string_view field) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= field.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, field.data() + i, 8);
+        const std::uint64_t commas = word ^ (Ones * ',');  // a zero byte where a comma is
+        if (((commas - Ones) & ~commas & HighBits) != 0) {
+            return true;
+        }
+    }
+    for (; i < field.size(); ++i) {
+        if (field[i] == ',') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Adds a field as a CSV reader takes it back whole: a field that holds a comma goes in double
 // quotes, each double quote inside it doubled. Every other field is written as it is, so that
 // EmptyValue stays the empty quoted field and a lone quote in a value stays a lone quote.
 void AddField(OutputLine& line, std::string_view field) {
-    if (field.find(',') == std::string_view::npos) {
+    if (!HoldsComma(field)) {
         line.Add(field);
         return;
     }
@@ -28,8 +54,23 @@ void AddField(OutputLine& line, std::string_view field) {
     line.Add("\"");
 }
 
-// Joins the fields with single commas.
+// Joins the fields with single commas, as they are.
 void Join(OutputLine& line, std::initializer_list<std::string_view> fields) {
+    line.Clear();
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first) {
+            line.Add(",");
+        }
+        line.Add(field);
+        first = false;
+    }
+}
+
+// Joins the fields with single commas, each one that holds a comma in quotes. Most entries hold
+// no comma and take Join.
+[[gnu::noinline]] void JoinQuoted(OutputLine& line,
+                                  std::initializer_list<std::string_view> fields) {
     line.Clear();
     bool first = true;
     for (const std::string_view field : fields) {
@@ -41,18 +82,32 @@ void Join(OutputLine& line, std::initializer_list<std::string_view> fields) {
     }
 }
 
+bool AnyHoldsComma(std::initializer_list<std::string_view> values) {
+    return std::any_of(values.begin(), values.end(), HoldsComma);
+}
+
 void BuildUsersLine(const EntryFields& entry, OutputLine& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
-    // One field per column of UsersHeader, in its order.
-    Join(line, {admin ? "Admin" : "User", Stripped(entry.userid), Stripped(entry.password),
-                Stripped(entry.name), Stripped(entry.emailaddress), Stripped(entry.phoneextension),
-                Stripped(entry.phonenumber), EmptyValue, EmptyValue, EmptyValue});
+    const std::string_view userid = Stripped(entry.userid);
+    const std::string_view password = Stripped(entry.password);
+    const std::string_view name = Stripped(entry.name);
+    const std::string_view email = Stripped(entry.emailaddress);
+    const std::string_view extension = Stripped(entry.phoneextension);
+    const std::string_view phonenumber = Stripped(entry.phonenumber);
+    // One field per column of UsersHeader, in its order; the fixed ones hold no comma.
+    const auto join =
+        AnyHoldsComma({userid, password, name, email, extension, phonenumber}) ? JoinQuoted : Join;
+    join(line, {admin ? "Admin" : "User", userid, password, name, email, extension, phonenumber,
+                EmptyValue, EmptyValue, EmptyValue});
 }
 
 void BuildRoutesLine(const EntryFields& entry, OutputLine& line) {
+    const std::string_view phonenumber = Stripped(entry.phonenumber);
+    const std::string_view userid = Stripped(entry.userid);
+    const std::string_view email = Stripped(entry.emailaddress);
     // One field per column of RoutesHeader, in its order.
-    Join(line, {Stripped(entry.phonenumber), Stripped(entry.userid), "Email",
-                Stripped(entry.emailaddress)});
+    const auto join = AnyHoldsComma({phonenumber, userid, email}) ? JoinQuoted : Join;
+    join(line, {phonenumber, userid, "Email", email});
 }
 
 }  // namespace
