@@ -71,9 +71,7 @@ std::uint64_t Hash(std::string_view text) {
 
 constexpr int EntryBits = 24;
 constexpr std::uint64_t EntryMask = (std::uint64_t{1} << EntryBits) - 1;
-constexpr int PartBits = 8;
-constexpr std::size_t PartCount = std::size_t{1} << PartBits;
-constexpr std::size_t TailLimit = 32;  // unsorted words of a part before they are merged
+constexpr std::size_t MinSlots = 16;  // the table of an index that expects few values
 
 }  // namespace
 
@@ -98,66 +96,66 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
     }
 }
 
+ValueIndex::ValueIndex(long expected)
+    : expected_(static_cast<std::size_t>(std::clamp(expected, 0L, ExpectedLimit))) {}
+
+namespace {
+
+// The slot where a key's search starts: its high bits scaled to the table, so that any table
+// size works and the keys spread over all of it.
+std::size_t Home(std::uint64_t key, std::size_t slots) {
+    return static_cast<std::size_t>(((key >> 8) * slots) >> 32);
+}
+
+}  // namespace
+
 long ValueIndex::FindOrAdd(std::string_view value, long entry) {
     const std::uint64_t key = Hash(value) >> EntryBits;  // the 40 high bits
-    if (parts_.empty()) {
-        parts_.resize(PartCount);
-    }
-    Part& part = parts_[key >> (40 - PartBits)];
-    std::vector<std::uint64_t>& words = part.words;
-    const auto sameKey = [key](std::uint64_t word) { return (word >> EntryBits) == key; };
-    // Words of one key sort by their entry number, so the first one found is the earliest.
-    // The first word not below the key's lowest. The hashes spread evenly over the part's
-    // range, so the word's place is guessed from the key and found a few words from the guess:
-    // one or two cache lines, where a binary search touches many.
-    const std::uint64_t lowest = key << EntryBits;
-    const std::uint64_t* const sorted = words.data();
-    constexpr int InPartBits = 40 - PartBits;
-    const std::uint64_t inPart = key & ((std::uint64_t{1} << InPartBits) - 1);
-    std::size_t at = static_cast<std::size_t>((inPart * part.sorted) >> InPartBits);
-    while (at < part.sorted && sorted[at] < lowest) {
-        ++at;
-    }
-    while (at > 0 && sorted[at - 1] >= lowest) {
-        --at;
-    }
-    if (at < part.sorted && sameKey(sorted[at])) {
-        return static_cast<long>(sorted[at] & EntryMask);
-    }
-    const auto inTail =
-        std::find_if(words.begin() + static_cast<long>(part.sorted), words.end(), sameKey);
-    if (inTail != words.end()) {
-        return static_cast<long>(*inTail & EntryMask);
-    }
-    if (words.size() == words.capacity()) {
-        // Grow by a sixteenth, so that the room held beyond the words stays small.
-        words.reserve(words.capacity() + words.capacity() / 16 + TailLimit);
-    }
     const bool numbered = entry > 0 && static_cast<std::uint64_t>(entry) <= EntryMask;
-    words.push_back(key << EntryBits | (numbered ? static_cast<std::uint64_t>(entry) : 0));
-    if (words.size() - part.sorted >= TailLimit) {
-        part.MergeTail();
+    const std::uint64_t word =
+        key << EntryBits | (numbered ? static_cast<std::uint64_t>(entry) : 0);
+    if (key == 0) {
+        if (zeroKeySeen_) {
+            return static_cast<long>(zeroKeyWord_ & EntryMask);
+        }
+        zeroKeySeen_ = true;
+        zeroKeyWord_ = word;
+        return -1;
+    }
+    if (slots_.empty()) {
+        slots_.assign(std::max<std::size_t>(2 * expected_, MinSlots), 0);
+    }
+    // Linear probing: a key stands at its home slot or after it, before the next free slot.
+    // A key is placed once, at its first value, so the word found names the earliest entry.
+    const std::size_t size = slots_.size();
+    std::size_t at = Home(key, size);
+    for (; slots_[at] != 0; at = at + 1 == size ? 0 : at + 1) {
+        if (slots_[at] >> EntryBits == key) {
+            return static_cast<long>(slots_[at] & EntryMask);
+        }
+    }
+    slots_[at] = word;
+    // Past three quarters full, searches grow long: half as many slots again bring the table
+    // back to half full, at most 16 bytes per value.
+    if (++used_ * 4 > size * 3) {
+        Grow();
     }
     return -1;
 }
 
-void ValueIndex::Part::MergeTail() {
-    // The tail goes to a buffer of its own, and the two sorted runs are merged from the back
-    // into the vector: no room beyond the tail's size is needed.
-    std::array<std::uint64_t, TailLimit> tail;
-    const std::size_t tailSize = words.size() - sorted;
-    std::copy(words.begin() + static_cast<long>(sorted), words.end(), tail.begin());
-    std::sort(tail.begin(), tail.begin() + static_cast<long>(tailSize));
-    std::size_t to = words.size();
-    std::size_t from = sorted;
-    for (std::size_t t = tailSize; t > 0;) {
-        if (from > 0 && words[from - 1] > tail[t - 1]) {
-            words[--to] = words[--from];
-        } else {
-            words[--to] = tail[--t];
+void ValueIndex::Grow() {
+    std::vector<std::uint64_t> old(slots_.size() + slots_.size() / 2, 0);
+    old.swap(slots_);
+    const std::size_t size = slots_.size();
+    for (const std::uint64_t word : old) {
+        if (word != 0) {
+            std::size_t at = Home(word >> EntryBits, size);
+            while (slots_[at] != 0) {
+                at = at + 1 == size ? 0 : at + 1;
+            }
+            slots_[at] = word;
         }
     }
-    sorted = words.size();
 }
 
 void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount],

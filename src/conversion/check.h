@@ -73,28 +73,43 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan);
 
 /// Remembers the values of one kind seen in earlier entries, to tell the first entry that held
 /// the same value. Each value is kept as one 64-bit word: 40 bits of its hash and the 24-bit
-/// number of its entry, so the index grows by 8 bytes per value and holds no text. The words
-/// are spread over 256 parts by their hash; a part keeps most of its words in order and the
-/// newest few as they came, so that adding a word moves only the words of its part.
+/// number of its entry, so the index holds no text. The words stand in an open-addressing table
+/// placed by their hash, sized up front for the expected number of values and kept at least half
+/// full, so that it holds at most 16 bytes per value.
 class ValueIndex {
 public:
+    /// expected: how many values are likely to come (the phonebook's announced count); a
+    /// number beyond ExpectedLimit counts as ExpectedLimit, and more values than expected
+    /// make the table grow.
+    explicit ValueIndex(long expected = 0);
+
+    /// The most values the table is sized for up front, so that a phonebook that announces far
+    /// more entries than it holds cannot take much memory.
+    static constexpr long ExpectedLimit = 1L << 20;
+
     /// The number of an earlier entry that held the value (0 when that entry's number does not
     /// fit 24 bits), or -1 when none did; in that case the value is remembered for entry.
     long FindOrAdd(std::string_view value, long entry);
 
 private:
-    struct Part {
-        std::vector<std::uint64_t> words;  // [0, sorted) in order, the rest as they came
-        std::size_t sorted = 0;
-        void MergeTail();
-    };
-    std::vector<Part> parts_;  // 256 of them once a value has come
+    void Grow();
+
+    // Word 0 marks a free slot, so the value whose 40 hash bits are all 0 is kept beside the
+    // table, in zeroKeyWord_.
+    std::vector<std::uint64_t> slots_;  // made at the first value
+    std::size_t used_ = 0;
+    std::size_t expected_;
+    bool zeroKeySeen_ = false;
+    std::uint64_t zeroKeyWord_ = 0;
 };
 
 /// The check of one run: gets every completed entry with what the scans saw, and the phonebook's
 /// announced count at the end, and turns them into findings.
 class Check {
 public:
+    /// announced: the phonebook's announced entry count, which sizes the duplicate indexes.
+    explicit Check(long announced = 0) : userids_(announced), routes_(announced) {}
+
     /// Adds the findings of a completed entry to findings. admin: the entry goes to the
     /// administrators file; otherwise it also gets an inbound route.
     void CheckEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount], bool admin,
