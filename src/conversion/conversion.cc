@@ -99,20 +99,48 @@ RawValue RawValueAt(std::string_view stored, long start) {
     return {rest, false};
 }
 
+// Scans the value that starts at position start of the stored bytes into kept and notes what
+// the scan saw for the check; for a value that a quote ends, clean is the scanned text (empty
+// when emptied by "#$A"). False for a value that runs on through the line end.
+bool ScanClosedValue(std::string_view stored, long start, char (&kept)[LineBufferSize],
+                     std::string_view& clean, ValueScan& scan) {
+    const std::string_view rest = Sub(stored, start, LineLength);
+    const QuoteScan seen = ScanToQuote(rest, kept);
+    if (!seen.closed) {
+        return false;
+    }
+    // As NoteScan, without looking for "#$A" where no '#' stands.
+    clean = std::string_view(kept, seen.kept);
+    scan.present = true;
+    scan.replaced = false;
+    scan.dropped = seen.kept != seen.raw;
+    scan.emptied = seen.hashSeen && clean.find("#$A") != std::string_view::npos;
+    scan.cut = !scan.emptied && clean.size() > ValueCapacity;
+    if (scan.dropped) {
+        scan.read.assign(rest.substr(0, seen.raw));
+    } else {
+        scan.read.clear();
+    }
+    if (scan.emptied) {
+        clean = {};
+    }
+    return true;
+}
+
 // Scans the quoted value that starts at position start of the line into value, and notes what
 // the scan saw for the check.
 void ScanQuotedValue(std::string_view line, std::string_view stored, long start, Value& value,
                      ValueScan& scan) {
-    const RawValue raw = RawValueAt(stored, start);
     char kept[LineBufferSize];
-    const std::string_view clean(kept, FilterPrintable(raw.text, kept));
-    NoteScan(raw.text, clean, scan);
-    if (raw.closed) {
+    std::string_view clean;
+    if (ScanClosedValue(stored, start, kept, clean, scan)) {
         // The scan reads up to the same quote: its result is the clean text.
-        value = scan.emptied || clean.empty() ? Value(EmptyValue) : Value(clean);
-    } else {
-        value = QuotedValue(line, start);  // runs on through the line end
+        value.Assign(clean.empty() ? std::string_view(EmptyValue) : clean);
+        return;
     }
+    const RawValue raw = RawValueAt(stored, start);
+    NoteScan(raw.text, std::string_view(kept, FilterPrintable(raw.text, kept)), scan);
+    value = QuotedValue(line, start);  // runs on through the line end
 }
 
 // Hands the findings to the view and forgets them.
@@ -228,7 +256,7 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     std::array<std::size_t, KeyFinder::MaxKeys> at{};
     EntryFields entry;
     ValueScan scans[AttributeCount];
-    Check check;
+    Check check(count);
     std::vector<Finding> findings;
     std::string logged;
     const bool showsLines = view.ShowsPhonebookLines();
@@ -286,12 +314,17 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
                 scan.read.assign(RawValueAt(stored, s).text);
             } else {
                 // An empty scan stays empty here: no EmptyValue for the extension.
-                char scanned[LineBufferSize];
-                const std::string_view text = Sub(line, s, LineLength - s);
-                entry.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
-                const std::string_view raw = RawValueAt(stored, s).text;
                 char kept[LineBufferSize];
-                NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
+                std::string_view clean;
+                if (ScanClosedValue(stored, s, kept, clean, scan)) {
+                    entry.phoneextension.Assign(clean);
+                } else {
+                    char scanned[LineBufferSize];
+                    const std::string_view text = Sub(line, s, LineLength - s);
+                    entry.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
+                    const std::string_view raw = RawValueAt(stored, s).text;
+                    NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
+                }
             }
             entryComplete = true;
         }

@@ -43,6 +43,30 @@ LineReader::Status LineReader::ReadConfigLine() {
 
 namespace {
 
+constexpr std::uint64_t Ones = 0x0101010101010101u;
+constexpr std::uint64_t HighBits = 0x8080808080808080u;
+constexpr std::uint64_t LowBits = 0x7f7f7f7f7f7f7f7fu;
+
+// Eight bytes of text as a word whose lowest byte is the first, on any machine.
+std::uint64_t LoadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// The high bit of each byte of word that is 0, and of no other byte.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+    return ~(((word & LowBits) + LowBits) | word | LowBits);
+}
+
+// The high bit of each byte of word whose code is below 32 or above 127.
+std::uint64_t OutsidePrintableRange(std::uint64_t word) {
+    return (~((word & LowBits) + Ones * 0x60) & ~word & HighBits) | (word & HighBits);
+}
+
 bool IsPrintable(char c) {
     const auto code = static_cast<unsigned char>(c);
     return (code >= 32 && code <= 127) || code == 10 || code == 31;
@@ -53,8 +77,6 @@ bool IsPrintable(char c) {
 std::size_t FilterPrintable(std::string_view text, char* out) {
     // Values are almost always printable through and through: eight bytes at a time are copied
     // whole when none of them is below 32 or above 127.
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t HighBits = 0x8080808080808080u;
     std::size_t kept = 0;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
@@ -72,6 +94,54 @@ std::size_t FilterPrintable(std::string_view text, char* out) {
         kept += IsPrintable(text[i]) ? 1 : 0;
     }
     return kept;
+}
+
+QuoteScan ScanToQuote(std::string_view text, char* out) {
+    // Values are almost always printable through and through: a word of eight bytes is copied
+    // whole, up to the quote it may hold, when none of the bytes before the quote is '#',
+    // below 32 or above 127; such a word goes byte by byte.
+    QuoteScan scan;
+    std::size_t i = 0;
+    const auto scanBytes = [&](std::size_t end) {
+        for (; i < end; ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                scan.closed = true;
+                return;
+            }
+            scan.hashSeen |= c == '#';
+            out[scan.kept] = c;
+            scan.kept += IsPrintable(c) ? 1 : 0;
+        }
+    };
+    while (i + 8 <= text.size()) {
+        const std::uint64_t word = LoadWord(text.data() + i);
+        const std::uint64_t quotes = ZeroBytes(word ^ (Ones * '"'));
+        // The bits of the bytes before the first quote (all of them when there is none).
+        const std::uint64_t before = quotes == 0 ? ~std::uint64_t{0} : (quotes & -quotes) - 1;
+        if (((OutsidePrintableRange(word) | ZeroBytes(word ^ (Ones * '#'))) & before) != 0) {
+            scanBytes(i + 8);
+            if (scan.closed) {
+                break;
+            }
+            continue;
+        }
+        std::memcpy(out + scan.kept, text.data() + i, 8);
+        if (quotes != 0) {
+            const std::size_t quoteAt = static_cast<std::size_t>(__builtin_ctzll(quotes)) / 8;
+            scan.kept += quoteAt;
+            i += quoteAt;
+            scan.closed = true;
+            break;
+        }
+        scan.kept += 8;
+        i += 8;
+    }
+    if (!scan.closed) {
+        scanBytes(text.size());
+    }
+    scan.raw = i;
+    return scan;
 }
 
 std::string FilterPrintable(std::string_view text) {
@@ -104,8 +174,34 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
             throw std::invalid_argument("a key must not begin with '='");
         }
         byCharBeforeEquals_[static_cast<unsigned char>(key[equalsAt - 1])] |= 1u << count_;
-        keys_[count_++] = {key, equalsAt};
+        Key& added = keys_[count_++];
+        added.text = key;
+        added.equalsAt = equalsAt;
+        if (key.size() <= 16) {
+            char bytes[8] = {};
+            std::copy_n(key.begin(), std::min<std::size_t>(key.size(), 8), bytes);
+            added.head = LoadWord(bytes);
+            added.headMask =
+                key.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * key.size())) - 1;
+            if (key.size() >= 8) {
+                added.tail = LoadWord(key.data() + key.size() - 8);
+            }
+        }
     }
+}
+
+bool KeyFinder::Matches(const Key& key, const char* start, std::size_t room) {
+    // Most keys are compared as two words of eight bytes, the second one overlapping the first
+    // for a key shorter than sixteen; a key shorter than eight is compared as one word where the
+    // text holds eight bytes. Only the key's bytes are compared either way.
+    const std::size_t size = key.text.size();
+    if (size >= 8 && size <= 16) {
+        return LoadWord(start) == key.head && LoadWord(start + size - 8) == key.tail;
+    }
+    if (size < 8 && room >= 8) {
+        return ((LoadWord(start) ^ key.head) & key.headMask) == 0;
+    }
+    return std::memcmp(key.text.data(), start, size) == 0;
 }
 
 void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const {
@@ -132,8 +228,8 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
                 continue;
             }
             const char* const start = equals - key.equalsAt;
-            if (static_cast<std::size_t>(end - start) >= key.text.size() && *start == key.text[0] &&
-                std::equal(key.text.begin(), key.text.end(), start)) {
+            const auto room = static_cast<std::size_t>(end - start);
+            if (room >= key.text.size() && Matches(key, start, room)) {
                 positions[i] = static_cast<std::size_t>(start - begin) + 1;
                 missing &= ~(1u << i);
             }

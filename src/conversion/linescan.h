@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -60,6 +61,19 @@ std::string ValueUpTo(std::string_view text, char terminator);
 /// The same, written to out (room for text.size() characters); returns the value's length.
 std::size_t ValueUpTo(std::string_view text, char terminator, char* out);
 
+/// What ScanToQuote saw of the text before its first double quote.
+struct QuoteScan {
+    bool closed = false;    ///< a double quote ends the value
+    std::size_t raw = 0;    ///< bytes before that quote (all of the text when there is none)
+    std::size_t kept = 0;   ///< of them, those that FilterPrintable keeps
+    bool hashSeen = false;  ///< one of them is '#', so "#$A" may stand in the kept ones
+};
+
+/// One pass over the value at the start of text, up to its first double quote: writes
+/// FilterPrintable of those bytes to out (room for text.size() characters). The same as
+/// text.find('"') and FilterPrintable of what comes before, eight bytes at a time.
+QuoteScan ScanToQuote(std::string_view text, char* out);
+
 /// Finds the first occurrence of each of a fixed set of keys in one pass over a text. Every key
 /// holds exactly one '=', and the pass only looks at the places where a text has one: the same
 /// positions as Find gives for each key, at a fraction of the cost on a line with many keys.
@@ -78,7 +92,15 @@ private:
     struct Key {
         std::string_view text;
         std::size_t equalsAt;  // index of the '=' in the key
+        // The key's first eight bytes and its last eight (the first ones again, and a mask of
+        // the key's bytes, for a key shorter than eight), as words to compare a text with.
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::uint64_t headMask = 0;
     };
+    // Whether the key stands at start, where the text holds room >= the key's size bytes.
+    static bool Matches(const Key& key, const char* start, std::size_t room);
+
     std::array<Key, MaxKeys> keys_{};
     std::size_t count_ = 0;
     // Bit i is set for the character that stands before the '=' of key i.
