@@ -335,7 +335,7 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
             check.CheckEntry(entry, scans, admin, findings);
             Report(findings, view);
             view.StepProgress();
-            entry = EntryFields();
+            entry.Clear();
             for (ValueScan& scan : scans) {
                 scan.Clear();
             }

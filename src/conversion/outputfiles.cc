@@ -36,14 +36,8 @@ bool HoldsComma(std::string_view field) {
     return false;
 }
 
-// Adds a field as a CSV reader takes it back whole: a field that holds a comma goes in double
-// quotes, each double quote inside it doubled. Every other field is written as it is, so that
-// EmptyValue stays the empty quoted field and a lone quote in a value stays a lone quote.
-void AddField(OutputLine& line, std::string_view field) {
-    if (!HoldsComma(field)) {
-        line.Add(field);
-        return;
-    }
+// A field that holds a comma, in double quotes, each double quote inside it doubled.
+[[gnu::noinline]] void AddQuotedField(OutputLine& line, std::string_view field) {
     line.Add("\"");
     for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
         line.Add(field.substr(0, quote + 1));
@@ -54,60 +48,38 @@ void AddField(OutputLine& line, std::string_view field) {
     line.Add("\"");
 }
 
-// Joins the fields with single commas, as they are.
-void Join(OutputLine& line, std::initializer_list<std::string_view> fields) {
-    line.Clear();
-    bool first = true;
-    for (const std::string_view field : fields) {
-        if (!first) {
-            line.Add(",");
-        }
+// Adds a field as a CSV reader takes it back whole: a field that holds a comma goes in double
+// quotes, each double quote inside it doubled. Every other field is written as it is, so that
+// EmptyValue stays the empty quoted field and a lone quote in a value stays a lone quote.
+void AddField(OutputLine& line, std::string_view field) {
+    if (!HoldsComma(field)) {
         line.Add(field);
-        first = false;
+        return;
     }
-}
-
-// Joins the fields with single commas, each one that holds a comma in quotes. Most entries hold
-// no comma and take Join.
-[[gnu::noinline]] void JoinQuoted(OutputLine& line,
-                                  std::initializer_list<std::string_view> fields) {
-    line.Clear();
-    bool first = true;
-    for (const std::string_view field : fields) {
-        if (!first) {
-            line.Add(",");
-        }
-        AddField(line, field);
-        first = false;
-    }
-}
-
-bool AnyHoldsComma(std::initializer_list<std::string_view> values) {
-    return std::any_of(values.begin(), values.end(), HoldsComma);
+    AddQuotedField(line, field);
 }
 
 void BuildUsersLine(const EntryFields& entry, OutputLine& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
-    const std::string_view userid = Stripped(entry.userid);
-    const std::string_view password = Stripped(entry.password);
-    const std::string_view name = Stripped(entry.name);
-    const std::string_view email = Stripped(entry.emailaddress);
-    const std::string_view extension = Stripped(entry.phoneextension);
-    const std::string_view phonenumber = Stripped(entry.phonenumber);
-    // One field per column of UsersHeader, in its order; the fixed ones hold no comma.
-    const auto join =
-        AnyHoldsComma({userid, password, name, email, extension, phonenumber}) ? JoinQuoted : Join;
-    join(line, {admin ? "Admin" : "User", userid, password, name, email, extension, phonenumber,
-                EmptyValue, EmptyValue, EmptyValue});
+    line.Clear();
+    line.Add(admin ? "Admin" : "User");
+    // The columns of UsersHeader after the type, in its order; the last three hold EmptyValue.
+    for (const Value* value : {&entry.userid, &entry.password, &entry.name, &entry.emailaddress,
+                               &entry.phoneextension, &entry.phonenumber}) {
+        line.Add(',');
+        AddField(line, Stripped(*value));
+    }
+    line.Add(",\"\",\"\",\"\"");
 }
 
 void BuildRoutesLine(const EntryFields& entry, OutputLine& line) {
-    const std::string_view phonenumber = Stripped(entry.phonenumber);
-    const std::string_view userid = Stripped(entry.userid);
-    const std::string_view email = Stripped(entry.emailaddress);
     // One field per column of RoutesHeader, in its order.
-    const auto join = AnyHoldsComma({phonenumber, userid, email}) ? JoinQuoted : Join;
-    join(line, {phonenumber, userid, "Email", email});
+    line.Clear();
+    AddField(line, Stripped(entry.phonenumber));
+    line.Add(',');
+    AddField(line, Stripped(entry.userid));
+    line.Add(",Email,");
+    AddField(line, Stripped(entry.emailaddress));
 }
 
 }  // namespace

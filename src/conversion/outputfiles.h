@@ -48,6 +48,15 @@ struct EntryFields {
     Value password;
     Value security;
     Value phoneextension;
+
+    /// Back to an entry that no line has filled; cheaper than a fresh one, which clears all the
+    /// values' room.
+    void Clear() {
+        for (Value* value :
+             {&name, &phonenumber, &emailaddress, &userid, &password, &security, &phoneextension}) {
+            value->Clear();
+        }
+    }
 };
 
 /// The users line and the routes line of one entry, without their line ends.
@@ -66,6 +75,11 @@ public:
         const std::size_t added = std::min(text.size(), Capacity - size_);
         text.copy(data_.data() + size_, added);
         size_ += added;
+    }
+    void Add(char c) {
+        if (size_ < Capacity) {
+            data_[size_++] = c;
+        }
     }
     std::string_view view() const { return {data_.data(), size_}; }
 

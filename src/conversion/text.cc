@@ -6,10 +6,6 @@ namespace cvr30 {
 
 namespace {
 
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 int DigitValue(char c, int base) {
     int value = -1;
     if (c >= '0' && c <= '9') {
@@ -47,22 +43,6 @@ void Remove(std::string& text, long index, long count) {
         return;
     }
     text.erase(static_cast<std::size_t>(index) - 1, static_cast<std::size_t>(count));
-}
-
-std::string_view StripLeading(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlankOrControl(text[i])) {
-        ++i;
-    }
-    return text.substr(i);
-}
-
-std::string_view StripTrailing(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && IsBlankOrControl(text[n - 1])) {
-        --n;
-    }
-    return text.substr(0, n);
 }
 
 long ParseCount(std::string_view text) {

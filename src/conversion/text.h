@@ -22,9 +22,22 @@ std::string_view Sub(std::string_view text, long from, long count);
 /// nothing.
 void Remove(std::string& text, long index, long count);
 
-/// Remove the leading, respectively trailing, characters whose code is 32 or below.
-std::string_view StripLeading(std::string_view text);
-std::string_view StripTrailing(std::string_view text);
+/// Remove the leading, respectively trailing, characters whose code is 32 or below. Inline:
+/// every field of every entry is stripped, and most have nothing to strip.
+inline std::string_view StripLeading(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) {
+        ++i;
+    }
+    return text.substr(i);
+}
+inline std::string_view StripTrailing(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) {
+        --n;
+    }
+    return text.substr(0, n);
+}
 
 /// The integer at the start of text: leading blanks skipped, an optional sign or hexadecimal
 /// prefix ("$", "x", "X", "0x", "0X"), then digits. A NUL byte ends the text. Digits ended by
@@ -50,6 +63,8 @@ public:
         Assign(text);
         return *this;
     }
+    /// Empties the text; only the text is seen, never the room beyond it.
+    void Clear() { size_ = 0; }
     void Append(std::string_view text) {
         const std::size_t added = std::min(text.size(), Capacity - size_);
         text.copy(data_.data() + size_, added);
