@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,6 +185,23 @@ TEST(ValueIndexTest, NamesTheFirstEntryOfAValueAcrossManyValues) {
     EXPECT_EQ(index.FindOrAdd("", 1), -1);
     EXPECT_EQ(index.FindOrAdd("", 2), 1);
     EXPECT_EQ(index.FindOrAdd("User42", 3), -1);  // values compare exactly
+}
+
+TEST(ValueIndexTest, NamesWhatAMapOfTheTextsNamesWhateverCountWasExpected) {
+    // Fewer, as many and far more values than expected, repeats among them: the table grows
+    // where it must, and names the same first entries as a plain map of the whole texts.
+    for (const long expected : {0L, 1L, 300L, 3000L, ValueIndex::ExpectedLimit * 4, -5L}) {
+        ValueIndex index(expected);
+        std::map<std::string, long> first;
+        unsigned seed = 3;
+        for (long entry = 1; entry <= 3000; ++entry) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string value = "v" + std::to_string((seed >> 8) % 1800);
+            const auto [at, added] = first.emplace(value, entry);
+            ASSERT_EQ(index.FindOrAdd(value, entry), added ? -1 : at->second)
+                << value << " expected " << expected;
+        }
+    }
 }
 
 TEST(ValueIndexTest, AnEntryNumberBeyondItsRoomIsNamedAsEarlier) {

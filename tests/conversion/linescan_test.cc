@@ -167,6 +167,33 @@ TEST(KeyFinderTest, FindsTheSamePositionsAsFind) {
     }
 }
 
+TEST(ScanToQuoteTest, SeesWhatFindAndFilterPrintableSee) {
+    // Texts of pieces that the word-wise scan treats apart (a quote, '#', bytes below 32 or
+    // above 127, the printable 10 and 31) at every place of the eight-byte words, from a fixed
+    // pseudo-random sequence.
+    const std::string_view pieces[] = {"a",  "bcdefgh", "\"", "#",    "#$A",  "\t",   "\0",
+                                       "\n", "\x1f",    "\r", "\x7f", "\x80", "\xff", " "};
+    unsigned seed = 11;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int count = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 14;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string_view piece = pieces[(seed >> 16) % std::size(pieces)];
+            // Quotes are rarer than other pieces, so that many texts run long before one.
+            text += piece == "\"" && (seed >> 20) % 3 != 0 ? std::string_view("x") : piece;
+        }
+        std::string out(text.size(), '\0');
+        const QuoteScan scan = ScanToQuote(text, out.data());
+        const std::size_t quote = text.find('"');
+        const std::string raw = text.substr(0, quote);
+        ASSERT_EQ(scan.closed, quote != std::string::npos) << "'" << text << "'";
+        ASSERT_EQ(scan.raw, raw.size()) << "'" << text << "'";
+        ASSERT_EQ(out.substr(0, scan.kept), FilterPrintable(raw)) << "'" << text << "'";
+        ASSERT_EQ(scan.hashSeen, raw.find('#') != std::string::npos) << "'" << text << "'";
+    }
+}
+
 TEST(KeyFinderTest, RefusesKeysItCannotFind) {
     EXPECT_THROW(KeyFinder({"name"}), std::invalid_argument);
     EXPECT_THROW(KeyFinder({"a=b=c"}), std::invalid_argument);
