@@ -16,7 +16,6 @@
 // a regular file, or the fetch failed, 2 on a usage error, 3 with --strict when the run finished
 // with findings.
 #include <getopt.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include "conversion/conversion.h"
 #include "cvr30conv/version.h"
 #include "devicefetch/fetch.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 
@@ -169,24 +169,14 @@ int OptionError(int code, bool missingValue, const char* argument) {
     return UsageError("ambiguous option: " + name + " (" + possible + ")");
 }
 
-/// A progress bar needs a terminal that can go back to the start of the line.
-bool TerminalDrawsProgress() {
-    const char* term = std::getenv("TERM");
-    return isatty(STDERR_FILENO) != 0 && term != nullptr && *term != '\0' &&
-           std::strcmp(term, "dumb") != 0;
-}
-
 /// Standard input, copied whole into a new file that only its owner may read (the configuration
-/// holds passwords), in $TMPDIR or /tmp. The file is removed when the object goes.
+/// holds passwords), in the folder for temporary files. The file is removed when the object goes.
 class StdinCopy {
 public:
     StdinCopy() {
-        const char* folder = std::getenv("TMPDIR");
         int error = 0;
         const std::optional<std::string> name = cvr30::CopyStandardInputToUniqueFile(
-            cvr30::JoinPath(folder != nullptr && *folder != '\0' ? folder : "/tmp",
-                            "cvr30convert-stdin-"),
-            error);
+            cvr30::JoinPath(cvr30::TemporaryFolder(), "cvr30convert-stdin-"), error);
         if (cvr30::StopSignalReceived() != 0) {
             if (name) {
                 cvr30::RemoveFile(*name);
@@ -211,11 +201,22 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int programArgc, char** programArgv) {
     // Before anything is opened: a closed stdout or stderr must never become an output file.
     cvr30::EnsureStandardStreams();
     cvr30::IgnoreWriteSignals();
     cvr30::InstallStopSignals();
+    // The texts of this program are bytes: what it writes reaches its streams unchanged on
+    // every system, and its arguments are UTF-8 like every path it hands to the file module.
+    cvr30::WriteStandardStreamsAsBytes();
+    std::vector<std::string> arguments = cvr30::ProgramArguments(programArgc, programArgv);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments) {
+        argumentPointers.push_back(argument.data());
+    }
+    argumentPointers.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    char** argv = argumentPointers.data();
 
     Options options;
     opterr = 0;
@@ -270,8 +271,8 @@ int main(int argc, char** argv) {
 
     // A progress bar only where a person watches stderr; the file's texts shown with their
     // control bytes visible where a person reads stdout.
-    const bool showProgress = TerminalDrawsProgress();
-    const bool outIsTerminal = isatty(STDOUT_FILENO) != 0;
+    const bool showProgress = cvr30::TerminalDrawsProgress(stderr);
+    const bool outIsTerminal = cvr30::IsTerminal(stdout);
     cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress,
                             showProgress && outIsTerminal, outIsTerminal);
     try {

@@ -82,6 +82,9 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
         case ClientRun::End::NotStarted:
             Discard(download);
             showMessage(ProblemAbortedText);
+            if (!run.advice.empty()) {
+                showMessage(run.advice);
+            }
             break;
     }
     showMessage(NotCopiedText);

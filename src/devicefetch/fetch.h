@@ -29,7 +29,8 @@ enum class FetchOutcome {
 ///
 /// The client gets the address as one argument; an address that it would read as an option
 /// (one beginning with "-") is refused as a failed start, and so is an empty folder. A failed
-/// start shows ProblemAbortedText; a failed start or a failed transfer shows NotCopiedText.
+/// start shows ProblemAbortedText, then the client's advice if it has one; a failed start or a
+/// failed transfer shows NotCopiedText.
 /// A transfer counts only when the client exited with status 0 and its file holds the
 /// phonebook's end line (a line with @End="phonebook") with its line feed: a client may report
 /// success for a copy that a full disk cut short. The temporary file is removed in every case

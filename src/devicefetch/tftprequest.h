@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace cvr30 {
 
 /// Fetch remoteName from the device at address, in binary (octet) mode, into the file localName
@@ -36,9 +38,5 @@ WindowsLaunch RenderForWindows(const TftpRequest& request);
 /// the number, never from typed text.
 std::vector<std::string> RenderForTftpHpa(const TftpRequest& request,
                                           std::optional<int> port = std::nullopt);
-
-/// One argument of a Windows command line, quoted where the C run-time would otherwise split or
-/// change it.
-std::string QuoteWindowsArgument(const std::string& argument);
 
 }  // namespace cvr30

@@ -37,6 +37,10 @@ std::string CurrentDirectory();
 /// Makes dir the process's current directory; false when the system refuses.
 bool SetCurrentDirectory(const std::string& dir);
 
+/// The folder for temporary files: $TMPDIR or /tmp on POSIX, the user's temporary folder on
+/// Windows.
+std::string TemporaryFolder();
+
 /// Joins a folder and a file name with the platform's separator.
 std::string JoinPath(const std::string& folder, std::string_view name);
 

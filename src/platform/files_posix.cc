@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +97,11 @@ std::string CurrentDirectory() {
 
 bool SetCurrentDirectory(const std::string& dir) {
     return ::chdir(dir.c_str()) == 0;
+}
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
@@ -410,22 +414,6 @@ bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
     }
     used_ = 0;
     return true;
-}
-
-void OutputFile::Write(std::string_view text) {
-    if (handle_ < 0) {
-        throw IoError(FileNotOpenCode);
-    }
-    while (!text.empty()) {
-        const std::size_t n = std::min(BufferSize - used_, text.size());
-        std::memcpy(buffer_.get() + used_, text.data(), n);
-        used_ += n;
-        text.remove_prefix(n);
-        if (used_ == BufferSize) {
-            used_ = 0;
-            WriteBlock(buffer_.get(), BufferSize);
-        }
-    }
 }
 
 void OutputFile::WriteBlock(const char* data, std::size_t size) {

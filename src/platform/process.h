@@ -31,6 +31,18 @@ struct SpawnResult {
 /// the default action of every signal that this program ignores for itself (IgnoreWriteSignals).
 SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder = {});
 
+/// One argument of a Windows command line, quoted where the C run-time would otherwise split or
+/// change it: an empty argument, or one that holds white space or double quotes.
+std::string QuoteWindowsArgument(const std::string& argument);
+
+#ifdef _WIN32
+/// Starts the program file, found in the folders of PATH, with a parameter text that is put on
+/// its command line after its name exactly as given (the program splits it by the rules of its
+/// C run-time; QuoteWindowsArgument keeps an argument whole). Otherwise as SpawnProgram.
+SpawnResult SpawnProgramWithParameters(const std::string& file, const std::string& parameters,
+                                       const std::string& folder = {});
+#endif
+
 /// An ended child's exit code; 128 plus the signal number when a signal ended it, as a shell
 /// reports it; ExitUnknown when its status cannot be read.
 inline constexpr int ExitUnknown = -1;

@@ -22,7 +22,7 @@ ClientRun ScriptedClient::Run(const TftpRequest& request) {
     } else if (download) {
         WriteFile(local, *download);
     }
-    return {end, exitCode};
+    return {end, exitCode, advice};
 }
 
 FakeTftpOnPath::FakeTftpOnPath() {

@@ -18,6 +18,7 @@ class ScriptedClient : public TftpClient {
 public:
     ClientRun::End end = ClientRun::End::Exited;
     int exitCode = 0;
+    std::string advice;  ///< of a run that did not start
     std::optional<std::string> download;
     /// When set, called with the local file's path instead of writing the download.
     std::function<void(const std::string& localPath)> act;
