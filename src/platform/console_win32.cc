@@ -1,6 +1,6 @@
 // The Win32 branch of the console module.
-#include <windows.h>
-// after windows.h, which it needs
+#include "platform/win32.h"
+// after windows.h, which they need
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>

@@ -1,7 +1,7 @@
 // The Win32 branch of the file module. Paths are UTF-8 and go to the wide ("W") calls; files
 // are opened in binary, through handles, never through the C run-time's text mode. "Opened
 // without sharing" and "other writers refused" are the share modes of the open handles.
-#include <windows.h>
+#include "platform/win32.h"
 
 #include <random>
 

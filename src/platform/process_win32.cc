@@ -1,6 +1,6 @@
 // The Win32 branch of starting a child process and waiting for it. The child's handle is the
 // ChildProcess id; it is closed once the child's exit code has been collected.
-#include <windows.h>
+#include "platform/win32.h"
 
 #include <cerrno>
 #include <optional>

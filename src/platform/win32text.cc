@@ -1,6 +1,6 @@
 #include "platform/win32text.h"
 
-#include <windows.h>
+#include "platform/win32.h"
 
 namespace cvr30::win32 {
 

@@ -1,46 +1,19 @@
 // Drives the real cvr30convert binary and checks its exit codes and streams.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "cli/clitest.h"
 #include "conversion/outputfiles.h"
+#include "platform/files.h"
 #include "support/testutil.h"
-
-using namespace std::string_literals;
 
 namespace cvr30 {
 namespace {
 
-using Outcome = test::ProgramOutcome;
-
-class CliTest : public ::testing::Test {
-protected:
-    // Runs cvr30convert with the arguments in the folder work_, stdin from /dev/null.
-    Outcome Run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {CVR30CONVERT};
-        all.insert(all.end(), args.begin(), args.end());
-        return test::RunProgram(all, work_.path());
-    }
-
-    std::string WriteConfig(const std::string& body, const std::string& name = "cfgtxtfile") {
-        test::WriteFile(work_ / name, body);
-        return work_ / name;
-    }
-
-    test::TempDir work_;
-    test::TempDir elsewhere_;
-};
-
-const std::string SmallConfig =
-    "<conf model=\"CV310\">\r\n"
-    "cmd=\"phonebook\" nentries=3\r\n"
-    "name=\"Ann Lee\" userid=\"ann\" password=\"a1\" phoneextension=\"10\"\r\n"
-    "name=\"Bob Roe\" userid=\"bob\" password=\"b2\" phoneextension=\"11\"\n"
-    "name=\"Cy Dee\" userid=\"cy\" password=\"c3\" phoneextension=\"12\" x\0y\r\r\n"
-    "@End=\"phonebook\"\r\n"s;
+using namespace clitest;
 
 TEST_F(CliTest, ConvertsIntoTheCurrentDirectoryByDefault) {
     WriteConfig(SmallConfig);
@@ -211,7 +184,7 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
         {"no phonebook", "model=\"CV310\"\nfoo\n", ".", "holds no phonebook"},
     };
     for (const Case& c : cases) {
-        ::unlink((work_ / "cfgtxtfile").c_str());
+        RemoveFile(work_ / "cfgtxtfile");
         if (!c.config.empty()) {
             WriteConfig(c.config);
         }
@@ -232,14 +205,18 @@ TEST_F(CliTest, TheBundledExampleGivesTheCommittedOutputs) {
     test::ExpectExampleOutputs(work_.path());
 }
 
-// mkfifo p; cvr30convert -o out p must not hang: the file is refused before anything is
-// created, and the message says what it is.
-TEST_F(CliTest, AFifoIsRefusedAtOnceAndTouchesNothing) {
-    ASSERT_EQ(::mkfifo((work_ / "p").c_str(), 0600), 0);
-    const Outcome outcome = Run({"-o", elsewhere_.path(), "p"});
+TEST_F(CliTest, AFolderAtAnOutputNameStopsTheRunAndNothingElseIsTouched) {
+    WriteConfig(SmallConfig);
+    test::MakeFolder(elsewhere_ / UsersFileName);
+    const Outcome outcome = Run({"-o", elsewhere_.path(), "cfgtxtfile"});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err, "cvr30convert: error: p: not a regular file\n");
-    EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("cvr30convert: warning: File access error"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("cvr30convert: error: I/O error 103"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(KindOf(elsewhere_ / UsersFileName), FileKind::Folder);
+    EXPECT_EQ(test::ReadFile(work_ / "cfgtxtfile"), SmallConfig);
 }
 
 TEST_F(CliTest, AFolderIsNamedAsAFolder) {

@@ -24,10 +24,8 @@ TEST(ConsoleViewTest, LogLineTextDropsTheNulTailAndOneLineEnd) {
 }
 
 TEST(ConsoleViewTest, DrawsItsProgressBarOnlyWhenAskedTo) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* err = open_memstream(&text, &size);
-    ASSERT_NE(err, nullptr);
+    const test::CapturedStream captured;
+    std::FILE* err = captured.stream();
     {
         ConsoleView view(false, stdout, err, true);
         view.SetStatusCaption("CV310");
@@ -40,9 +38,7 @@ TEST(ConsoleViewTest, DrawsItsProgressBarOnlyWhenAskedTo) {
         quiet.SetProgressMax(2);
         quiet.StepProgress();
     }
-    std::fclose(err);
-    const std::string drawn(text, size);
-    std::free(text);
+    const std::string drawn = captured.Text();
     EXPECT_NE(drawn.find(" 25%"), std::string::npos);
     EXPECT_NE(drawn.find("\rCV310 [" + std::string(40, '#') + "] 100%"), std::string::npos);
     EXPECT_EQ(drawn.back(), '\n');
@@ -50,14 +46,10 @@ TEST(ConsoleViewTest, DrawsItsProgressBarOnlyWhenAskedTo) {
 }
 
 TEST(ConsoleViewTest, ALogLineOnTheBarsTerminalClearsTheBarAndRedrawsIt) {
-    char* outText = nullptr;
-    char* errText = nullptr;
-    std::size_t outSize = 0;
-    std::size_t errSize = 0;
-    std::FILE* out = open_memstream(&outText, &outSize);
-    std::FILE* err = open_memstream(&errText, &errSize);
-    ASSERT_NE(out, nullptr);
-    ASSERT_NE(err, nullptr);
+    const test::CapturedStream capturedOut;
+    const test::CapturedStream capturedErr;
+    std::FILE* out = capturedOut.stream();
+    std::FILE* err = capturedErr.stream();
     {
         ConsoleView view(true, out, err, true, true);
         view.SetStatusCaption("CV310");
@@ -66,12 +58,8 @@ TEST(ConsoleViewTest, ALogLineOnTheBarsTerminalClearsTheBarAndRedrawsIt) {
         view.StepProgress();
         view.AddLogLine("line\r\n\0"s);
     }
-    std::fclose(out);
-    std::fclose(err);
-    const std::string outShown(outText, outSize);
-    const std::string errShown(errText, errSize);
-    std::free(outText);
-    std::free(errText);
+    const std::string outShown = capturedOut.Text();
+    const std::string errShown = capturedErr.Text();
     EXPECT_EQ(outShown, "before the bar\nline\n");
     const std::string bar = "\rCV310 [" + std::string(20, '#') + std::string(20, ' ') + "]  50%";
     EXPECT_EQ(errShown, bar + "\r\033[K" + bar + "\n");

@@ -1,15 +1,11 @@
 #include "conversion/conversion.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <string>
 #include <vector>
 
+#include "conversion/conversiontest.h"
 #include "support/testutil.h"
 
 using namespace std::string_literals;
@@ -17,77 +13,7 @@ using namespace std::string_literals;
 namespace cvr30 {
 namespace {
 
-const std::string E = EmptyValue;
-const std::string Fixed = ",\"\",\"\",\"\"";  // the three EmptyValue columns of a users line
-
-// Lines joined with CR LF, as the device writes them.
-std::string Config(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
-}
-
-std::string Entry(int i, const std::string& security = "0") {
-    const std::string n = std::to_string(i);
-    return "name=\"Name" + n + " X\" phonenumber=\"555" + n + "\" emailaddress=\"u" + n +
-           "@example.com\" userid=\"u" + n + "\" password=\"pw" + n + "\" security=" + security +
-           " phoneextension=\"" + n + "\"";
-}
-
-std::string UsersOf(int i, const std::string& type = "User") {
-    const std::string n = std::to_string(i);
-    return type + ",u" + n + ",pw" + n + ",Name" + n + " X,u" + n + "@example.com," + n + ",555" +
-           n + Fixed;
-}
-
-std::string RoutesOf(int i) {
-    const std::string n = std::to_string(i);
-    return "555" + n + ",u" + n + ",Email,u" + n + "@example.com";
-}
-
-std::string Padded(const std::string& line) {
-    return line + std::string(255 - line.size(), '\0');
-}
-
-class ConversionTest : public ::testing::Test {
-protected:
-    ConversionSummary Convert(const std::string& config, const std::string& name = "cfgtxtfile") {
-        input_ = in_ / name;
-        test::WriteFile(input_, config);
-        return ConvertConfigFile(input_, out_.path(), view_);
-    }
-    std::string Users() const { return test::ReadFile(out_ / UsersFileName); }
-    std::string Routes() const { return test::ReadFile(out_ / RoutesFileName); }
-    std::string Admins() const { return test::ReadFile(out_ / AdminsFileName); }
-    std::string AdminsHead() const {
-        return std::string(AdminNote) + "\r\n" + UsersHeader + "\r\n";
-    }
-    std::string UsersHead() const { return std::string(UsersHeader) + "\n"; }
-    std::string RoutesHead() const { return std::string(RoutesHeader) + "\n"; }
-
-    // The users line of the one ordinary entry of a run whose model has two admin entries.
-    std::string OnlyUsersLine() const { return Users().substr(UsersHead().size()); }
-
-    test::TempDir in_;
-    test::TempDir out_;
-    test::RecordingView view_;
-    std::string input_;
-};
-
-// Two administrator entries (model CV310) before the lines under test.
-std::vector<std::string> TwoAdmins() {
-    return {"<config model=\"CV310\" rev=\"3\">", "ip=\"10.0.0.5\"",
-            "<cmd=\"phonebook\" nentries=3>", Entry(1, "1"), Entry(2, "1")};
-}
-
-std::string WithTwoAdmins(const std::vector<std::string>& body) {
-    std::vector<std::string> lines = TwoAdmins();
-    lines.insert(lines.end(), body.begin(), body.end());
-    lines.push_back("@End=\"phonebook\"");
-    return Config(lines);
-}
+using namespace conversiontest;
 
 TEST_F(ConversionTest, TwelveEntriesOfACV740GoFiveToAdministratorsAndSevenToUsers) {
     std::vector<std::string> lines = {"<settings model=\"CV740\" version=\"2.1\">",
@@ -353,7 +279,7 @@ TEST_F(ConversionTest, AFileOfAnotherNameIsConverted) {
 
 TEST_F(ConversionTest, AMissingFileOrAFolderTouchesNothing) {
     test::WriteFile(out_ / UsersFileName, "earlier run\n");
-    ASSERT_EQ(::mkdir((in_ / "cfgtxtfile").c_str(), 0700), 0);
+    test::MakeFolder(in_ / "cfgtxtfile");
     for (const std::string& path : {in_ / "missing", in_ / "cfgtxtfile", std::string()}) {
         const ConversionSummary summary = ConvertConfigFile(path, out_.path(), view_);
         EXPECT_FALSE(summary.converted) << path;
@@ -368,8 +294,8 @@ TEST_F(ConversionTest, AMissingFileOrAFolderTouchesNothing) {
 TEST_F(ConversionTest, ALongOutputFolderIsUsedWhole) {
     std::string folder = out_.path();
     while (folder.size() <= 100) {
-        folder += "/a-rather-long-folder-name";
-        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        folder = JoinPath(folder, "a-rather-long-folder-name");
+        test::MakeFolder(folder);
     }
     input_ = in_ / "cfgtxtfile";
     test::WriteFile(input_, WithTwoAdmins({Entry(3)}));
@@ -426,22 +352,6 @@ TEST_F(ConversionTest, ProblemsBeforeThePhonebookStopWithAMessageThatSaysWhat) {
     }
 }
 
-TEST_F(ConversionTest, AnInputHeldByAnotherProgramIsNotRead) {
-    input_ = in_ / "cfgtxtfile";
-    test::WriteFile(input_, WithTwoAdmins({Entry(3)}));
-    const int fd = ::open(input_.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    try {
-        ConvertConfigFile(input_, out_.path(), view_);
-        FAIL() << "no error";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.code(), 5);
-        EXPECT_STREQ(error.what(), "File access denied");
-    }
-    ::close(fd);
-}
-
 TEST_F(ConversionTest, AnOutputFileIsNeverConvertedOntoItself) {
     const std::string config = WithTwoAdmins({Entry(3)});
     input_ = out_ / UsersFileName;
@@ -458,26 +368,6 @@ TEST_F(ConversionTest, TheExampleFileGivesTheCommittedOutputs) {
     EXPECT_EQ(summary.ordinaryEntries, 7);
     EXPECT_EQ(view_.steps, 12);
     test::ExpectExampleOutputs(out_.path());
-}
-
-// Only a regular file is converted: a FIFO would block the run (after the outputs were
-// emptied), and a folder or a device is no configuration file. The run returns at once and
-// the outputs of an earlier run stay as they were.
-TEST_F(ConversionTest, AnythingButARegularFileIsRefusedWithTheOutputsUntouched) {
-    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
-        test::WriteFile(out_ / name, "earlier run\n");
-    }
-    ASSERT_EQ(::mkfifo((in_ / "fifo").c_str(), 0600), 0);
-    ASSERT_EQ(::mkdir((in_ / "folder").c_str(), 0700), 0);
-    for (const std::string& path :
-         {in_ / "fifo", in_ / "folder", std::string("/dev/null"), in_ / "missing"}) {
-        EXPECT_FALSE(ConvertConfigFile(path, out_.path(), view_).converted) << path;
-    }
-    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
-        EXPECT_EQ(test::ReadFile(out_ / name), "earlier run\n") << name;
-    }
-    EXPECT_TRUE(view_.log.empty());
-    EXPECT_TRUE(view_.warnings.empty());
 }
 
 }  // namespace

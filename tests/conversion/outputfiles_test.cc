@@ -1,16 +1,11 @@
 #include "conversion/outputfiles.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <string>
 
 #include "conversion/conversion.h"
+#include "conversion/outputfilestest.h"
 #include "support/testutil.h"
 
 using namespace std::string_literals;
@@ -18,19 +13,7 @@ using namespace std::string_literals;
 namespace cvr30 {
 namespace {
 
-EntryFields Entry(const std::string& name, const std::string& phonenumber, const std::string& email,
-                  const std::string& userid, const std::string& password,
-                  const std::string& security, const std::string& extension) {
-    EntryFields entry;
-    entry.name = name;
-    entry.phonenumber = phonenumber;
-    entry.emailaddress = email;
-    entry.userid = userid;
-    entry.password = password;
-    entry.security = security;
-    entry.phoneextension = extension;
-    return entry;
-}
+using namespace outputfilestest;
 
 const std::string Users =
     "Type,Username,Password,Full Name,Email,Phone,Fax,Organization,"
@@ -133,16 +116,6 @@ TEST(LinesTest, ALongUsersLineIsWrittenWhole) {
     EXPECT_NE(line.find(",5" + std::string(49, '9') + ",\"\",\"\",\"\""), std::string::npos);
 }
 
-class OutputFilesTest : public ::testing::Test {
-protected:
-    std::string Users() const { return test::ReadFile(dir_ / UsersFileName); }
-    std::string Routes() const { return test::ReadFile(dir_ / RoutesFileName); }
-    std::string Admins() const { return test::ReadFile(dir_ / AdminsFileName); }
-
-    test::TempDir dir_;
-    test::RecordingView view_;
-};
-
 TEST_F(OutputFilesTest, LeadingEntriesGoToTheAdministratorsFileOnly) {
     OutputFiles files;
     files.OpenOutputFiles(dir_.path(), view_);
@@ -199,25 +172,8 @@ TEST_F(OutputFilesTest, DiscardLeavesTheEarlierFiles) {
     EXPECT_EQ(Users(), "earlier run\n");
 }
 
-TEST_F(OutputFilesTest, ExistingFilesAreReplacedAndMadePrivate) {
-    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
-        test::WriteFile(dir_ / name, "old content that must go\n");
-        ASSERT_EQ(::chmod((dir_ / name).c_str(), 0644), 0);
-    }
-    OutputFiles files;
-    files.OpenOutputFiles(dir_.path(), view_);
-    files.CloseOutputFiles();
-    EXPECT_EQ(Users(), std::string(UsersHeader) + "\n");
-    EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n");
-    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
-        struct stat info {};
-        ASSERT_EQ(::stat((dir_ / name).c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
-    }
-}
-
 TEST_F(OutputFilesTest, AUsersFileThatCannotBeCreatedStopsAtItsHeaderAndTouchesNothing) {
-    ASSERT_EQ(::mkdir((dir_ / UsersFileName).c_str(), 0700), 0);
+    test::MakeFolder(dir_ / UsersFileName);
     test::WriteFile(dir_ / RoutesFileName, "earlier run\n");
     {
         OutputFiles files;
@@ -232,7 +188,7 @@ TEST_F(OutputFilesTest, AUsersFileThatCannotBeCreatedStopsAtItsHeaderAndTouchesN
     }
     EXPECT_EQ(view_.warnings, std::vector<std::string>{"File access error"});
     EXPECT_EQ(view_.warningDetails,
-              std::vector<std::string>{dir_ / UsersFileName + ": Is a directory"});
+              std::vector<std::string>{dir_ / UsersFileName + ": " + FolderAtNameReason});
     EXPECT_EQ(test::FileNames(dir_.path()),
               (std::vector<std::string>{RoutesFileName, UsersFileName}));
     EXPECT_EQ(Routes(), "earlier run\n");

@@ -4,8 +4,9 @@
 #include "devicefetch/connect.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <functional>
 #include <optional>
@@ -270,20 +271,22 @@ TEST_F(ConnectCommandTest, TemporaryNameThatIsNoLongerAFileDoesNotCount) {
     TempDir elsewhere;
     WriteFile(elsewhere / "whole", ExampleConfig());
     const std::pair<const char*, std::function<void(const std::string&)>> swaps[] = {
+#ifndef _WIN32  // FIFOs, and links that anyone may make, are POSIX's own
         {"fifo",
          [](const std::string& path) {
-             ::unlink(path.c_str());
+             RemoveFile(path);
              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
          }},
         {"link_to_a_whole_file",
          [&](const std::string& path) {
-             ::unlink(path.c_str());
+             RemoveFile(path);
              ASSERT_EQ(::symlink((elsewhere / "whole").c_str(), path.c_str()), 0);
          }},
+#endif
         {"folder",
          [](const std::string& path) {
-             ::unlink(path.c_str());
-             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             RemoveFile(path);
+             MakeFolder(path);
          }},
     };
     WriteFile(work / "cfgtxtfile", "an older file\n");
@@ -334,6 +337,21 @@ TEST_F(ConnectCommandTest, CurrentDirectoryMovingDuringTheWaitLeavesTheFetchsFol
     }
 }
 
+// Where the system's client is a feature to turn on (Windows), its run says how.
+TEST_F(ConnectCommandTest, TheAdviceOfAFailedStartFollowsProblemAborted) {
+    WriteFile(work / "cfgtxtfile", ExampleConfig());
+    desktop.inputAnswers = {"192.0.2.40"};
+    client.end = ClientRun::End::NotStarted;
+    client.advice = "Turn the client on first.";
+    Run();
+    EXPECT_EQ(
+        desktop.boxes,
+        (std::vector<FakeDesktop::Box>{
+            AskedForAddress, ProblemAborted, {"message", "Turn the client on first."}, NotCopied}));
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
+    ExpectEndedWithoutConversion();
+}
+
 TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
     client.download = ExampleConfig();
     for (const std::string answer : {"-v", "-c", "--", "-", "-m ascii 192.0.2.40"}) {
@@ -350,14 +368,12 @@ TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
 }
 
 TEST_F(ConnectCommandTest, FolderNamedCfgtxtfileIsNotReplaced) {
-    ASSERT_EQ(::mkdir((work / "cfgtxtfile").c_str(), 0700), 0);
+    MakeFolder(work / "cfgtxtfile");
     desktop.inputAnswers = {"192.0.2.40"};
     client.download = ExampleConfig();
     Run();
     EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}));
-    struct stat info {};
-    ASSERT_EQ(::stat((work / "cfgtxtfile").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(KindOf(work / "cfgtxtfile"), FileKind::Folder);
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     ExpectEndedWithoutConversion();
 }

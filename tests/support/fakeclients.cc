@@ -1,11 +1,6 @@
 #include "support/fakeclients.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 namespace cvr30::test {
@@ -26,27 +21,10 @@ ClientRun ScriptedClient::Run(const TftpRequest& request) {
 }
 
 FakeTftpOnPath::FakeTftpOnPath() {
-    const char* path = std::getenv("PATH");
-    savedPath_ = path ? path : "";
-    const std::string script =
-        std::string("#!/bin/sh\n") +
-        "printf '%s\\0' \"$@\" > \"$FAKE_TFTP_RECORD\"\n"
-        "echo $$ > \"$FAKE_TFTP_RECORD.pid\"\n"
-        "echo " +
-        Chatter + "\n" +
-        "if [ -n \"$FAKE_TFTP_GATE\" ]; then\n"
-        "  while [ ! -e \"$FAKE_TFTP_GATE\" ]; do sleep 0.02; done\n"
-        "fi\n"
-        "[ \"$FAKE_TFTP_SECONDS\" = 0 ] || exec sleep \"$FAKE_TFTP_SECONDS\"\n"
-        "for last; do :; done\n"
-        "cat \"$FAKE_TFTP_DOWNLOAD\" > \"$last\"\n"
-        "exit \"$FAKE_TFTP_EXIT\"\n";
-    WriteFile(bin_ / "tftp", script);
-    if (::chmod((bin_ / "tftp").c_str(), 0755) != 0) {
-        throw std::runtime_error("cannot make the stand-in client executable");
-    }
-    ::setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
-    ::setenv("FAKE_TFTP_RECORD", (bin_ / "arguments").c_str(), 1);
+    savedPath_ = GetEnvironment("PATH");
+    InstallStandIn(bin_.path());
+    SetEnvironment("PATH", bin_.path() + PathSeparator + savedPath_);
+    SetEnvironment("FAKE_TFTP_RECORD", bin_ / "arguments");
     SetExitCode(0);
     SetDownload("fetched\n");
     HangFor(0);
@@ -54,28 +32,28 @@ FakeTftpOnPath::FakeTftpOnPath() {
 
 FakeTftpOnPath::~FakeTftpOnPath() {
     Release();
-    ::setenv("PATH", savedPath_.c_str(), 1);
+    SetEnvironment("PATH", savedPath_);
     for (const char* name : {"FAKE_TFTP_RECORD", "FAKE_TFTP_DOWNLOAD", "FAKE_TFTP_EXIT",
                              "FAKE_TFTP_SECONDS", "FAKE_TFTP_GATE"}) {
-        ::unsetenv(name);
+        UnsetEnvironment(name);
     }
 }
 
 void FakeTftpOnPath::SetExitCode(int code) {
-    ::setenv("FAKE_TFTP_EXIT", std::to_string(code).c_str(), 1);
+    SetEnvironment("FAKE_TFTP_EXIT", std::to_string(code));
 }
 
 void FakeTftpOnPath::SetDownload(const std::string& bytes) {
     WriteFile(bin_ / "download", bytes);
-    ::setenv("FAKE_TFTP_DOWNLOAD", (bin_ / "download").c_str(), 1);
+    SetEnvironment("FAKE_TFTP_DOWNLOAD", bin_ / "download");
 }
 
 void FakeTftpOnPath::HangFor(int seconds) {
-    ::setenv("FAKE_TFTP_SECONDS", std::to_string(seconds).c_str(), 1);
+    SetEnvironment("FAKE_TFTP_SECONDS", std::to_string(seconds));
 }
 
 void FakeTftpOnPath::HoldUntilReleased() {
-    ::setenv("FAKE_TFTP_GATE", (bin_ / "released").c_str(), 1);
+    SetEnvironment("FAKE_TFTP_GATE", bin_ / "released");
 }
 
 void FakeTftpOnPath::Release() {
@@ -107,8 +85,8 @@ long FakeTftpOnPath::RecordedPid() const {
 
 void FakeTftpOnPath::EmptyPath() {
     const std::string empty = bin_ / "empty";
-    ::mkdir(empty.c_str(), 0700);
-    ::setenv("PATH", empty.c_str(), 1);
+    MakeFolder(empty);
+    SetEnvironment("PATH", empty);
 }
 
 std::vector<std::string> FakeTftpOnPath::RecordedArguments() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devicefetch/tftpclient.h"
+#include "support/standin_tftp.h"
 #include "support/testutil.h"
 
 namespace cvr30::test {
@@ -39,7 +40,7 @@ public:
     FakeTftpOnPath& operator=(const FakeTftpOnPath&) = delete;
 
     /// The line that the stand-in writes to its standard output.
-    static constexpr const char* Chatter = "tftp stand-in talking on stdout";
+    static constexpr const char* Chatter = StandInTftpChatter;
 
     void SetExitCode(int code);
     void SetDownload(const std::string& bytes);
@@ -63,8 +64,18 @@ public:
     /// Waits a few seconds at most until the stand-in has started and recorded its process id;
     /// that id, or 0 when it has not.
     long AwaitStart() const;
+#ifdef _WIN32
+    /// The whole command line of the last run, as the system handed it over: on Windows a
+    /// program splits it into arguments itself.
+    std::string RecordedCommandLine() const;
+#endif
 
 private:
+    /// Puts the stand-in program into folder as "tftp" ("tftp.exe" on Windows).
+    static void InstallStandIn(const std::string& folder);
+    /// The separator between the folders of PATH.
+    static const char PathSeparator;
+
     TempDir bin_;
     std::string savedPath_;
 };

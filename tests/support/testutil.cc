@@ -1,11 +1,5 @@
 #include "support/testutil.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,65 +7,11 @@
 
 #include "platform/files.h"
 
-extern char** environ;
-
 namespace cvr30::test {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cvr30test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
-}
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-StartedProgram StartProgram(const std::vector<std::string>& arguments, const std::string& dir,
-                            const std::string& streamsDir) {
-    std::vector<std::string> all = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : all) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    StartedProgram program;
-    program.outPath = streamsDir + "/out";
-    program.errPath = streamsDir + "/err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, program.outPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, program.errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return program;
-    }
-    program.pid = pid;
-    return program;
-}
-
-ProgramOutcome FinishProgram(const StartedProgram& program) {
-    ProgramOutcome outcome;
-    if (program.pid <= 0) {
-        return outcome;
-    }
-    int status = 0;
-    ::waitpid(static_cast<pid_t>(program.pid), &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(program.outPath);
-    outcome.err = ReadFile(program.errPath);
-    return outcome;
+    std::filesystem::remove_all(std::filesystem::u8path(path_), ignored);
 }
 
 ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir) {
@@ -93,7 +33,7 @@ std::string GeneratedConfig(int entries, const std::string& tag) {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -101,7 +41,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
@@ -111,8 +51,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return KindOf(path) != FileKind::Missing;
 }
 
 void RecordingView::SetProgressMax(int n) {
@@ -159,21 +98,36 @@ std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile
 
 CurrentDirectoryGuard::CurrentDirectoryGuard(const std::string& dir)
     : previous_(cvr30::CurrentDirectory()) {
-    if (::chdir(dir.c_str()) != 0) {
+    if (!cvr30::SetCurrentDirectory(dir)) {
         throw std::runtime_error("cannot enter " + dir);
     }
 }
 
 CurrentDirectoryGuard::~CurrentDirectoryGuard() {
-    if (::chdir(previous_.c_str()) != 0) {
+    if (!cvr30::SetCurrentDirectory(previous_)) {
         std::terminate();
     }
 }
 
+CapturedStream::CapturedStream() : stream_(std::fopen((dir_ / "stream").c_str(), "w+b")) {
+    if (stream_ == nullptr) {
+        throw std::runtime_error("cannot open a file to capture a stream in");
+    }
+}
+
+CapturedStream::~CapturedStream() {
+    std::fclose(stream_);
+}
+
+std::string CapturedStream::Text() const {
+    std::fflush(stream_);
+    return ReadFile(dir_ / "stream");
+}
+
 std::vector<std::string> FileNames(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir))) {
+        names.push_back(entry.path().filename().u8string());
     }
     std::sort(names.begin(), names.end());
     return names;

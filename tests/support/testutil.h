@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "platform/files.h"
 
 namespace cvr30::test {
 
@@ -20,7 +22,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
 
 private:
     std::string path_;
@@ -35,7 +37,7 @@ struct ProgramOutcome {
 };
 
 /// Runs the program arguments[0] (a path) with the arguments in the folder dir, standard input
-/// from /dev/null, and waits for it.
+/// from /dev/null (NUL on Windows), and waits for it.
 ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir);
 
 /// A program started by StartProgram, not yet waited for.
@@ -57,6 +59,8 @@ ProgramOutcome FinishProgram(const StartedProgram& program);
 std::string GeneratedConfig(int entries, const std::string& tag = "p");
 
 void WriteFile(const std::string& path, const std::string& bytes);
+/// Creates a folder that only its owner may enter; throws when the system refuses.
+void MakeFolder(const std::string& path);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
@@ -122,6 +126,29 @@ public:
 private:
     std::string previous_;
 };
+
+/// A stream of the C library whose bytes a test reads back: a binary file of a folder of its own.
+class CapturedStream {
+public:
+    CapturedStream();
+    ~CapturedStream();
+    CapturedStream(const CapturedStream&) = delete;
+    CapturedStream& operator=(const CapturedStream&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    /// Everything written so far.
+    std::string Text() const;
+
+private:
+    TempDir dir_;
+    std::FILE* stream_;
+};
+
+/// The value of an environment variable, or the empty text; setting and removing one. What is
+/// set here reaches the child processes that the test starts.
+std::string GetEnvironment(const std::string& name);
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
 
 /// The names in dir, sorted.
 std::vector<std::string> FileNames(const std::string& dir);

@@ -1,4 +1,5 @@
-// The system client on a stand-in "tftp" found on PATH that records the arguments it was given.
+// The system client (tftp-hpa's argument list) on a stand-in "tftp" found on PATH that records
+// the arguments it was given.
 #include "devicefetch/tftpclient.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,9 @@ TEST_F(SystemClientTest, ClientWorksInTheRequestsFolder) {
 TEST_F(SystemClientTest, ClientMissingFromPathIsNotStarted) {
     tftp.EmptyPath();
     SystemTftpClient client(waiter);
-    EXPECT_EQ(client.Run({"127.0.0.1", "cfgtxtfile", "local", ""}).end, ClientRun::End::NotStarted);
+    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", ""});
+    EXPECT_EQ(run.end, ClientRun::End::NotStarted);
+    EXPECT_EQ(run.advice, "");
     EXPECT_FALSE(Exists(work / "local"));
 }
 

@@ -1,0 +1,36 @@
+// The converter on Windows: paths with any characters on its command line, and the current
+// folder's full form in its summary.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/clitest.h"
+#include "conversion/outputfiles.h"
+#include "support/testutil.h"
+
+namespace cvr30 {
+namespace {
+
+using namespace clitest;
+
+// The C run-time's narrow arguments are in the system's code page and lose what it cannot
+// show; the converter reads the wide command line instead.
+TEST_F(CliTest, PathsWithAnyCharactersReachTheFiles) {
+    const std::string name =
+        "\xc3\x9c"
+        "bergabe \xe2\x82\xac \xe6\x97\xa5";  // Ü € 日
+    const std::string input = WriteConfig(SmallConfig, name + ".txt");
+    test::MakeFolder(elsewhere_ / name);
+    const Outcome outcome = Run({"-o", elsewhere_ / name, input});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "Model CV310: 2 administrator entries, 1 ordinary entries; files "
+              "written to " +
+                  (elsewhere_ / name) + "\n");
+    EXPECT_EQ(test::FileNames(elsewhere_ / name), test::OutputNames);
+    EXPECT_EQ(test::ReadFile(JoinPath(elsewhere_ / name, UsersFileName)),
+              std::string(UsersHeader) + "\nUser,cy,c3,Cy Dee,,12,,\"\",\"\",\"\"\n");
+}
+
+}  // namespace
+}  // namespace cvr30

@@ -1,0 +1,88 @@
+// The POSIX branch of the tests' helpers.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/testutil.h"
+
+extern char** environ;
+
+namespace cvr30::test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cvr30test.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    path_ = pattern;
+}
+
+StartedProgram StartProgram(const std::vector<std::string>& arguments, const std::string& dir,
+                            const std::string& streamsDir) {
+    std::vector<std::string> all = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    StartedProgram program;
+    program.outPath = streamsDir + "/out";
+    program.errPath = streamsDir + "/err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, program.outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, program.errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return program;
+    }
+    program.pid = pid;
+    return program;
+}
+
+ProgramOutcome FinishProgram(const StartedProgram& program) {
+    ProgramOutcome outcome;
+    if (program.pid <= 0) {
+        return outcome;
+    }
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(program.pid), &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadFile(program.outPath);
+    outcome.err = ReadFile(program.errPath);
+    return outcome;
+}
+
+void MakeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        throw std::runtime_error("cannot create the folder " + path);
+    }
+}
+
+std::string GetEnvironment(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? value : "";
+}
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void UnsetEnvironment(const std::string& name) {
+    ::unsetenv(name.c_str());
+}
+
+}  // namespace cvr30::test
