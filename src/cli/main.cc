@@ -147,7 +147,10 @@ int OptionError(int code, bool missingValue, const char* argument) {
                                        : "unknown option: " + name);
     }
     if (code >= 256) {  // a known long option with a value missing, or one it does not take
-        const std::string name = std::string("--") + LongOptions[code - LongVerbose].name;
+        const option& known = LongOptions[code - LongVerbose];
+        const std::string name = std::string("--") + known.name;
+        // Some getopt_long (MinGW's) report a value given to an option without one as ':'.
+        missingValue = missingValue && known.has_arg != no_argument;
         return UsageError((missingValue ? "option needs a value: " : "option takes no value: ") +
                           name);
     }

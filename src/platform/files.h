@@ -1,5 +1,6 @@
 // The file module: every file-system call of the project goes through here. The interface is
-// the same on every system; files_posix.cc holds the POSIX branch.
+// the same on every system; files_posix.cc holds the POSIX branch, files_win32.cc the Win32
+// branch, files.cc what both share.
 #pragma once
 
 #include <cstddef>
@@ -138,6 +139,10 @@ private:
     friend class OutputFile;
     std::intptr_t handle_ = -1;
     int error_ = 0;
+    // Windows only: the handle of the lock file that keeps other runs out (POSIX locks the
+    // folder itself), and the folder's full path, which the run's files are made under.
+    std::intptr_t lock_ = -1;
+    std::string path_;
 };
 
 /// A new output file: made in the output folder as a file of its own, which no earlier file,

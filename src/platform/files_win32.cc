@@ -1,12 +1,18 @@
 // The Win32 branch of the file module. Paths are UTF-8 and go to the wide ("W") calls; files
 // are opened in binary, through handles, never through the C run-time's text mode. "Opened
-// without sharing" and "other writers refused" are the share modes of the open handles.
+// without sharing" and "other writers refused" are the share modes of the open handles: the
+// input may be read by others but not written, and so may the run's new output files.
 #include "platform/win32.h"
 
+#include <io.h>
+#include <cstdio>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/ioerror.h"
+#include "platform/signals.h"
 #include "platform/win32text.h"
 
 namespace cvr30 {
@@ -54,6 +60,19 @@ FileFacts Examine(const std::string& path) {
     }
     ::CloseHandle(file);
     return facts;
+}
+
+/// count letters and digits, for names that nobody can guess.
+std::string RandomText(int count) {
+    static std::mt19937_64 random{std::random_device{}() ^
+                                  (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32)};
+    static constexpr char Characters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += Characters[random() % (sizeof Characters - 1)];
+    }
+    return text;
 }
 
 }  // namespace
@@ -131,6 +150,12 @@ bool SetCurrentDirectory(const std::string& dir) {
     return !dir.empty() && ::SetCurrentDirectoryW(win32::Widen(dir).c_str()) != 0;
 }
 
+std::string TemporaryFolder() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    return length == 0 || length > MAX_PATH ? std::string(".") : win32::Narrow(folder);
+}
+
 std::string JoinPath(const std::string& folder, std::string_view name) {
     std::string path = folder;
     if (path.empty() || (path.back() != '\\' && path.back() != '/')) {
@@ -141,16 +166,8 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 }
 
 std::optional<std::string> CreateUniqueFile(const std::string& prefix) {
-    static constexpr char Characters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof Characters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix;
-        for (int i = 0; i < 6; ++i) {
-            name += Characters[pick(random)];
-        }
+    for (;;) {
+        const std::string name = prefix + RandomText(6);
         const HANDLE file = ::CreateFileW(win32::Widen(name).c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -161,7 +178,57 @@ std::optional<std::string> CreateUniqueFile(const std::string& prefix) {
             return std::nullopt;
         }
     }
-    return std::nullopt;
+}
+
+std::optional<std::string> CopyStandardInputToUniqueFile(const std::string& prefix,
+                                                         int& systemError) {
+    std::string name;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    do {
+        name = prefix + RandomText(6);
+        // Nobody else may open the copy while it is written: it holds passwords.
+        file = ::CreateFileW(win32::Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    } while (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
+    if (file == INVALID_HANDLE_VALUE) {
+        systemError = static_cast<int>(::GetLastError());
+        return std::nullopt;
+    }
+    const auto fail = [&](DWORD error) -> std::optional<std::string> {
+        ::CloseHandle(file);
+        ::DeleteFileW(win32::Widen(name).c_str());
+        systemError = static_cast<int>(error);
+        return std::nullopt;
+    };
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        if (StopSignalReceived() != 0) {  // noted between two reads: stop as a cut read would
+            return fail(ERROR_OPERATION_ABORTED);
+        }
+        DWORD got = 0;
+        if (!::ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE) {
+                break;  // the writer of the pipe has closed it: the end of the input
+            }
+            return fail(error);
+        }
+        if (got == 0) {
+            break;
+        }
+        DWORD put = 0;
+        if (!::WriteFile(file, buffer.data(), got, &put, nullptr) || put != got) {
+            return fail(::GetLastError());
+        }
+    }
+    if (!::CloseHandle(file)) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(win32::Widen(name).c_str());
+        systemError = static_cast<int>(error);
+        return std::nullopt;
+    }
+    return name;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
@@ -179,12 +246,14 @@ InputFile::InputFile(const std::string& path) {
         ::CreateFileW(win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
+        throw IoError::FromSystemError(static_cast<int>(::GetLastError()))
+            .WithDetail("opening " + path);
     }
     handle_ = Stored(file);
+    // The kind is checked on what was opened: a device at the name (NUL, COM1) is refused.
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         Close();
-        throw IoError(5);
+        throw IoError(5, "The file to convert is not a regular file").WithDetail(path);
     }
 }
 
@@ -213,30 +282,176 @@ bool InputFile::Refill() {
     return got > 0;
 }
 
-OutputFile::~OutputFile() {
-    if (handle_ >= 0) {
-        try {
-            WriteBlock(buffer_, used_);
-        } catch (const IoError&) {
-            // Closing after an earlier error: the first error is the one reported.
+void EnsureStandardStreams() {
+    // The run's files are handles of their own, never descriptors of the C run-time, so they
+    // can never become one of the standard streams; a missing stream only goes to NUL, so that
+    // what is written to it goes nowhere instead of failing.
+    const std::pair<std::FILE*, const char*> streams[] = {
+        {stdin, "r"}, {stdout, "w"}, {stderr, "w"}};
+    for (const auto& [stream, mode] : streams) {
+        const int fd = ::_fileno(stream);
+        if (fd < 0 || ::_get_osfhandle(fd) < 0) {
+            std::freopen("NUL", mode, stream);
         }
-        ::CloseHandle(HandleOf(handle_));
     }
 }
 
-bool OutputFile::Create(const std::string& path) {
-    // Others may read, none may write: a file that another program holds open for writing
-    // refuses the open before anything is emptied.
-    const HANDLE file = ::CreateFileW(win32::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+std::string SystemErrorText(int systemError) {
+    return win32::ErrorText(static_cast<DWORD>(systemError));
+}
+
+// ---- The output folder and the output files.
+//
+// Windows makes files by path, not relative to an open folder. The folder is therefore held
+// open for the whole run without sharing its deletion, so that it can be neither renamed nor
+// removed while the run writes, and the files are made under the full path of what was opened
+// (its "\\?\" form, which has no length limit). One run per folder: a lock file in the folder,
+// open without any sharing and removed when it is closed, by the system if the run is killed.
+
+namespace {
+
+constexpr const char* LockFileName = ".cvr30conv-run.lock";
+
+/// Runs attempt until it succeeds or fails for another reason than a file that someone else
+/// has open, for about a second. On Windows a name cannot be replaced while any program has the
+/// file open, and other programs do open files for a moment: a search indexer, a virus scanner,
+/// another run that only looks whether its input is one of these outputs.
+template <typename Attempt>
+bool WhileOthersLetGo(Attempt attempt) {
+    for (int tries = 1;; ++tries) {
+        if (attempt()) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == 40) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(25);
+    }
+}
+
+std::string FolderPathOf(HANDLE folder) {
+    const DWORD size = ::GetFinalPathNameByHandleW(folder, nullptr, 0, VOLUME_NAME_DOS);
+    if (size == 0) {
+        return {};
+    }
+    std::wstring path(size, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(folder, path.data(), size, VOLUME_NAME_DOS);
+    if (length == 0 || length >= size) {
+        return {};
+    }
+    path.resize(length);
+    return win32::Narrow(path);
+}
+
+}  // namespace
+
+OutputFolder::~OutputFolder() {
+    Close();
+}
+
+bool OutputFolder::Open(const std::string& path) {
+    Close();
+    if (path.empty()) {
+        error_ = ERROR_PATH_NOT_FOUND;
         return false;
     }
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
-        ::CloseHandle(file);
+    const HANDLE folder = ::CreateFileW(win32::Widen(path).c_str(), FILE_LIST_DIRECTORY,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        error_ = static_cast<int>(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(folder, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::CloseHandle(folder);
+        error_ = ERROR_DIRECTORY;
+        return false;
+    }
+    const std::string fullPath = FolderPathOf(folder);
+    if (fullPath.empty()) {
+        error_ = static_cast<int>(::GetLastError());
+        ::CloseHandle(folder);
+        return false;
+    }
+    const HANDLE lock = ::CreateFileW(
+        win32::Widen(JoinPath(fullPath, LockFileName)).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+        OPEN_ALWAYS,
+        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        error_ = error == ERROR_SHARING_VIOLATION ? HeldByAnotherRun : static_cast<int>(error);
+        ::CloseHandle(folder);
+        return false;
+    }
+    handle_ = Stored(folder);
+    lock_ = Stored(lock);
+    path_ = fullPath;
+    error_ = 0;
+    return true;
+}
+
+bool OutputFolder::Sync() {
+    // Each rename was written through already (MOVEFILE_WRITE_THROUGH).
+    return handle_ >= 0;
+}
+
+void OutputFolder::Close() {
+    if (lock_ >= 0) {
+        ::CloseHandle(HandleOf(lock_));  // removes the lock file
+        lock_ = -1;
+    }
+    if (handle_ >= 0) {
+        ::CloseHandle(HandleOf(handle_));
+        handle_ = -1;
+    }
+    path_.clear();
+}
+
+OutputFile::OutputFile() = default;
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
+    Discard();
+    failed_ = false;
+    if (!folder.IsOpen()) {
+        error_ = folder.Error() == 0 ? ERROR_PATH_NOT_FOUND : folder.Error();
+        return false;
+    }
+    // A folder at the name (or a link to one) cannot be replaced by a file.
+    const DWORD there = ::GetFileAttributesW(win32::Widen(JoinPath(folder.path_, name)).c_str());
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error_ = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    // A new file of the run's own, which nothing that stood before can redirect. Others may
+    // read it, none may write it.
+    std::string own;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    do {
+        own = "." + name + "." + RandomText(10);
+        file = ::CreateFileW(win32::Widen(JoinPath(folder.path_, own)).c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } while (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
+    if (file == INVALID_HANDLE_VALUE) {
+        error_ = static_cast<int>(::GetLastError());
         return false;
     }
     handle_ = Stored(file);
+    folder_ = &folder;
+    name_ = name;
+    madeName_ = own;
+    error_ = 0;
+    if (!buffer_) {
+        buffer_ = std::make_unique<char[]>(BufferSize);
+    }
     used_ = 0;
     return true;
 }
@@ -246,6 +461,7 @@ void OutputFile::WriteBlock(const char* data, std::size_t size) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(HandleOf(handle_), data, chunk, &written, nullptr)) {
+            failed_ = true;
             throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
         }
         data += written;
@@ -253,24 +469,67 @@ void OutputFile::WriteBlock(const char* data, std::size_t size) {
     }
 }
 
-void OutputFile::Close() {
+void OutputFile::Flush() {
     if (handle_ < 0) {
         throw IoError(FileNotOpenCode);
     }
-    const HANDLE file = HandleOf(handle_);
     const std::size_t pending = used_;
     used_ = 0;
-    try {
-        WriteBlock(buffer_, pending);
-    } catch (const IoError&) {
-        handle_ = -1;
-        ::CloseHandle(file);
-        throw;
-    }
-    handle_ = -1;
-    if (!::CloseHandle(file)) {
+    WriteBlock(buffer_.get(), pending);
+    if (!::FlushFileBuffers(HandleOf(handle_))) {
+        failed_ = true;
         throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
     }
+    // A name that another program holds open cannot be replaced: the file system keeps an open
+    // file's name until its last handle goes (newer Windows lets some go sooner). That is found
+    // out here, before the first of the three names changes, so that a refused replace never
+    // leaves a mix of two runs' files.
+    const std::wstring target = win32::Widen(JoinPath(folder_->path_, name_));
+    const bool free = WhileOthersLetGo([&] {
+        const HANDLE there = ::CreateFileW(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (there == INVALID_HANDLE_VALUE) {
+            return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        }
+        ::CloseHandle(there);
+        return true;
+    });
+    if (!free) {
+        failed_ = true;
+        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
+    }
+}
+
+void OutputFile::Commit() {
+    Flush();
+    const HANDLE file = HandleOf(handle_);
+    handle_ = -1;
+    if (!::CloseHandle(file)) {
+        failed_ = true;
+        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
+    }
+    const std::wstring own = win32::Widen(JoinPath(folder_->path_, madeName_));
+    const std::wstring target = win32::Widen(JoinPath(folder_->path_, name_));
+    if (!WhileOthersLetGo([&] {
+            return ::MoveFileExW(own.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        })) {
+        failed_ = true;
+        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
+    }
+    madeName_.clear();
+}
+
+void OutputFile::Discard() {
+    if (handle_ >= 0) {
+        ::CloseHandle(HandleOf(handle_));
+        handle_ = -1;
+    }
+    if (!madeName_.empty() && folder_ != nullptr && folder_->IsOpen()) {
+        ::DeleteFileW(win32::Widen(JoinPath(folder_->path_, madeName_)).c_str());
+    }
+    madeName_.clear();
+    used_ = 0;
 }
 
 }  // namespace cvr30

@@ -163,6 +163,12 @@ TEST_F(CliTest, HelpAndVersionExitWith0) {
 }
 
 TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
+    // The warnings name each file as the folder and the name joined by the system's separator,
+    // with the system's own reason.
+    const auto missing = [](const char* name) {
+        return "cvr30convert: warning: File access error: " + JoinPath("gone", name) + ": " +
+               MissingFolderReason + "\n";
+    };
     struct Case {
         const char* what;
         std::string config;     // empty: no file
@@ -174,13 +180,9 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
         {"body overflow", "model=\"CV310\"\ncmd=\"phonebook\"\n" + std::string(300, 'x') + "\n",
          ".", "error: Range check error\n"},
         {"missing output folder", SmallConfig.substr(0, 30), "gone",
-         "cvr30convert: warning: File access error: gone/cvr50users.csv: No such file or "
-         "directory\n"
-         "cvr30convert: warning: File access error: gone/cvr50inboundroutes.csv: No such file "
-         "or directory\n"
-         "cvr30convert: warning: File access error: gone/cvr50Administrators.txt: No such file "
-         "or directory\n"
-         "cvr30convert: error: I/O error 103 (gone/cvr50users.csv could not be created)\n"},
+         missing(UsersFileName) + missing(RoutesFileName) + missing(AdminsFileName) +
+             "cvr30convert: error: I/O error 103 (" + JoinPath("gone", UsersFileName) +
+             " could not be created)\n"},
         {"no phonebook", "model=\"CV310\"\nfoo\n", ".", "holds no phonebook"},
     };
     for (const Case& c : cases) {
@@ -220,7 +222,7 @@ TEST_F(CliTest, AFolderAtAnOutputNameStopsTheRunAndNothingElseIsTouched) {
 }
 
 TEST_F(CliTest, AFolderIsNamedAsAFolder) {
-    ASSERT_EQ(::mkdir((work_ / "cfgtxtfile").c_str(), 0700), 0);
+    test::MakeFolder(work_ / "cfgtxtfile");
     const Outcome outcome = Run({"-o", elsewhere_.path(), "cfgtxtfile"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, "cvr30convert: error: cfgtxtfile: is a folder, not a file\n");

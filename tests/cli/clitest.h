@@ -4,14 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/testutil.h"
 
 namespace cvr30::clitest {
 
 using namespace std::string_literals;
+
+/// The system's reason for a file that cannot be made in a folder that does not exist.
+#ifdef _WIN32
+inline const std::string MissingFolderReason = SystemErrorText(3);  // ERROR_PATH_NOT_FOUND
+#else
+inline const std::string MissingFolderReason = SystemErrorText(ENOENT);
+#endif
 
 using Outcome = test::ProgramOutcome;
 

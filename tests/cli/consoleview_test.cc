@@ -82,19 +82,5 @@ TEST(ConsoleViewTest, VisibleTextWritesControlBytesAsCatDashVDoes) {
     }
 }
 
-// Every byte value, against the system's own cat -v.
-TEST(ConsoleViewTest, VisibleTextAgreesWithCatDashVOnEveryByte) {
-    test::TempDir dir;
-    std::string every;
-    for (int byte = 0; byte < 256; ++byte) {
-        every += static_cast<char>(byte);
-    }
-    test::WriteFile(dir / "bytes", every);
-    const test::ProgramOutcome cat =
-        test::RunProgram({"/bin/cat", "-v", dir / "bytes"}, dir.path());
-    ASSERT_EQ(cat.exitCode, 0) << cat.err;
-    EXPECT_EQ(ConsoleView::VisibleText(every), cat.out);
-}
-
 }  // namespace
 }  // namespace cvr30

@@ -53,15 +53,6 @@ FileState StateOf(const std::string& path) {
     return state;
 }
 
-/// A folder of the outputs of one run: the three files as a conversion writes them.
-std::map<std::string, std::string> OutputsIn(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : Names) {
-        files[name] = Exists(dir + "/" + name) ? ReadFile(dir + "/" + name) : "";
-    }
-    return files;
-}
-
 /// Expects each output name to be a regular file of this user, mode 0600, one link.
 void ExpectPrivateRegularFiles(const std::string& dir) {
     for (const std::string& name : Names) {
@@ -118,7 +109,7 @@ TEST_P(WhatStandsAtAnOutputName, IsReplacedAsANameAndNothingOutsideChanges) {
 
     if (GetParam().converts) {
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-        EXPECT_EQ(OutputsIn(out), OutputsIn(expected.path()));
+        EXPECT_EQ(OutputFilesIn(out), OutputFilesIn(expected.path()));
         ExpectPrivateRegularFiles(out);
         EXPECT_EQ(FileNames(out), Names);
     } else {
@@ -207,60 +198,6 @@ TEST(StickyFolderTest, AnotherUsersFileIsNotReplaced) {
     EXPECT_EQ(FileNames(shared.path()), (std::vector<std::string>{"cfgtxtfile", UsersFileName}));
 }
 
-// Two runs of different phonebooks into one folder at once, many times: the folder always holds
-// one run's complete set, and a run that reports success finds its own.
-TEST(ConcurrentRunsTest, AFolderNeverHoldsAMixOfTwoRuns) {
-    TempDir work;
-    const std::string a = work / "a.cfg";
-    const std::string b = work / "b.cfg";
-    WriteFile(a, GeneratedConfig(3000, "a"));
-    WriteFile(b, GeneratedConfig(3000, "b"));
-    ::mkdir((work / "alone-a").c_str(), 0700);
-    ::mkdir((work / "alone-b").c_str(), 0700);
-    ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", work / "alone-a", a}, "/").exitCode, 0);
-    ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", work / "alone-b", b}, "/").exitCode, 0);
-    const auto outputsOfA = OutputsIn(work / "alone-a");
-    const auto outputsOfB = OutputsIn(work / "alone-b");
-    ASSERT_NE(outputsOfA, outputsOfB);
-
-    const std::string out = work / "out";
-    ::mkdir(out.c_str(), 0700);
-    TempDir streamsA;
-    TempDir streamsB;
-    int bothSucceeded = 0;
-    int oneRefused = 0;
-    for (int pair = 0; pair < 25; ++pair) {
-        const StartedProgram runA =
-            StartProgram({CVR30CONVERT, "-o", out, a}, "/", streamsA.path());
-        const StartedProgram runB =
-            StartProgram({CVR30CONVERT, "-o", out, b}, "/", streamsB.path());
-        const ProgramOutcome endA = FinishProgram(runA);
-        const ProgramOutcome endB = FinishProgram(runB);
-        ASSERT_TRUE(endA.exitCode == 0 || endB.exitCode == 0) << endA.err << endB.err;
-        EXPECT_EQ(FileNames(out), Names) << "pair " << pair;
-        const auto now = OutputsIn(out);
-        EXPECT_TRUE(now == outputsOfA || now == outputsOfB) << "pair " << pair << ": a mix";
-        if (endA.exitCode == 0 && endB.exitCode != 0) {
-            EXPECT_EQ(now, outputsOfA) << "pair " << pair;
-        }
-        if (endB.exitCode == 0 && endA.exitCode != 0) {
-            EXPECT_EQ(now, outputsOfB) << "pair " << pair;
-        }
-        for (const ProgramOutcome* refused : {&endA, &endB}) {
-            if (refused->exitCode != 0) {
-                ++oneRefused;
-                EXPECT_EQ(refused->exitCode, 1);
-                EXPECT_NE(refused->err.find("another run is writing into this folder"),
-                          std::string::npos)
-                    << refused->err;
-            }
-        }
-        bothSucceeded += endA.exitCode == 0 && endB.exitCode == 0;
-    }
-    std::printf("pairs: %d both succeeded one after the other, %d runs refused\n", bothSucceeded,
-                oneRefused);
-}
-
 // A large phonebook, so that a run can be stopped while it writes.
 class StoppedRunTest : public testing::Test {
 protected:
@@ -277,7 +214,7 @@ protected:
         ::mkdir(out.c_str(), 0700);
         // An earlier run's outputs, which a stopped run must leave whole.
         EXPECT_EQ(RunProgram({CVR30CONVERT, "-o", out, ExamplePath()}, "/").exitCode, 0);
-        earlier = OutputsIn(out);
+        earlier = OutputFilesIn(out);
     }
 
     static std::string BigConfig() { return *big_ / "big.cfg"; }
@@ -316,7 +253,7 @@ TEST_P(KilledRunTest, LeavesTheEarlierOutputsWhole) {
     const ProgramOutcome outcome = FinishProgram(run);
 
     EXPECT_EQ(outcome.exitCode, 128 + GetParam().signal) << outcome.err;
-    EXPECT_EQ(OutputsIn(out), earlier);
+    EXPECT_EQ(OutputFilesIn(out), earlier);
     if (GetParam().signal == SIGKILL) {
         // Whatever a killed run leaves is its owner's alone.
         for (const std::string& name : FileNames(out)) {
@@ -372,7 +309,7 @@ TEST_F(StoppedRunTest, AReaderThatGoesAwayStopsTheRunOnTheErrorPath) {
               std::string::npos)
         << outcome.err;
     // The stopped run's files hold whole lines only, the heads first.
-    const auto now = OutputsIn(out);
+    const auto now = OutputFilesIn(out);
     EXPECT_EQ(now.at(UsersFileName).rfind(std::string(UsersHeader) + "\n", 0), 0u);
     EXPECT_EQ(now.at(UsersFileName).back(), '\n');
     ExpectPrivateRegularFiles(out);
@@ -385,7 +322,7 @@ TEST_F(StoppedRunTest, AFileSizeLimitIsADiskFullAndTheEarlierOutputsStay) {
     EXPECT_NE(outcome.err.find("cvr30convert: error: Disk full (writing " + out + "/"),
               std::string::npos)
         << outcome.err;
-    EXPECT_EQ(OutputsIn(out), earlier);
+    EXPECT_EQ(OutputFilesIn(out), earlier);
     EXPECT_EQ(FileNames(out), Names);
 }
 

@@ -150,7 +150,7 @@ TEST_F(OutputFilesTest, TheNamesChangeOnlyWhenTheRunEnds) {
     EXPECT_EQ(Users(), "earlier run\n");
     EXPECT_EQ(Routes(), "earlier run\n");
     EXPECT_EQ(Admins(), "earlier run\n");
-    EXPECT_EQ(test::FileNames(dir_.path()),
+    EXPECT_EQ(NamesBesideARun(dir_.path()),
               (std::vector<std::string>{AdminsFileName, RoutesFileName, UsersFileName}));
     files.CloseOutputFiles();
     EXPECT_EQ(Users().size(), 100u + 2 * 26);  // the header and the two entries
@@ -228,7 +228,7 @@ TEST_F(OutputFilesTest, AFolderThatAnotherRunHoldsIsLeftAsItIs) {
     EXPECT_EQ(view_.warnings, std::vector<std::string>(3, "File access error"));
     EXPECT_EQ(view_.warningDetails[0],
               dir_ / UsersFileName + ": another run is writing into this folder");
-    EXPECT_EQ(test::FileNames(dir_.path()), std::vector<std::string>{RoutesFileName});
+    EXPECT_EQ(NamesBesideARun(dir_.path()), std::vector<std::string>{RoutesFileName});
     other.CloseOutputFiles();
     EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n");
 }

@@ -1,4 +1,4 @@
-// The output files on Windows: existing files replaced, and share modes in place of locks.
+// The output files on Windows: existing files replaced, and outputs that another program holds.
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +28,37 @@ TEST_F(OutputFilesTest, ExistingFilesAreReplaced) {
     EXPECT_EQ(Admins(), std::string(AdminNote) + "\r\n" + UsersHeader + "\r\n");
 }
 
-TEST_F(OutputFilesTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
-    const std::string held = dir_ / RoutesFileName;
-    test::WriteFile(held, "another program's routes\n");
-    const HANDLE writer =
-        ::CreateFileW(win32::Widen(held).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    OutputFiles files;
-    try {
-        files.OpenOutputFiles(dir_.path(), view_);
-        ADD_FAILURE() << "no error";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.code(), 103);  // at the routes header
+// An output that another program holds open (a spreadsheet showing it, say) cannot be replaced
+// on Windows: the run stops when it ends, before any of the three names changes, so that the
+// folder keeps the earlier run's set whole.
+TEST_F(OutputFilesTest, AnOutputThatAnotherProgramHoldsStopsTheRunWithTheEarlierSetWhole) {
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        test::WriteFile(dir_ / name, "earlier run\n");
     }
-    ::CloseHandle(writer);
-    EXPECT_EQ(view_.warnings, std::vector<std::string>{"File access error"});
-    EXPECT_EQ(test::ReadFile(held), "another program's routes\n");
+    const std::string held = dir_ / RoutesFileName;
+    const HANDLE holder =
+        ::CreateFileW(win32::Widen(held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    {
+        OutputFiles files;
+        files.OpenOutputFiles(dir_.path(), view_);
+        files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));
+        try {
+            files.CloseOutputFiles();
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), 5);
+            EXPECT_EQ(error.detail(), "writing " + held);
+        }
+    }
+    ::CloseHandle(holder);
+    EXPECT_TRUE(view_.warnings.empty());
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        EXPECT_EQ(test::ReadFile(dir_ / name), "earlier run\n") << name;
+    }
+    EXPECT_EQ(test::FileNames(dir_.path()),
+              (std::vector<std::string>{AdminsFileName, RoutesFileName, UsersFileName}));
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion.h"
 #include "platform/files.h"
@@ -20,6 +22,19 @@ inline const std::string FolderAtNameReason = SystemErrorText(5);  // ERROR_ACCE
 #else
 inline const std::string FolderAtNameReason = SystemErrorText(EISDIR);
 #endif
+
+/// The names in dir beside a run that is still writing there: all of them where the system has
+/// files without names for the run (Linux); on Windows less the run's own new files
+/// (".NAME.RANDOM") and its lock file, which are files with names there.
+inline std::vector<std::string> NamesBesideARun(const std::string& dir) {
+    std::vector<std::string> names = test::FileNames(dir);
+#ifdef _WIN32
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name) { return name.rfind('.', 0) == 0; }),
+                names.end());
+#endif
+    return names;
+}
 
 inline EntryFields Entry(const std::string& name, const std::string& phonenumber,
                          const std::string& email, const std::string& userid,

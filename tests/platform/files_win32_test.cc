@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/ioerror.h"
@@ -95,23 +96,97 @@ TEST(Utf8PathsTest, EveryCharacterReachesTheSystem) {
     ASSERT_TRUE(SetCurrentDirectory(dir.path()));
 }
 
-TEST(ShareModesTest, OthersMayReadAnOutputFileButNoneMayWriteIt) {
+/// The names in dir that begin with prefix.
+std::vector<std::string> NamesBeginningWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const std::string& name : FileNames(dir)) {
+        if (name.rfind(prefix, 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST(OutputFileTest, ANewFileMayBeReadByOthersButNotWrittenAndReplacesTheNameAtTheEnd) {
     TempDir dir;
+    WriteFile(dir / "out", "earlier run\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
     OutputFile file;
-    ASSERT_TRUE(file.Create(dir / "out"));
+    ASSERT_TRUE(file.Create(folder, "out"));
     file.Write("line\n");
+    const std::vector<std::string> own = NamesBeginningWith(dir.path(), ".out.");
+    ASSERT_EQ(own.size(), 1u);
     {
-        const HeldFile reader(dir / "out", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const HeldFile reader(dir / own[0], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         EXPECT_TRUE(reader.Open());
-        const HeldFile writer(dir / "out", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const HeldFile writer(dir / own[0], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         EXPECT_FALSE(writer.Open());
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
-    file.Close();
-    EXPECT_EQ(ReadFile(dir / "out"), "line\n");  // bytes as written: no carriage return added
+    EXPECT_EQ(ReadFile(dir / "out"), "earlier run\n");
+    file.Commit();
+    EXPECT_EQ(ReadFile(dir / "out"), "line\n");  // the bytes as written: no carriage return
+    EXPECT_TRUE(NamesBeginningWith(dir.path(), ".out.").empty());
 }
 
-TEST(ShareModesTest, AFileThatAnotherProgramWritesIsNeitherReadNorReplaced) {
+TEST(OutputFolderTest, OneRunPerFolderAndTheLockGoesWithTheRun) {
+    TempDir dir;
+    {
+        OutputFolder first;
+        ASSERT_TRUE(first.Open(dir.path()));
+        OutputFolder second;
+        EXPECT_FALSE(second.Open(dir.path()));
+        EXPECT_EQ(second.Error(), OutputFolder::HeldByAnotherRun);
+        // The same folder under another spelling is the same folder.
+        EXPECT_FALSE(second.Open(dir.path() + "\\.\\"));
+        EXPECT_EQ(second.Error(), OutputFolder::HeldByAnotherRun);
+    }
+    EXPECT_TRUE(FileNames(dir.path()).empty());  // the lock file went with the run
+    OutputFolder again;
+    EXPECT_TRUE(again.Open(dir.path()));
+
+    WriteFile(dir / "file", "x");
+    OutputFolder notAFolder;
+    EXPECT_FALSE(notAFolder.Open(dir / "file"));
+    EXPECT_FALSE(notAFolder.Open(dir / "gone"));
+    EXPECT_EQ(notAFolder.Error(), ERROR_PATH_NOT_FOUND);
+}
+
+// A name that another program holds open cannot be replaced: Flush finds that out before any
+// name changes, whether or not the other program lets the file be deleted, and the name keeps
+// what it had.
+TEST(OutputFileTest, ANameThatAnotherProgramHoldsIsFoundOutBeforeAnythingChanges) {
+    TempDir dir;
+    const std::pair<const char*, DWORD> holders[] = {
+        {"held", FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"viewed", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    for (const auto& [name, share] : holders) {
+        WriteFile(dir / name, "another program's bytes\n");
+        const HeldFile holder(dir / name, GENERIC_READ, share);
+        ASSERT_TRUE(holder.Open());
+        OutputFile file;
+        ASSERT_TRUE(file.Create(folder, name));
+        file.Write("new\n");
+        EXPECT_THROW(file.Flush(), IoError) << name;
+        EXPECT_TRUE(file.Failed());
+        file.Discard();
+        EXPECT_EQ(ReadFile(dir / name), "another program's bytes\n");
+    }
+    // Once it is let go, the name is replaced.
+    OutputFile file;
+    ASSERT_TRUE(file.Create(folder, "held"));
+    file.Write("new\n");
+    file.Commit();
+    EXPECT_EQ(ReadFile(dir / "held"), "new\n");
+    folder.Close();
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"held", "viewed"}));
+}
+
+TEST(InputFileTest, AFileThatAnotherProgramWritesIsNotReadAndADeviceIsRefused) {
     TempDir dir;
     WriteFile(dir / "held", "another program's bytes\n");
     const HeldFile writer(dir / "held", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -121,11 +196,14 @@ TEST(ShareModesTest, AFileThatAnotherProgramWritesIsNeitherReadNorReplaced) {
         ADD_FAILURE() << "the input was opened";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 5);
+        EXPECT_EQ(error.detail(), "opening " + (dir / "held"));
     }
-    OutputFile output;
-    EXPECT_FALSE(output.Create(dir / "held"));
-    EXPECT_EQ(ReadFile(dir / "held"), "another program's bytes\n");
-
+    try {
+        InputFile input("NUL");
+        ADD_FAILURE() << "NUL was opened";
+    } catch (const IoError& error) {
+        EXPECT_STREQ(error.what(), "The file to convert is not a regular file");
+    }
     // A reader that lets others write does not keep the run from reading.
     WriteFile(dir / "read", "text\r\n");
     const HeldFile reader(dir / "read", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);

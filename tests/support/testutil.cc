@@ -85,6 +85,14 @@ void ExpectExampleOutputs(const std::string& outputDir) {
     }
 }
 
+std::map<std::string, std::string> OutputFilesIn(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : OutputNames) {
+        files[name] = Exists(JoinPath(dir, name)) ? ReadFile(JoinPath(dir, name)) : "";
+    }
+    return files;
+}
+
 std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile,
                                                    const std::string& outputDir) {
     TempDir expected;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,9 @@ ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::
 /// A program started by StartProgram, not yet waited for.
 struct StartedProgram {
     long pid = -1;
-    std::string outPath;  ///< where its standard output goes
-    std::string errPath;  ///< where its standard error goes
+    std::intptr_t process = -1;  ///< Windows: the handle of the process, until it is waited for
+    std::string outPath;         ///< where its standard output goes
+    std::string errPath;         ///< where its standard error goes
 };
 
 /// Starts the program as RunProgram does, its output and error going to files in streamsDir.
@@ -109,6 +112,9 @@ void ExpectExampleOutputs(const std::string& outputDir);
 /// The names of the three output files, sorted.
 inline const std::vector<std::string> OutputNames = {"cvr50Administrators.txt",
                                                      "cvr50inboundroutes.csv", "cvr50users.csv"};
+
+/// The three output files in dir by name, with their bytes; a missing one's are empty.
+std::map<std::string, std::string> OutputFilesIn(const std::string& dir);
 
 /// Expects the three files in outputDir to hold the bytes of a conversion of configFile straight
 /// from disk; returns the log of that conversion.

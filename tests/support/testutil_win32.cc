@@ -67,19 +67,21 @@ TempDir::TempDir() {
     throw std::runtime_error("cannot create a temporary folder");
 }
 
-ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir) {
-    ProgramOutcome outcome;
+StartedProgram StartProgram(const std::vector<std::string>& arguments, const std::string& dir,
+                            const std::string& streamsDir) {
+    StartedProgram program;
+    program.outPath = JoinPath(streamsDir, "out");
+    program.errPath = JoinPath(streamsDir, "err");
     std::string commandLine;
     for (const std::string& argument : arguments) {
         commandLine += (commandLine.empty() ? "" : " ") + QuoteWindowsArgument(argument);
     }
-    const TempDir streams;
     const Handle input(OpenInherited("NUL", false));
-    const Handle out(OpenInherited(streams / "out", true));
-    const Handle err(OpenInherited(streams / "err", true));
+    const Handle out(OpenInherited(program.outPath, true));
+    const Handle err(OpenInherited(program.errPath, true));
     if (arguments.empty() || !input.Valid() || !out.Valid() || !err.Valid()) {
         ADD_FAILURE() << "cannot prepare the run of " << commandLine;
-        return outcome;
+        return program;
     }
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -94,16 +96,26 @@ ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::
                           &started)) {
         ADD_FAILURE() << "cannot start " << arguments[0] << ": "
                       << win32::ErrorText(::GetLastError());
+        return program;
+    }
+    ::CloseHandle(started.hThread);
+    program.pid = static_cast<long>(started.dwProcessId);
+    program.process = reinterpret_cast<std::intptr_t>(started.hProcess);
+    return program;
+}
+
+ProgramOutcome FinishProgram(const StartedProgram& program) {
+    ProgramOutcome outcome;
+    if (program.process < 0) {
         return outcome;
     }
-    const Handle process(started.hProcess);
-    ::CloseHandle(started.hThread);
+    const Handle process(reinterpret_cast<HANDLE>(program.process));
     ::WaitForSingleObject(process.Get(), INFINITE);
     DWORD code = 0;
     ::GetExitCodeProcess(process.Get(), &code);
     outcome.exitCode = static_cast<int>(code);
-    outcome.out = ReadFile(streams / "out");
-    outcome.err = ReadFile(streams / "err");
+    outcome.out = ReadFile(program.outPath);
+    outcome.err = ReadFile(program.errPath);
     return outcome;
 }
 
