@@ -231,6 +231,31 @@ std::optional<std::string> CopyStandardInputToUniqueFile(const std::string& pref
     return name;
 }
 
+bool ReadRegularFile(const std::string& path,
+                     const std::function<void(std::string_view block)>& consume) {
+    // A link is not followed; a device is never read.
+    const HANDLE file = ::CreateFileW(
+        win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool read =
+        ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    std::vector<char> buffer(64 * 1024);
+    for (DWORD got = 0; read;) {
+        read = ::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
+        if (!read || got == 0) {
+            break;
+        }
+        consume(std::string_view(buffer.data(), got));
+    }
+    ::CloseHandle(file);
+    return read;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     return ::MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "platform/win32text.h"
 
 namespace cvr30 {
@@ -235,6 +236,22 @@ std::optional<int> PollExit(ChildProcess child) {
 
 int WaitForExit(ChildProcess child) {
     return Collect(child, INFINITE).value_or(ExitUnknown);
+}
+
+std::optional<int> WaitForExitUnlessStopped(ChildProcess child) {
+    // The console's stop events are noted on a thread of their own (signals_win32.cc), so the
+    // wait looks at the note between short waits on the child.
+    for (;;) {
+        if (StopSignalReceived() != 0) {
+            // The child has no console of its own to be asked on: it is ended, then collected.
+            ::TerminateProcess(HandleOf(child), 1);
+            Collect(child, INFINITE);
+            return std::nullopt;
+        }
+        if (std::optional<int> exitCode = Collect(child, 50)) {
+            return exitCode;
+        }
+    }
 }
 
 }  // namespace cvr30

@@ -8,16 +8,16 @@ namespace cvr30::test {
 ClientRun ScriptedClient::Run(const TftpRequest& request) {
     requests.push_back(request);
     const std::string local =
-        request.folder.empty() ? request.localName : request.folder + "/" + request.localName;
+        request.folder.empty() ? request.localName : JoinPath(request.folder, request.localName);
     if (end == ClientRun::End::NotStarted) {
-        return {end, exitCode};
+        return {end, exitCode, advice};
     }
     if (act) {
         act(local);
     } else if (download) {
         WriteFile(local, *download);
     }
-    return {end, exitCode, advice};
+    return {end, exitCode, ""};
 }
 
 FakeTftpOnPath::FakeTftpOnPath() {
