@@ -96,7 +96,7 @@ int Fail(const std::string& message) {
 // bytes of 128 and above are shown visibly, as the log's are (the finding itself already shows
 // control bytes by their code).
 void PrintFindings(const std::vector<std::string>& findings) {
-    const bool terminal = isatty(STDERR_FILENO) != 0;
+    const bool terminal = cvr30::IsTerminal(stderr);
     for (const std::string& finding : findings) {
         const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(finding) : finding;
         std::fprintf(stderr, "%s: check: %s\n", Program, shown.c_str());
