@@ -23,10 +23,14 @@ TEST_F(CliTest, PathsWithAnyCharactersReachTheFiles) {
     test::MakeFolder(elsewhere_ / name);
     const Outcome outcome = Run({"-o", elsewhere_ / name, input});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.out,
-              "Model CV310: 2 administrator entries, 1 ordinary entries; files "
-              "written to " +
-                  (elsewhere_ / name) + "\n");
+    // The summary names the folder whole; the check's count may follow it.
+    const std::string summary =
+        "Model CV310: 2 administrator entries, 1 ordinary entries; files written to " +
+        (elsewhere_ / name);
+    ASSERT_GT(outcome.out.size(), summary.size()) << outcome.out;
+    EXPECT_EQ(outcome.out.substr(0, summary.size()), summary);
+    EXPECT_TRUE(outcome.out[summary.size()] == ';' || outcome.out[summary.size()] == '\n')
+        << outcome.out;
     EXPECT_EQ(test::FileNames(elsewhere_ / name), test::OutputNames);
     EXPECT_EQ(test::ReadFile(JoinPath(elsewhere_ / name, UsersFileName)),
               std::string(UsersHeader) + "\nUser,cy,c3,Cy Dee,,12,,\"\",\"\",\"\"\n");
