@@ -71,17 +71,26 @@ TEST_F(CliPosixFetchTest, ServedFileLargerThanTheFileSystemLeavesTheOlderFileWho
         GTEST_SKIP() << "no mount namespace of its own for the small file system: "
                      << std::strerror(errno);
     }
-    // Mounts made here stay in this namespace.
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
-        << std::strerror(errno);
+    // Mounts made here stay in this namespace. Where "/" is no mount point of its own (a
+    // chroot), the folder is first bound onto itself and that mount made private.
     TempDir small;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        ASSERT_EQ(::mount(small.path().c_str(), small.path().c_str(), nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
+        ASSERT_EQ(::mount(nullptr, small.path().c_str(), nullptr, MS_PRIVATE, nullptr), 0)
+            << std::strerror(errno);
+    }
     ASSERT_EQ(::mount("tmpfs", small.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
                       "size=256k,mode=0755"),
               0)
         << std::strerror(errno);
     const struct Unmount {
         std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        ~Unmount() {
+            // The tmpfs, and the bind mount under it where there is one.
+            for (int i = 0; i < 2 && ::umount2(path.c_str(), MNT_DETACH) == 0; ++i) {
+            }
+        }
     } unmount{small.path()};
 
     // The example with a megabyte of lines before its phonebook's end.
