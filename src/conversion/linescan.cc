@@ -6,6 +6,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cvr30 {
 
 LineReader::Status LineReader::ReadConfigLine() {
@@ -114,7 +118,39 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
             scan.kept += IsPrintable(c) ? 1 : 0;
         }
     };
-    while (i + 8 <= text.size()) {
+#if defined(__SSE2__)
+    // The same test on sixteen bytes at once, where sixteen bytes of text are left: a byte below
+    // 32 or above 127 is below 32 as a signed byte.
+    const __m128i quote16 = _mm_set1_epi8('"');
+    const __m128i hash16 = _mm_set1_epi8('#');
+    const __m128i space16 = _mm_set1_epi8(' ');
+    while (i + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const auto quotes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote16)));
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, space16), _mm_cmpeq_epi8(bytes, hash16))));
+        const unsigned before = quotes == 0 ? 0xffffu : (quotes & -quotes) - 1;
+        if ((special & before) != 0) {
+            scanBytes(i + 16);
+            if (scan.closed) {
+                break;
+            }
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + scan.kept), bytes);
+        if (quotes != 0) {
+            const auto quoteAt = static_cast<std::size_t>(__builtin_ctz(quotes));
+            scan.kept += quoteAt;
+            i += quoteAt;
+            scan.closed = true;
+            break;
+        }
+        scan.kept += 16;
+        i += 16;
+    }
+#endif
+    while (!scan.closed && i + 8 <= text.size()) {
         const std::uint64_t word = LoadWord(text.data() + i);
         const std::uint64_t quotes = ZeroBytes(word ^ (Ones * '"'));
         // The bits of the bytes before the first quote (all of them when there is none).
@@ -211,12 +247,7 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
     const char* const end = begin + text.size();
     // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
     // finds each key's first occurrence first.
-    for (const char* equals = static_cast<const char*>(std::memchr(begin, '=', text.size()));
-         equals != nullptr && missing != 0;
-         equals = static_cast<const char*>(std::memchr(equals + 1, '=', end - equals - 1))) {
-        if (equals == begin) {
-            continue;
-        }
+    const auto tryEquals = [&](const char* equals) {
         // Only the keys whose '=' follows the same character can end here.
         for (unsigned candidates =
                  byCharBeforeEquals_[static_cast<unsigned char>(equals[-1])] & missing;
@@ -233,6 +264,40 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
                 positions[i] = static_cast<std::size_t>(start - begin) + 1;
                 missing &= ~(1u << i);
             }
+        }
+    };
+    if (text.size() < 2) {
+        return;  // no key fits
+    }
+    // The first byte cannot end a key: the search starts at the second.
+    std::size_t next = 1;
+#if defined(__SSE2__)
+    // Lines are short and hold several '=': sixteen bytes are searched at once, without a call.
+    const auto equalsIn = [&](std::size_t from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+    };
+    const std::size_t size = text.size();
+    if (size >= 16) {
+        for (; next + 16 <= size && missing != 0; next += 16) {
+            for (unsigned found = equalsIn(next); found != 0 && missing != 0; found &= found - 1) {
+                tryEquals(begin + next + static_cast<std::size_t>(__builtin_ctz(found)));
+            }
+        }
+        if (next < size) {
+            // The last sixteen bytes of the text, without those searched already.
+            const std::size_t last = size - 16;
+            for (unsigned found = equalsIn(last) >> (next - last); found != 0 && missing != 0;
+                 found &= found - 1) {
+                tryEquals(begin + next + static_cast<std::size_t>(__builtin_ctz(found)));
+            }
+        }
+        return;
+    }
+#endif
+    for (const char* equals = begin + next; equals < end && missing != 0; ++equals) {
+        if (*equals == '=') {
+            tryEquals(equals);
         }
     }
 }

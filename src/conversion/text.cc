@@ -28,16 +28,6 @@ std::size_t Find(std::string_view needle, std::string_view text) {
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string_view Sub(std::string_view text, long from, long count) {
-    if (from < 1) {
-        from = 1;
-    }
-    if (count < 0 || static_cast<std::size_t>(from) > text.size()) {
-        return {};
-    }
-    return text.substr(static_cast<std::size_t>(from) - 1, static_cast<std::size_t>(count));
-}
-
 void Remove(std::string& text, long index, long count) {
     if (index < 1 || static_cast<std::size_t>(index) > text.size() || count <= 0) {
         return;

@@ -15,8 +15,17 @@ namespace cvr30 {
 std::size_t Find(std::string_view needle, std::string_view text);
 
 /// At most count characters of text from position from on. A from below 1 counts as 1; a from
-/// beyond the end, or a negative count, gives the empty text.
-std::string_view Sub(std::string_view text, long from, long count);
+/// beyond the end, or a negative count, gives the empty text. Inline: every value of every entry
+/// is cut out with it.
+inline std::string_view Sub(std::string_view text, long from, long count) {
+    if (from < 1) {
+        from = 1;
+    }
+    if (count < 0 || static_cast<std::size_t>(from) > text.size()) {
+        return {};
+    }
+    return text.substr(static_cast<std::size_t>(from) - 1, static_cast<std::size_t>(count));
+}
 
 /// Removes count characters at position index; an index of 0 or below, or past the end, removes
 /// nothing.
