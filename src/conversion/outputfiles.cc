@@ -10,7 +10,7 @@ namespace cvr30 {
 
 namespace {
 
-std::string_view Stripped(const Value& value) {
+inline std::string_view Stripped(const Value& value) {
     return StripTrailing(StripLeading(value));
 }
 

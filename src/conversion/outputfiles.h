@@ -73,7 +73,7 @@ public:
     void Clear() { size_ = 0; }
     void Add(std::string_view text) {
         const std::size_t added = std::min(text.size(), Capacity - size_);
-        text.copy(data_.data() + size_, added);
+        CopyShort(data_.data() + size_, text.data(), added);
         size_ += added;
     }
     void Add(char c) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,25 @@ long ParseCount(std::string_view text);
 /// The shortest decimal form of n.
 std::string FormatCount(long n);
 
+/// Copies count bytes from from to to (which do not overlap), as std::memcpy does. Inline, by
+/// words that may overlap each other: the texts copied are short, and a library call costs more
+/// than the copy. No byte outside the count bytes of either side is read or written.
+inline void CopyShort(char* to, const char* from, std::size_t count) {
+    if (count >= 8) {
+        for (std::size_t i = 0; i + 8 < count; i += 8) {
+            std::memcpy(to + i, from + i, 8);
+        }
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count > 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
 /// A text of fixed capacity: storing or appending beyond it keeps the first Capacity characters
 /// and drops the rest.
 template <std::size_t Capacity>
@@ -66,7 +86,7 @@ public:
 
     void Assign(std::string_view text) {
         size_ = std::min(text.size(), Capacity);
-        text.copy(data_.data(), size_);
+        CopyShort(data_.data(), text.data(), size_);
     }
     ShortText& operator=(std::string_view text) {
         Assign(text);
@@ -76,7 +96,7 @@ public:
     void Clear() { size_ = 0; }
     void Append(std::string_view text) {
         const std::size_t added = std::min(text.size(), Capacity - size_);
-        text.copy(data_.data() + size_, added);
+        CopyShort(data_.data() + size_, text.data(), added);
         size_ += added;
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace std::string_literals;
@@ -111,6 +112,26 @@ TEST(TextTest, FormatCountIsTheShortestDecimalForm) {
     EXPECT_EQ(FormatCount(0), "0");
     EXPECT_EQ(FormatCount(25), "25");
     EXPECT_EQ(FormatCount(-1234), "-1234");
+}
+
+TEST(TextTest, CopyShortCopiesAsMemcpyAndTouchesNothingElse) {
+    // Every count up to beyond two words, from and to every offset in a word: the bytes around
+    // the destination stay as they were.
+    std::string source(80, '\0');
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<char>('A' + i % 50);
+    }
+    for (std::size_t count = 0; count <= 40; ++count) {
+        for (std::size_t from = 0; from < 8; ++from) {
+            for (std::size_t to = 0; to < 8; ++to) {
+                std::string copied(64, '.');
+                std::string expected = copied;
+                CopyShort(copied.data() + to, source.data() + from, count);
+                std::memcpy(expected.data() + to, source.data() + from, count);
+                ASSERT_EQ(copied, expected) << count << " bytes from " << from << " to " << to;
+            }
+        }
+    }
 }
 
 TEST(TextTest, ShortTextKeepsItsFirstCharacters) {
