@@ -11,7 +11,8 @@ namespace cvr30 {
 
 namespace {
 
-constexpr const char* AttributeNames[AttributeCount] = {
+// As views, so that no entry measures them again.
+constexpr std::string_view AttributeNames[AttributeCount] = {
     "name", "phonenumber", "emailaddress", "userid", "password", "security", "phoneextension"};
 
 constexpr const char* PasswordMask = "********";

@@ -62,7 +62,7 @@ void AddField(OutputLine& line, std::string_view field) {
 void BuildUsersLine(const EntryFields& entry, OutputLine& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
     line.Clear();
-    line.Add(admin ? "Admin" : "User");
+    line.Add(admin ? std::string_view("Admin") : std::string_view("User"));  // lengths known
     // The columns of UsersHeader after the type, in its order; the last three hold EmptyValue.
     for (const Value* value : {&entry.userid, &entry.password, &entry.name, &entry.emailaddress,
                                &entry.phoneextension, &entry.phonenumber}) {
