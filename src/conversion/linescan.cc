@@ -12,6 +12,32 @@
 
 namespace cvr30 {
 
+namespace {
+
+// The position of the first line feed in text, or npos. Sixteen bytes at a time without a call
+// where sixteen bytes are left: lines are short, and a library search call costs about as much
+// as the search.
+std::size_t FindLineFeed(std::string_view text) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed16 = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed16))) {
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 LineReader::Status LineReader::ReadConfigLine() {
     ++lineNumber_;
     // Every byte past the stored ones is 0 (or the repeated last byte after the end of the
@@ -31,7 +57,7 @@ LineReader::Status LineReader::ReadConfigLine() {
         }
         const std::size_t room = buffer_.size() - stored_;
         const std::string_view chunk = pending.substr(0, room);
-        const std::size_t lineFeed = chunk.find('\n');
+        const std::size_t lineFeed = FindLineFeed(chunk);
         const std::size_t count = lineFeed == std::string_view::npos ? chunk.size() : lineFeed + 1;
         std::copy_n(chunk.data(), count, buffer_.begin() + static_cast<long>(stored_));
         stored_ += count;

@@ -47,6 +47,26 @@ TEST_F(LineReaderTest, EveryLineIsTheWhole255ByteBuffer) {
     EXPECT_EQ(lines[2].second, std::string(LineBufferSize, '\0'));
 }
 
+TEST_F(LineReaderTest, LinesOfEveryLengthComeBackWhole) {
+    // Every length a line can have, so that the line feed stands at every place of the blocks
+    // the search goes by, each line made of other bytes than the one before.
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (std::size_t length = 1; length <= LineBufferSize; ++length) {
+        std::string line(length - 1, static_cast<char>('a' + length % 26));
+        line += '\n';
+        bytes += line;
+        expected.push_back(Padded(line));
+    }
+    const auto lines = ReadAll(bytes);
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lines[i].first, LineReader::Status::Ok) << "line " << i + 1;
+        EXPECT_EQ(lines[i].second, expected[i]) << "line " << i + 1;
+    }
+    EXPECT_EQ(lines.back().first, LineReader::Status::EndOfFile);
+}
+
 TEST_F(LineReaderTest, A255ByteLineFitsAndA256ByteLineOverflows) {
     const std::string fits = std::string(254, 'a') + "\n";
     auto lines = ReadAll(fits + std::string(255, 'b') + "\n");
