@@ -99,6 +99,54 @@ TEST(LinesTest, AFieldThatHoldsACommaIsQuoted) {
     }
 }
 
+// A field as the lines write it, the plain way: stripped, and quoted with its quotes doubled
+// when it holds a comma.
+std::string PlainField(const Value& value) {
+    const std::string field(StripTrailing(StripLeading(value)));
+    if (field.find(',') == std::string::npos) {
+        return field;
+    }
+    std::string quoted = "\"";
+    for (const char c : field) {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+TEST(LinesTest, FieldsAreWrittenAsThePlainWayWritesThem) {
+    // Values of every length up to the capacity, from a fixed pseudo-random sequence: a comma,
+    // a quote or a blank at any place, or none.
+    const char bytes[] = {'a', 'b', ',', '"', ' ', '\t', '\x80', '7'};
+    unsigned seed = 5;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const auto value = [&] {
+        std::string text(next() % (ValueCapacity + 1), 'x');
+        for (int i = static_cast<int>(next() % 4); i > 0 && !text.empty(); --i) {
+            text[next() % text.size()] = bytes[next() % std::size(bytes)];
+        }
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        EntryFields entry;
+        entry.name = value();
+        entry.phonenumber = value();
+        entry.emailaddress = value();
+        entry.userid = value();
+        entry.password = value();
+        entry.security = next() % 2 == 0 ? "1" : "0";
+        entry.phoneextension = value();
+        const std::string users =
+            std::string(entry.security == "1" ? "Admin" : "User") + "," + PlainField(entry.userid) +
+            "," + PlainField(entry.password) + "," + PlainField(entry.name) + "," +
+            PlainField(entry.emailaddress) + "," + PlainField(entry.phoneextension) + "," +
+            PlainField(entry.phonenumber) + ",\"\",\"\",\"\"";
+        const std::string routes = PlainField(entry.phonenumber) + "," + PlainField(entry.userid) +
+                                   ",Email," + PlainField(entry.emailaddress);
+        ASSERT_EQ(UsersLine(entry), users) << "round " << round;
+        ASSERT_EQ(RoutesLine(entry), routes) << "round " << round;
+    }
+}
+
 TEST(LinesTest, TheLongestQuotedUsersLineIsWrittenWhole) {
     // Six values of fifty commas and quotes: each is written as 102 characters.
     const std::string v = std::string(25, ',') + std::string(25, '"');
