@@ -51,35 +51,56 @@ bool HoldsComma(std::string_view field) {
 // Adds a field as a CSV reader takes it back whole: a field that holds a comma goes in double
 // quotes, each double quote inside it doubled. Every other field is written as it is, so that
 // EmptyValue stays the empty quoted field and a lone quote in a value stays a lone quote.
-void AddField(OutputLine& line, std::string_view field) {
+// Returns the field as it now stands in the line.
+[[gnu::always_inline]] inline std::string_view AddField(OutputLine& line, std::string_view field) {
+    const std::size_t start = line.view().size();
     if (!HoldsComma(field)) {
         line.Add(field);
-        return;
+    } else {
+        AddQuotedField(line, field);
     }
-    AddQuotedField(line, field);
+    return line.view().substr(start);
 }
 
-void BuildUsersLine(const EntryFields& entry, OutputLine& line) {
+// The fields of a users line that the routes line repeats, as they stand in the users line:
+// the routes line copies them instead of stripping and quoting the same values again.
+struct RepeatedFields {
+    std::string_view phonenumber;
+    std::string_view userid;
+    std::string_view emailaddress;
+};
+
+RepeatedFields BuildUsersLine(const EntryFields& entry, OutputLine& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
+    RepeatedFields repeated;
     line.Clear();
     line.Add(admin ? std::string_view("Admin") : std::string_view("User"));  // lengths known
     // The columns of UsersHeader after the type, in its order; the last three hold EmptyValue.
-    for (const Value* value : {&entry.userid, &entry.password, &entry.name, &entry.emailaddress,
-                               &entry.phoneextension, &entry.phonenumber}) {
-        line.Add(',');
-        AddField(line, Stripped(*value));
-    }
+    line.Add(',');
+    repeated.userid = AddField(line, Stripped(entry.userid));
+    line.Add(',');
+    AddField(line, Stripped(entry.password));
+    line.Add(',');
+    AddField(line, Stripped(entry.name));
+    line.Add(',');
+    repeated.emailaddress = AddField(line, Stripped(entry.emailaddress));
+    line.Add(',');
+    AddField(line, Stripped(entry.phoneextension));
+    line.Add(',');
+    repeated.phonenumber = AddField(line, Stripped(entry.phonenumber));
     line.Add(",\"\",\"\",\"\"");
+    return repeated;
 }
 
-void BuildRoutesLine(const EntryFields& entry, OutputLine& line) {
-    // One field per column of RoutesHeader, in its order.
+// The routes line of the entry whose users line holds the fields repeated; one field per
+// column of RoutesHeader, in its order.
+void BuildRoutesLine(const RepeatedFields& repeated, OutputLine& line) {
     line.Clear();
-    AddField(line, Stripped(entry.phonenumber));
+    line.Add(repeated.phonenumber);
     line.Add(',');
-    AddField(line, Stripped(entry.userid));
+    line.Add(repeated.userid);
     line.Add(",Email,");
-    AddField(line, Stripped(entry.emailaddress));
+    line.Add(repeated.emailaddress);
 }
 
 }  // namespace
@@ -91,9 +112,10 @@ std::string UsersLine(const EntryFields& entry) {
 }
 
 std::string RoutesLine(const EntryFields& entry) {
-    OutputLine line;
-    BuildRoutesLine(entry, line);
-    return std::string(line.view());
+    OutputLine users;
+    OutputLine routes;
+    BuildRoutesLine(BuildUsersLine(entry, users), routes);
+    return std::string(routes.view());
 }
 
 namespace {
@@ -139,7 +161,7 @@ void OutputFiles::Write(File& file, std::string_view text) {
 }
 
 void OutputFiles::WriteEntry(const EntryFields& entry) {
-    BuildUsersLine(entry, line_);
+    const RepeatedFields repeated = BuildUsersLine(entry, line_);
     if (AdminEntriesLeft > 0) {
         --AdminEntriesLeft;
         line_.Add("\r\n");
@@ -148,9 +170,9 @@ void OutputFiles::WriteEntry(const EntryFields& entry) {
     }
     line_.Add("\n");
     Write(users_, line_.view());
-    BuildRoutesLine(entry, line_);
-    line_.Add("\n");
-    Write(routes_, line_.view());
+    BuildRoutesLine(repeated, routesLine_);
+    routesLine_.Add("\n");
+    Write(routes_, routesLine_.view());
 }
 
 void OutputFiles::CloseOutputFiles() {

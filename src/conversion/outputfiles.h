@@ -132,7 +132,10 @@ private:
     File users_;
     File routes_;
     File admins_;
-    OutputLine line_;  // reused for every line, so writing an entry allocates nothing
+    // Reused for every entry, so writing an entry allocates nothing; the routes line has its
+    // own, as it copies fields of the users line.
+    OutputLine line_;
+    OutputLine routesLine_;
 };
 
 }  // namespace cvr30
