@@ -15,21 +15,28 @@ inline std::string_view Stripped(const Value& value) {
 }
 
 // Whether the field holds a comma, eight bytes at a time: fields are short, and a library search
-// call costs more than the search.
+// call costs more than the search. A field of eight bytes or more ends with a word that overlaps
+// the one before, so no byte of it is searched one by one.
 bool HoldsComma(std::string_view field) {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t HighBits = 0x8080808080808080u;
-    std::size_t i = 0;
-    for (; i + 8 <= field.size(); i += 8) {
+    const auto commaIn = [](const char* bytes) {
+        constexpr std::uint64_t Ones = 0x0101010101010101u;
+        constexpr std::uint64_t HighBits = 0x8080808080808080u;
         std::uint64_t word;
-        std::memcpy(&word, field.data() + i, 8);
+        std::memcpy(&word, bytes, 8);
         const std::uint64_t commas = word ^ (Ones * ',');  // a zero byte where a comma is
-        if (((commas - Ones) & ~commas & HighBits) != 0) {
-            return true;
+        return ((commas - Ones) & ~commas & HighBits) != 0;
+    };
+    const std::size_t size = field.size();
+    if (size >= 8) {
+        for (std::size_t i = 0; i + 8 < size; i += 8) {
+            if (commaIn(field.data() + i)) {
+                return true;
+            }
         }
+        return commaIn(field.data() + size - 8);
     }
-    for (; i < field.size(); ++i) {
-        if (field[i] == ',') {
+    for (const char c : field) {
+        if (c == ',') {
             return true;
         }
     }
