@@ -101,9 +101,11 @@ RawValue RawValueAt(std::string_view stored, long start) {
 
 // Scans the value that starts at position start of the stored bytes into kept and notes what
 // the scan saw for the check; for a value that a quote ends, clean is the scanned text (empty
-// when emptied by "#$A"). False for a value that runs on through the line end.
-bool ScanClosedValue(std::string_view stored, long start, char (&kept)[LineBufferSize],
-                     std::string_view& clean, ValueScan& scan) {
+// when emptied by "#$A"). False for a value that runs on through the line end. Always inline:
+// it runs for every value, and its call costs about as much as its own work beside the scan.
+[[gnu::always_inline]] inline bool ScanClosedValue(std::string_view stored, long start,
+                                                   char (&kept)[LineBufferSize],
+                                                   std::string_view& clean, ValueScan& scan) {
     const std::string_view rest = Sub(stored, start, LineLength);
     const QuoteScan seen = ScanToQuote(rest, kept);
     if (!seen.closed) {
