@@ -58,13 +58,17 @@ long ParseCount(std::string_view text);
 std::string FormatCount(long n);
 
 /// Copies count bytes from from to to (which do not overlap), as std::memcpy does. Inline, by
-/// words that may overlap each other: the texts copied are short, and a library call costs more
-/// than the copy. No byte outside the count bytes of either side is read or written.
+/// blocks of sixteen or eight bytes that may overlap each other: the texts copied are short, and
+/// a library call costs more than the copy. No byte outside the count bytes of either side is read
+/// or written.
 inline void CopyShort(char* to, const char* from, std::size_t count) {
-    if (count >= 8) {
-        for (std::size_t i = 0; i + 8 < count; i += 8) {
-            std::memcpy(to + i, from + i, 8);
+    if (count >= 16) {
+        for (std::size_t i = 0; i + 16 < count; i += 16) {
+            std::memcpy(to + i, from + i, 16);
         }
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
         std::memcpy(to + count - 8, from + count - 8, 8);
     } else if (count >= 4) {
         std::memcpy(to, from, 4);

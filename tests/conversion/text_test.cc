@@ -115,16 +115,16 @@ TEST(TextTest, FormatCountIsTheShortestDecimalForm) {
 }
 
 TEST(TextTest, CopyShortCopiesAsMemcpyAndTouchesNothingElse) {
-    // Every count up to beyond two words, from and to every offset in a word: the bytes around
-    // the destination stay as they were.
-    std::string source(80, '\0');
+    // Every count up to beyond four blocks of sixteen, from and to every offset in a block: the
+    // bytes around the destination stay as they were.
+    std::string source(96, '\0');
     for (std::size_t i = 0; i < source.size(); ++i) {
         source[i] = static_cast<char>('A' + i % 50);
     }
-    for (std::size_t count = 0; count <= 40; ++count) {
-        for (std::size_t from = 0; from < 8; ++from) {
-            for (std::size_t to = 0; to < 8; ++to) {
-                std::string copied(64, '.');
+    for (std::size_t count = 0; count <= 70; ++count) {
+        for (std::size_t from = 0; from < 16; ++from) {
+            for (std::size_t to = 0; to < 16; ++to) {
+                std::string copied(96, '.');
                 std::string expected = copied;
                 CopyShort(copied.data() + to, source.data() + from, count);
                 std::memcpy(expected.data() + to, source.data() + from, count);
