@@ -19,36 +19,34 @@ void Discard(const std::optional<std::string>& path) {
 }
 
 /// True when the regular file at path holds a line with PhonebookEnd that is ended by a line
-/// feed: the phonebook arrived whole.
+/// feed: the phonebook arrived whole. The first line feed after the key ends the key's line,
+/// so it is enough that any line feed follows the key's first occurrence.
 bool HoldsPhonebookEnd(const std::string& path) {
     constexpr std::size_t Overlap = PhonebookEnd.size() - 1;
+    bool keySeen = false;
     bool found = false;
-    bool inLine = false;  // the current line holds PhonebookEnd
-    std::string tail;     // the last bytes of the current line from earlier blocks, if any
+    std::string carry;  // the last bytes before this block, for a key that a block's edge cuts
     const bool read = ReadRegularFile(path, [&](std::string_view block) {
-        while (!found && !block.empty()) {
-            const std::size_t lineFeed = block.find('\n');
-            const std::string_view part = block.substr(0, lineFeed);
-            if (!inLine) {
-                inLine = part.find(PhonebookEnd) != std::string_view::npos;
-                if (!inLine && !tail.empty()) {
-                    // The end line's text may start in the block before.
-                    const std::string joined = tail + std::string(part.substr(0, Overlap));
-                    inLine = joined.find(PhonebookEnd) != std::string::npos;
-                }
-            }
-            if (lineFeed == std::string_view::npos) {
-                tail += part;
-                if (tail.size() > Overlap) {
-                    tail.erase(0, tail.size() - Overlap);
-                }
-                return;
-            }
-            found = inLine;
-            inLine = false;
-            tail.clear();
-            block.remove_prefix(lineFeed + 1);
+        if (found) {
+            return;
         }
+        std::size_t after = 0;  // where in this block the line feed may stand
+        if (!keySeen) {
+            const std::string edge = carry + std::string(block.substr(0, Overlap));
+            if (const std::size_t at = edge.find(PhonebookEnd); at != std::string::npos) {
+                keySeen = true;
+                after = at + PhonebookEnd.size() - carry.size();
+            } else if (const std::size_t in = block.find(PhonebookEnd); in != block.npos) {
+                keySeen = true;
+                after = in + PhonebookEnd.size();
+            }
+            carry = block.size() >= Overlap ? std::string(block.substr(block.size() - Overlap))
+                                            : (carry + std::string(block));
+            if (carry.size() > Overlap) {
+                carry.erase(0, carry.size() - Overlap);
+            }
+        }
+        found = keySeen && block.find('\n', after) != block.npos;
     });
     return read && found;
 }

@@ -184,6 +184,12 @@ public:
 
 private:
     void WriteBlock(const char* data, std::size_t size);
+    /// Takes the file that Create made (handle) as this object's new file for name; madeName is
+    /// its own name in the folder, empty for an unnamed file.
+    void TakeNewFile(std::intptr_t handle, OutputFolder& folder, const std::string& name,
+                     std::string madeName);
+    /// Checks that the file is open and writes out what the buffer holds; throws IoError.
+    void WritePending();
 
     std::intptr_t handle_ = -1;
     OutputFolder* folder_ = nullptr;

@@ -66,10 +66,6 @@ FileKind KindOf(const std::string& path) {
     return S_ISDIR(info.st_mode) ? FileKind::Folder : FileKind::Other;
 }
 
-bool IsRegularFile(const std::string& path) {
-    return KindOf(path) == FileKind::Regular;
-}
-
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -219,10 +215,6 @@ InputFile::InputFile(const std::string& path) {
     }
 }
 
-InputFile::~InputFile() {
-    Close();
-}
-
 void InputFile::Close() {
     if (handle_ >= 0) {
         ::close(Descriptor(handle_));
@@ -364,12 +356,6 @@ int ReplaceRefusal(int folder, const std::string& name) {
 
 }  // namespace
 
-OutputFile::OutputFile() = default;
-
-OutputFile::~OutputFile() {
-    Discard();
-}
-
 bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
     Discard();
     failed_ = false;
@@ -404,15 +390,7 @@ bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
         }
         return false;
     }
-    handle_ = fd;
-    folder_ = &folder;
-    name_ = name;
-    madeName_ = own;
-    error_ = 0;
-    if (!buffer_) {
-        buffer_ = std::make_unique<char[]>(BufferSize);
-    }
-    used_ = 0;
+    TakeNewFile(fd, folder, name, own);
     return true;
 }
 
@@ -432,12 +410,7 @@ void OutputFile::WriteBlock(const char* data, std::size_t size) {
 }
 
 void OutputFile::Flush() {
-    if (handle_ < 0) {
-        throw IoError(FileNotOpenCode);
-    }
-    const std::size_t pending = used_;
-    used_ = 0;
-    WriteBlock(buffer_.get(), pending);
+    WritePending();
     if (::fsync(Descriptor(handle_)) != 0) {
         failed_ = true;
         throw IoError::FromSystemError(errno);

@@ -111,10 +111,6 @@ FileKind KindOf(const std::string& path) {
     return Examine(path).kind;
 }
 
-bool IsRegularFile(const std::string& path) {
-    return KindOf(path) == FileKind::Regular;
-}
-
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
     const FileFacts facts = Examine(path);
     if (facts.kind != FileKind::Regular) {
@@ -282,10 +278,6 @@ InputFile::InputFile(const std::string& path) {
     }
 }
 
-InputFile::~InputFile() {
-    Close();
-}
-
 void InputFile::Close() {
     if (handle_ >= 0) {
         ::CloseHandle(HandleOf(handle_));
@@ -437,12 +429,6 @@ void OutputFolder::Close() {
     path_.clear();
 }
 
-OutputFile::OutputFile() = default;
-
-OutputFile::~OutputFile() {
-    Discard();
-}
-
 bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
     Discard();
     failed_ = false;
@@ -469,15 +455,7 @@ bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
         error_ = static_cast<int>(::GetLastError());
         return false;
     }
-    handle_ = Stored(file);
-    folder_ = &folder;
-    name_ = name;
-    madeName_ = own;
-    error_ = 0;
-    if (!buffer_) {
-        buffer_ = std::make_unique<char[]>(BufferSize);
-    }
-    used_ = 0;
+    TakeNewFile(Stored(file), folder, name, own);
     return true;
 }
 
@@ -495,12 +473,7 @@ void OutputFile::WriteBlock(const char* data, std::size_t size) {
 }
 
 void OutputFile::Flush() {
-    if (handle_ < 0) {
-        throw IoError(FileNotOpenCode);
-    }
-    const std::size_t pending = used_;
-    used_ = 0;
-    WriteBlock(buffer_.get(), pending);
+    WritePending();
     if (!::FlushFileBuffers(HandleOf(handle_))) {
         failed_ = true;
         throw IoError::FromSystemError(static_cast<int>(::GetLastError()));

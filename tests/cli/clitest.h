@@ -28,9 +28,7 @@ class CliTest : public ::testing::Test {
 protected:
     // Runs cvr30convert with the arguments in the folder work_, stdin from /dev/null.
     Outcome Run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {CVR30CONVERT};
-        all.insert(all.end(), args.begin(), args.end());
-        return test::RunProgram(all, work_.path());
+        return test::RunConverter(args, work_.path());
     }
 
     std::string WriteConfig(const std::string& body, const std::string& name = "cfgtxtfile") {

@@ -29,9 +29,7 @@ class CliFetchTest : public testing::Test {
 protected:
     /// Runs cvr30convert with the arguments in work.
     Outcome Run(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command = {CVR30CONVERT};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return RunProgram(command, work.path());
+        return RunConverter(arguments, work.path());
     }
 
     FakeTftpOnPath tftp;

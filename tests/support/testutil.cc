@@ -19,6 +19,12 @@ ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::
     return FinishProgram(StartProgram(arguments, dir, streams.path()));
 }
 
+ProgramOutcome RunConverter(const std::vector<std::string>& arguments, const std::string& dir) {
+    std::vector<std::string> command = {CVR30CONVERT};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram(command, dir);
+}
+
 std::string GeneratedConfig(int entries, const std::string& tag) {
     std::string text = "<config model=\"CV310\" rev=\"3\">\r\n";
     text += "<cmd=\"phonebook\" nentries=" + std::to_string(entries) + ">\r\n";

@@ -42,6 +42,9 @@ struct ProgramOutcome {
 /// from /dev/null (NUL on Windows), and waits for it.
 ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& dir);
 
+/// Runs the built cvr30convert with the arguments in the folder dir, as RunProgram does.
+ProgramOutcome RunConverter(const std::vector<std::string>& arguments, const std::string& dir);
+
 /// A program started by StartProgram, not yet waited for.
 struct StartedProgram {
     long pid = -1;
