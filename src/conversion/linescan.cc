@@ -328,13 +328,4 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
     }
 }
 
-long SecondOccurrencePos(std::string_view text, char ch) {
-    const std::size_t first = text.find(ch);
-    if (first == std::string_view::npos) {
-        return 1;
-    }
-    const std::size_t second = text.find(ch, first + 1);
-    return second == std::string_view::npos ? 1 : static_cast<long>(second) + 1;
-}
-
 }  // namespace cvr30

@@ -107,7 +107,4 @@ private:
     std::array<unsigned, 256> byCharBeforeEquals_{};
 };
 
-/// Position of the second occurrence of ch in text, 1-based; 1 when there are fewer than two.
-long SecondOccurrencePos(std::string_view text, char ch);
-
 }  // namespace cvr30

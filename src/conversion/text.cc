@@ -28,13 +28,6 @@ std::size_t Find(std::string_view needle, std::string_view text) {
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
-void Remove(std::string& text, long index, long count) {
-    if (index < 1 || static_cast<std::size_t>(index) > text.size() || count <= 0) {
-        return;
-    }
-    text.erase(static_cast<std::size_t>(index) - 1, static_cast<std::size_t>(count));
-}
-
 long ParseCount(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     std::size_t i = 0;

@@ -28,10 +28,6 @@ inline std::string_view Sub(std::string_view text, long from, long count) {
     return text.substr(static_cast<std::size_t>(from) - 1, static_cast<std::size_t>(count));
 }
 
-/// Removes count characters at position index; an index of 0 or below, or past the end, removes
-/// nothing.
-void Remove(std::string& text, long index, long count);
-
 /// Remove the leading, respectively trailing, characters whose code is 32 or below. Inline:
 /// every field of every entry is stripped, and most have nothing to strip.
 inline std::string_view StripLeading(std::string_view text) {

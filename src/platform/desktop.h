@@ -39,8 +39,6 @@ public:
     virtual std::string CurrentDirectory() = 0;
     /// Makes dir the process's current directory; false when the system refuses.
     virtual bool SetCurrentDirectory(const std::string& dir) = 0;
-    /// True when path names an existing file that is not a folder.
-    virtual bool FileExists(const std::string& path) = 0;
 };
 
 }  // namespace cvr30

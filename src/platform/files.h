@@ -26,9 +26,6 @@ FileKind KindOf(const std::string& path);
 /// True when path names an existing regular file: not a folder, a FIFO or a device.
 bool IsRegularFile(const std::string& path);
 
-/// The size of the regular file at path; nothing when there is none.
-std::optional<std::uint64_t> RegularFileSize(const std::string& path);
-
 /// True when both paths name the same existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
 

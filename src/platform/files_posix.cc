@@ -66,14 +66,6 @@ FileKind KindOf(const std::string& path) {
     return S_ISDIR(info.st_mode) ? FileKind::Folder : FileKind::Other;
 }
 
-std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 bool IsSameFile(const std::string& a, const std::string& b) {
     struct stat infoA {};
     struct stat infoB {};

@@ -111,14 +111,6 @@ FileKind KindOf(const std::string& path) {
     return Examine(path).kind;
 }
 
-std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
-    const FileFacts facts = Examine(path);
-    if (facts.kind != FileKind::Regular) {
-        return std::nullopt;
-    }
-    return facts.size;
-}
-
 bool IsSameFile(const std::string& a, const std::string& b) {
     // The C run-time's st_ino is always 0 here; the volume and the file's index say it.
     const FileFacts factsA = Examine(a);

@@ -50,9 +50,6 @@ inline constexpr int ExitUnknown = -1;
 /// Collects the child's status if it has ended; nothing while it still runs.
 std::optional<int> PollExit(ChildProcess child);
 
-/// Blocks until the child has ended and collects its status.
-int WaitForExit(ChildProcess child);
-
 /// Blocks until the child has ended and collects its status, unless a stop signal arrives first
 /// (InstallStopSignals, also one that arrived before the call): the child is then asked to end
 /// (SIGTERM; SIGKILL when it has not ended after a short grace), it is collected, and nothing is

@@ -133,10 +133,6 @@ std::optional<int> PollExit(ChildProcess child) {
     return Reap(child, WNOHANG);
 }
 
-int WaitForExit(ChildProcess child) {
-    return *Reap(child, 0);
-}
-
 std::optional<int> WaitForExitUnlessStopped(ChildProcess child) {
     sigset_t wake;
     sigemptyset(&wake);

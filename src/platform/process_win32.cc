@@ -234,10 +234,6 @@ std::optional<int> PollExit(ChildProcess child) {
     return Collect(child, 0);
 }
 
-int WaitForExit(ChildProcess child) {
-    return Collect(child, INFINITE).value_or(ExitUnknown);
-}
-
 std::optional<int> WaitForExitUnlessStopped(ChildProcess child) {
     // The console's stop events are noted on a thread of their own (signals_win32.cc), so the
     // wait looks at the note between short waits on the child.

@@ -130,14 +130,6 @@ TEST(ValueUpToTest, TakesTheCharactersBeforeTheFirstTerminator) {
     }
 }
 
-TEST(SecondOccurrencePosTest, GivesThePositionOfTheSecondOccurrenceOrOne) {
-    EXPECT_EQ(SecondOccurrencePos("a b c", ' '), 4);
-    EXPECT_EQ(SecondOccurrencePos("a b", ' '), 1);
-    EXPECT_EQ(SecondOccurrencePos("abc", ' '), 1);
-    EXPECT_EQ(SecondOccurrencePos("  x", ' '), 2);
-    EXPECT_EQ(SecondOccurrencePos("", ' '), 1);
-}
-
 }  // namespace
 }  // namespace cvr30
 

@@ -40,22 +40,6 @@ TEST(TextTest, SubClampsItsRange) {
     EXPECT_EQ(Sub("a\0b"s, 2, 2), "\0b"s);
 }
 
-TEST(TextTest, RemoveIgnoresPositionsOutsideTheText) {
-    struct Case {
-        long index, count;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {2, 2, "adef"},   {1, 1, "bcdef"},   {5, 10, "abcd"},
-        {0, 2, "abcdef"}, {-1, 2, "abcdef"}, {7, 1, "abcdef"},
-    };
-    for (const Case& c : cases) {
-        std::string text = "abcdef";
-        Remove(text, c.index, c.count);
-        EXPECT_EQ(text, c.expected) << c.index << "," << c.count;
-    }
-}
-
 TEST(TextTest, StripRemovesBlanksAndControlCharacters) {
     EXPECT_EQ(StripLeading(" \t\0\r\nab c \n"s), "ab c \n");
     EXPECT_EQ(StripTrailing(" ab c\t\0\r\n"s), " ab c");

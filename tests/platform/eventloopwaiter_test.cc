@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "support/testutil.h"
+
 namespace cvr30 {
 namespace {
 
@@ -56,7 +58,7 @@ TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndLeavesTheChildRunnin
     EXPECT_EQ(result, std::nullopt);
     EXPECT_EQ(PollExit(child), std::nullopt) << "the child must still run";
     ::kill(static_cast<pid_t>(child.id), SIGKILL);
-    EXPECT_EQ(WaitForExit(child), 128 + SIGKILL);
+    EXPECT_EQ(test::WaitForExit(child), 128 + SIGKILL);
 }
 
 }  // namespace

@@ -31,9 +31,6 @@ TEST(KindOfTest, WhatStandsAtAPath) {
         EXPECT_EQ(KindOf(path), kind) << path;
         EXPECT_EQ(IsRegularFile(path), kind == FileKind::Regular) << path;
     }
-    EXPECT_EQ(RegularFileSize(dir / "file"), 1u);
-    EXPECT_EQ(RegularFileSize(dir / "fifo"), std::nullopt);
-    EXPECT_EQ(RegularFileSize(dir / "missing"), std::nullopt);
 }
 
 TEST(CreateUniqueFileTest, NewFilesAreRegularAndPrivate) {

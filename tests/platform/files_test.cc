@@ -35,8 +35,9 @@ TEST(CreateUniqueFileTest, NewEmptyFileEachTime) {
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_EQ(first->size(), (dir / "cfgtxtfile.").size() + 6);
-    EXPECT_EQ(RegularFileSize(*first), 0u);
-    EXPECT_EQ(RegularFileSize(*second), 0u);
+    EXPECT_EQ(KindOf(*first), FileKind::Regular);
+    EXPECT_EQ(ReadFile(*first), "");
+    EXPECT_EQ(ReadFile(*second), "");
 
     EXPECT_EQ(CreateUniqueFile(JoinPath(dir / "missing", "cfgtxtfile.")), std::nullopt);
 }

@@ -53,9 +53,6 @@ TEST(KindOfTest, WhatStandsAtAPath) {
         EXPECT_EQ(KindOf(path), kind) << path;
         EXPECT_EQ(IsRegularFile(path), kind == FileKind::Regular) << path;
     }
-    EXPECT_EQ(RegularFileSize(dir / "file"), 1u);
-    EXPECT_EQ(RegularFileSize("NUL"), std::nullopt);
-    EXPECT_EQ(RegularFileSize(dir / "folder"), std::nullopt);
 }
 
 // The C run-time's stat gives every file the inode number 0, so a test of the numbers alone
@@ -88,7 +85,7 @@ TEST(Utf8PathsTest, EveryCharacterReachesTheSystem) {
     WriteFile(*unique, "bytes");
     ASSERT_TRUE(RenameFile(*unique, JoinPath(folder, "\xc3\xa9t\xc3\xa9")));  // été
     EXPECT_EQ(FileNames(folder), std::vector<std::string>{"\xc3\xa9t\xc3\xa9"});
-    EXPECT_EQ(RegularFileSize(JoinPath(folder, "\xc3\xa9t\xc3\xa9")), 5u);
+    EXPECT_EQ(ReadFile(JoinPath(folder, "\xc3\xa9t\xc3\xa9")), "bytes");
     EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"\xc3\x9c"
                                                               "bergabe \xe2\x82\xac \xe6\x97\xa5"});
     ASSERT_TRUE(SetCurrentDirectory(folder));

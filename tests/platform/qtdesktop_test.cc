@@ -337,14 +337,9 @@ TEST_F(OpenDialogTest, StandsCentredWithAThirdOfTheFreeHeightAbove) {
     EXPECT_NEAR(2 * (frame.top() - free.top()), free.bottom() - frame.bottom(), 3);
 }
 
-TEST_F(OpenDialogTest, FileSystemQueries) {
-    EXPECT_TRUE(desktop_.FileExists(folder_ + "/cfgtxtfile"));
-    EXPECT_FALSE(desktop_.FileExists(folder_ + "/sub"));  // a folder is no file
-    EXPECT_FALSE(desktop_.FileExists(folder_ + "/missing"));
-
+TEST_F(OpenDialogTest, CurrentDirectoryMovesOnlyIntoAFolderThatExists) {
     ASSERT_TRUE(desktop_.SetCurrentDirectory(folder_ + "/sub"));
     EXPECT_EQ(desktop_.CurrentDirectory(), folder_ + "/sub");
-    EXPECT_TRUE(desktop_.FileExists("../cfgtxtfile"));
     EXPECT_FALSE(desktop_.SetCurrentDirectory(folder_ + "/missing"));
     EXPECT_EQ(desktop_.CurrentDirectory(), folder_ + "/sub");
 }

@@ -82,10 +82,6 @@ public:
         }
         return cvr30::SetCurrentDirectory(dir);
     }
-    bool FileExists(const std::string& path) override {
-        const bool relative = !path.empty() && path[0] != '/';
-        return IsRegularFile(currentDir && relative ? *currentDir + "/" + path : path);
-    }
 
 private:
     void Show(const char* kind, const std::string& text) {

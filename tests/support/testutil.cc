@@ -1,9 +1,11 @@
 #include "support/testutil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -23,6 +25,15 @@ ProgramOutcome RunConverter(const std::vector<std::string>& arguments, const std
     std::vector<std::string> command = {CVR30CONVERT};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunProgram(command, dir);
+}
+
+int WaitForExit(ChildProcess child) {
+    for (;;) {
+        if (const std::optional<int> exitCode = PollExit(child)) {
+            return *exitCode;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string GeneratedConfig(int entries, const std::string& tag) {

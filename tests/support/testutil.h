@@ -12,6 +12,7 @@
 
 #include "conversion/conversion.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace cvr30::test {
 
@@ -44,6 +45,10 @@ ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::
 
 /// Runs the built cvr30convert with the arguments in the folder dir, as RunProgram does.
 ProgramOutcome RunConverter(const std::vector<std::string>& arguments, const std::string& dir);
+
+/// Waits until a child that SpawnProgram started has ended and gives its exit code as PollExit
+/// does (ExitUnknown for a process that is no child of this one).
+int WaitForExit(ChildProcess child);
 
 /// A program started by StartProgram, not yet waited for.
 struct StartedProgram {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "support/testutil.h"
 
 namespace cvr30::test {
 

@@ -216,8 +216,4 @@ bool QtDesktop::SetCurrentDirectory(const std::string& dir) {
     return cvr30::SetCurrentDirectory(dir);
 }
 
-bool QtDesktop::FileExists(const std::string& path) {
-    return IsRegularFile(path);
-}
-
 }  // namespace cvr30

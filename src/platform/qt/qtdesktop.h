@@ -38,7 +38,6 @@ public:
 
     std::string CurrentDirectory() override;
     bool SetCurrentDirectory(const std::string& dir) override;
-    bool FileExists(const std::string& path) override;
 
 private:
     std::string applicationTitle_;
