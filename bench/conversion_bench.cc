@@ -42,24 +42,11 @@ class SilentView : public cvr30::ConversionView {
 public:
     void SetStatusCaption(const std::string&) override {}
     void AddLogLine(const std::string&) override {}
-    void SetProgressMax(int n) override { max_ = n; }
-    int GetProgressMax() const override { return max_; }
+    void SetProgressMax(int) override {}
     void SetProgressStep(int) override {}
     void ResetProgress() override {}
     void StepProgress() override {}
     void ShowWarning(const std::string&, const std::string&) override {}
-    void ReportFinding(const cvr30::Finding& finding) override {
-        if (findings_++ == 0) {
-            std::fprintf(stderr, "cvr30_bench_conversion: the input has findings, first: %s\n",
-                         finding.Text().c_str());
-        }
-    }
-
-    long Findings() const { return findings_; }
-
-private:
-    int max_ = 0;
-    long findings_ = 0;
 };
 
 [[noreturn]] void SystemFailure(const std::string& what) {
@@ -158,10 +145,12 @@ void WriteConfigFile(const fs::path& path, int entries) {
 // Converts input; the generated phonebook is clean, so a finding means the check went wrong.
 void Convert(const fs::path& input, const fs::path& outputFolder) {
     SilentView view;
-    cvr30::ConvertConfigFile(input.string(), outputFolder.string(), view);
-    if (view.Findings() != 0) {
-        throw std::runtime_error("the check found " + std::to_string(view.Findings()) +
-                                 " things in a clean phonebook");
+    cvr30::ConversionSummary summary;
+    cvr30::ConvertConfigFile(input.string(), outputFolder.string(), view, summary);
+    if (!summary.findings.empty()) {
+        throw std::runtime_error(
+            "the check found " + std::to_string(summary.findings.size()) +
+            " things in a clean phonebook, first: " + summary.findings.front().Text());
     }
 }
 

@@ -28,9 +28,7 @@ public:
         if (n < 0) {
             Fail("negative progress maximum");
         }
-        max_ = n;
     }
-    int GetProgressMax() const override { return max_; }
     void SetProgressStep(int) override {}
     void ResetProgress() override {}
     void StepProgress() override { ++steps_; }
@@ -44,7 +42,6 @@ public:
     }
 
 private:
-    int max_ = 0;
     int steps_ = 0;
 };
 
@@ -80,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SilentView view;
     try {
-        const cvr30::ConversionSummary summary =
-            cvr30::ConvertConfigFile(input.string(), WorkFolder().string(), view);
+        cvr30::ConversionSummary summary;
+        cvr30::ConvertConfigFile(input.string(), WorkFolder().string(), view, summary);
         if (!summary.converted) {
             SilentView::Fail("an existing input file was not converted");
         }

@@ -21,18 +21,6 @@ ConsoleView::~ConsoleView() {
     FinishProgress();
 }
 
-std::string_view ConsoleView::LogLineText(const std::string& text) {
-    std::string_view line(text);
-    line = line.substr(0, line.find('\0'));
-    if (!line.empty() && line.back() == '\n') {
-        line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-    }
-    return line;
-}
-
 void ConsoleView::CheckStop() const {
     if (StopSignalReceived() != 0) {
         throw RunInterrupted();
@@ -76,12 +64,11 @@ void ConsoleView::AddLogLine(const std::string& text) {
         std::fputs("\r\033[K", err_);  // the log line takes the bar's place on the screen
         std::fflush(err_);
     }
-    const std::string_view line = LogLineText(text);
     if (visibleControls_) {
-        const std::string shown = VisibleText(line);
+        const std::string shown = VisibleText(text);
         std::fwrite(shown.data(), 1, shown.size(), out_);
     } else {
-        std::fwrite(line.data(), 1, line.size(), out_);  // byte for byte into a file or pipe
+        std::fwrite(text.data(), 1, text.size(), out_);  // byte for byte into a file or pipe
     }
     std::fputc('\n', out_);
     if (std::ferror(out_)) {

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "conversion/conversion.h"
 #include "conversion/progress.h"
@@ -27,22 +26,13 @@ public:
     void AddLogLine(const std::string& text) override;
     bool ShowsPhonebookLines() const override { return verbose_; }
     void SetProgressMax(int n) override;
-    int GetProgressMax() const override { return progress_.Max(); }
     void SetProgressStep(int n) override { progress_.SetStep(n); }
     void ResetProgress() override { progress_.Reset(); }
     void StepProgress() override;
     void ShowWarning(const std::string& text, const std::string& detail) override;
-    void ReportFinding(const Finding& finding) override { findings_.push_back(finding.Text()); }
-
-    /// The findings of the run, as lines, in the order they came.
-    const std::vector<std::string>& Findings() const { return findings_; }
 
     /// Ends the progress bar's line, if one was drawn.
     void FinishProgress();
-
-    /// A log text as a terminal line: cut before its first NUL byte, one trailing line end
-    /// (LF or CR LF) removed.
-    static std::string_view LogLineText(const std::string& text);
 
     /// The text with every byte that a terminal would take as a command written the way
     /// `cat -v` writes it: ^X for a control byte other than tab and line feed, ^? for 127, and
@@ -63,7 +53,6 @@ private:
     std::string caption_;
     Progress progress_;
     int drawnPercent_ = -1;
-    std::vector<std::string> findings_;
 };
 
 }  // namespace cvr30

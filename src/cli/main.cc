@@ -95,10 +95,11 @@ int Fail(const std::string& message) {
 // The check's findings, one line each. A finding quotes values of the file; on a terminal their
 // bytes of 128 and above are shown visibly, as the log's are (the finding itself already shows
 // control bytes by their code).
-void PrintFindings(const std::vector<std::string>& findings) {
+void PrintFindings(const std::vector<cvr30::Finding>& findings) {
     const bool terminal = cvr30::IsTerminal(stderr);
-    for (const std::string& finding : findings) {
-        const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(finding) : finding;
+    for (const cvr30::Finding& finding : findings) {
+        const std::string text = finding.Text();
+        const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(text) : text;
         std::fprintf(stderr, "%s: check: %s\n", Program, shown.c_str());
     }
 }
@@ -202,26 +203,9 @@ private:
     std::string path_;
 };
 
-}  // namespace
-
-int main(int programArgc, char** programArgv) {
-    // Before anything is opened: a closed stdout or stderr must never become an output file.
-    cvr30::EnsureStandardStreams();
-    cvr30::IgnoreWriteSignals();
-    cvr30::InstallStopSignals();
-    // The texts of this program are bytes: what it writes reaches its streams unchanged on
-    // every system, and its arguments are UTF-8 like every path it hands to the file module.
-    cvr30::WriteStandardStreamsAsBytes();
-    std::vector<std::string> arguments = cvr30::ProgramArguments(programArgc, programArgv);
-    std::vector<char*> argumentPointers;
-    for (std::string& argument : arguments) {
-        argumentPointers.push_back(argument.data());
-    }
-    argumentPointers.push_back(nullptr);
-    const int argc = static_cast<int>(arguments.size());
-    char** argv = argumentPointers.data();
-
-    Options options;
+/// Reads the options and the operand into options. Returns the exit status when the program
+/// is to end at once (--help, --version, a usage error), nothing when it is to run.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":vo:h", LongOptions, nullptr)) != -1;) {
         switch (c) {
@@ -267,63 +251,68 @@ int main(int programArgc, char** programArgv) {
             options.outputDir = ".";
         }
     }
+    return std::nullopt;
+}
 
-    if (options.fetchAddress && !FetchIntoCurrentDirectory(*options.fetchAddress)) {
-        return 1;
+/// The message of a run that could not be started because FILE names no regular file.
+int NoFileToConvert(const Options& options, const std::string& input) {
+    switch (cvr30::KindOf(input)) {
+        case cvr30::FileKind::Missing:
+            return Fail(options.file + ": no such file");
+        case cvr30::FileKind::Folder:
+            return Fail(options.file + ": is a folder, not a file");
+        default:
+            return Fail(options.file + ": not a regular file");
     }
+}
 
+/// The end of a run that an error stopped: the error with its detail, then what the check saw
+/// up to the stop. A stop signal ends the program by that signal instead.
+int ReportError(const std::exception& error, const cvr30::ConversionSummary& summary) {
+    if (dynamic_cast<const cvr30::RunInterrupted*>(&error) != nullptr) {
+        // The run removed its new files, and the copy of standard input is gone; the earlier
+        // outputs are as they were.
+        std::fprintf(stderr, "%s: %s\n", Program, error.what());
+        cvr30::EndBySignal(cvr30::StopSignalReceived());
+    }
+    std::fflush(stdout);
+    const std::string& detail = cvr30::ErrorDetail(error);
+    const int status = Fail(detail.empty() ? std::string(error.what())
+                                           : std::string(error.what()) + " (" + detail + ")");
+    PrintFindings(summary.findings);
+    return status;
+}
+
+/// Converts the file of the options (standard input for "-") and reports the run.
+int Run(const Options& options) {
     // A progress bar only where a person watches stderr; the file's texts shown with their
     // control bytes visible where a person reads stdout.
     const bool showProgress = cvr30::TerminalDrawsProgress(stderr);
     const bool outIsTerminal = cvr30::IsTerminal(stdout);
     cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress,
                             showProgress && outIsTerminal, outIsTerminal);
+    cvr30::ConversionSummary summary;
     try {
         std::optional<StdinCopy> stdinCopy;
         if (options.file == "-") {
             stdinCopy.emplace();
         }
         const std::string& input = stdinCopy ? stdinCopy->Path() : options.file;
-        const cvr30::ConversionSummary summary =
-            cvr30::ConvertConfigFile(input, options.outputDir, view);
+        cvr30::ConvertConfigFile(input, options.outputDir, view, summary);
         view.FinishProgress();
         if (!summary.converted) {
-            switch (cvr30::KindOf(input)) {
-                case cvr30::FileKind::Missing:
-                    return Fail(options.file + ": no such file");
-                case cvr30::FileKind::Folder:
-                    return Fail(options.file + ": is a folder, not a file");
-                default:
-                    return Fail(options.file + ": not a regular file");
-            }
+            return NoFileToConvert(options, input);
         }
-        const std::string model =
-            outIsTerminal ? cvr30::ConsoleView::VisibleText(summary.modelCode) : summary.modelCode;
-        std::printf(
-            "Model %s: %d administrator entries, %d ordinary entries; files written to %s; %s\n",
-            model.c_str(), summary.adminEntries, summary.ordinaryEntries, options.outputDir.c_str(),
-            Counted(view.Findings().size(), "finding", "findings").c_str());
-    } catch (const cvr30::RunInterrupted& interrupted) {
-        // The run removed its new files, and the copy of standard input is gone; the earlier
-        // outputs are as they were.
-        view.FinishProgress();
-        std::fprintf(stderr, "%s: %s\n", Program, interrupted.what());
-        cvr30::EndBySignal(cvr30::StopSignalReceived());
-    } catch (const cvr30::IoError& error) {
-        view.FinishProgress();
-        std::fflush(stdout);
-        const int status =
-            Fail(error.detail().empty() ? std::string(error.what())
-                                        : std::string(error.what()) + " (" + error.detail() + ")");
-        PrintFindings(view.Findings());  // what the check saw up to the stop
-        return status;
     } catch (const std::exception& error) {
         view.FinishProgress();
-        std::fflush(stdout);
-        const int status = Fail(error.what());
-        PrintFindings(view.Findings());  // what the check saw up to the stop
-        return status;
+        return ReportError(error, summary);
     }
+    const std::string model =
+        outIsTerminal ? cvr30::ConsoleView::VisibleText(summary.modelCode) : summary.modelCode;
+    std::printf(
+        "Model %s: %ld administrator entries, %ld ordinary entries; files written to %s; %s\n",
+        model.c_str(), summary.adminEntries, summary.ordinaryEntries, options.outputDir.c_str(),
+        Counted(summary.findings.size(), "finding", "findings").c_str());
     const bool written = std::fflush(stdout) == 0;
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);  // arrived after the files were in place
@@ -331,6 +320,34 @@ int main(int programArgc, char** programArgv) {
     if (!written) {
         return Fail("cannot write to standard output");
     }
-    PrintFindings(view.Findings());
-    return options.strict && !view.Findings().empty() ? FindingsStatus : 0;
+    PrintFindings(summary.findings);
+    return options.strict && !summary.findings.empty() ? FindingsStatus : 0;
+}
+
+}  // namespace
+
+int main(int programArgc, char** programArgv) {
+    // Before anything is opened: a closed stdout or stderr must never become an output file.
+    cvr30::EnsureStandardStreams();
+    cvr30::IgnoreWriteSignals();
+    cvr30::InstallStopSignals();
+    // The texts of this program are bytes: what it writes reaches its streams unchanged on
+    // every system, and its arguments are UTF-8 like every path it hands to the file module.
+    cvr30::WriteStandardStreamsAsBytes();
+    std::vector<std::string> arguments = cvr30::ProgramArguments(programArgc, programArgv);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments) {
+        argumentPointers.push_back(argument.data());
+    }
+    argumentPointers.push_back(nullptr);
+
+    Options options;
+    if (const std::optional<int> status =
+            ParseOptions(static_cast<int>(arguments.size()), argumentPointers.data(), options)) {
+        return *status;
+    }
+    if (options.fetchAddress && !FetchIntoCurrentDirectory(*options.fetchAddress)) {
+        return 1;
+    }
+    return Run(options);
 }

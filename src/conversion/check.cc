@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "conversion/configfile.h"
 #include "conversion/linescan.h"
 #include "conversion/text.h"
 
@@ -14,8 +15,6 @@ namespace {
 // As views, so that no entry measures them again.
 constexpr std::string_view AttributeNames[AttributeCount] = {
     "name", "phonenumber", "emailaddress", "userid", "password", "security", "phoneextension"};
-
-constexpr const char* PasswordMask = "********";
 
 // A field as the import reads it: the value stripped, and EmptyValue standing for nothing.
 std::string_view WrittenText(const Value& value) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <vector>
 
 #include "conversion/check.h"
 #include "conversion/linescan.h"
@@ -14,21 +13,7 @@ namespace cvr30 {
 
 namespace {
 
-// Keys are found as plain substrings anywhere in a line, by their first occurrence.
-constexpr std::string_view ModelKey = "model=\"";
-constexpr std::string_view PhonebookKey = "cmd=\"phonebook\"";
-constexpr std::string_view CountKey = "nentries=";
-constexpr std::string_view EndKey = "@End=\"phonebook\"";
-constexpr std::string_view NameKey = "name=\"";
-constexpr std::string_view PhonenumberKey = "phonenumber=\"";
-constexpr std::string_view EmailaddressKey = "emailaddress=\"";
-constexpr std::string_view UseridKey = "userid=\"";
-constexpr std::string_view PasswordKey = "password=\"";
-constexpr std::string_view SecurityKey = "security=";
-constexpr std::string_view PhoneextensionKey = "phoneextension=\"";
-
 constexpr long LineLength = static_cast<long>(LineBufferSize);
-constexpr const char* PasswordMask = "********";
 
 int AdminCountForModel(std::string_view modelCode) {
     static constexpr std::pair<std::string_view, int> Models[] = {
@@ -54,28 +39,6 @@ Value ScannedValue(std::string_view text) {
 // the line's 255th character.
 Value QuotedValue(std::string_view line, long start) {
     return ScannedValue(Sub(line, start, LineLength - start));
-}
-
-// The copy of a line that goes to the log: every password value, from its key up to the next
-// double quote (or the line's first NUL byte), is replaced by eight asterisks. passwordPos is
-// the position of the first password key, 0 when there is none: the line itself then goes.
-const std::string& MaskPasswords(const std::string& line, std::size_t passwordPos,
-                                 std::string& logged) {
-    if (passwordPos == 0) {
-        return line;
-    }
-    logged.assign(line);
-    for (std::size_t from = passwordPos - 1; from != std::string::npos;
-         from = logged.find(PasswordKey, from)) {
-        const std::size_t valueStart = from + PasswordKey.size();
-        std::size_t valueEnd = logged.find('"', valueStart);
-        if (valueEnd == std::string::npos) {
-            valueEnd = std::min(logged.find('\0', valueStart), logged.size());
-        }
-        logged.replace(valueStart, valueEnd - valueStart, PasswordMask);
-        from = valueStart + 8;
-    }
-    return logged;
 }
 
 // The value that starts at position start of the line, as it stands there: up to its closing
@@ -145,17 +108,163 @@ void ScanQuotedValue(std::string_view line, std::string_view stored, long start,
     value = QuotedValue(line, start);  // runs on through the line end
 }
 
-// Hands the findings to the view and forgets them.
-void Report(std::vector<Finding>& findings, ConversionView& view) {
-    for (const Finding& finding : findings) {
-        view.ReportFinding(finding);
-    }
-    findings.clear();
+// The key of each attribute and the field it fills, in the order of Attribute; the body's
+// KeyFinder looks for these keys and then for the end key, so a key's index in the finder's
+// results is its attribute's.
+struct AttributeKey {
+    std::string_view key;
+    Value EntryFields::*field;
+};
+constexpr AttributeKey Attributes[AttributeCount] = {
+    {NameKey, &EntryFields::name},
+    {PhonenumberKey, &EntryFields::phonenumber},
+    {EmailaddressKey, &EntryFields::emailaddress},
+    {UseridKey, &EntryFields::userid},
+    {PasswordKey, &EntryFields::password},
+    {SecurityKey, &EntryFields::security},
+    {PhoneextensionKey, &EntryFields::phoneextension},
+};
+constexpr std::size_t EndAt = AttributeCount;
+
+constexpr std::size_t Index(Attribute attribute) {
+    return static_cast<std::size_t>(attribute);
 }
 
-std::string LineTooLongMessage(long lineNumber) {
-    return "Line " + FormatCount(lineNumber) +
-           " of the configuration file is longer than 255 bytes";
+// The attributes whose value is a quoted text, scanned alike.
+constexpr Attribute QuotedAttributes[] = {Attribute::Name, Attribute::Phonenumber,
+                                          Attribute::Emailaddress, Attribute::Userid,
+                                          Attribute::Password};
+
+const KeyFinder& BodyKeys() {
+    static const KeyFinder keys{Attributes[0].key, Attributes[1].key, Attributes[2].key,
+                                Attributes[3].key, Attributes[4].key, Attributes[5].key,
+                                Attributes[6].key, PhonebookEndKey};
+    return keys;
+}
+
+// The line as the log shows it: the stored bytes up to the first NUL byte, without the line
+// end, every password value (from its key up to the next double quote, or to the end of the
+// line) replaced by the mask. hasPassword: the line holds the password key somewhere.
+const std::string& LogText(std::string_view stored, bool hasPassword, std::string& logged) {
+    std::string_view line = stored.substr(0, stored.find('\0'));
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+    }
+    logged.assign(line);
+    if (!hasPassword) {
+        return logged;
+    }
+    for (std::size_t from = logged.find(PasswordKey); from != std::string::npos;
+         from = logged.find(PasswordKey, from)) {
+        const std::size_t valueStart = from + PasswordKey.size();
+        const std::size_t valueEnd = std::min(logged.find('"', valueStart), logged.size());
+        logged.replace(valueStart, valueEnd - valueStart, PasswordMask);
+        from = valueStart + PasswordMask.size();
+    }
+    return logged;
+}
+
+// The phonebook body: assembles the entries from the attribute values of its lines, writes each
+// completed entry and has the check look at it. Every entry starts from empty values, so that
+// nothing of one entry reaches the next.
+class PhonebookBody {
+public:
+    PhonebookBody(OutputFiles& output, ConversionView& view, ConversionSummary& summary,
+                  long announced)
+        : output_(output),
+          view_(view),
+          summary_(summary),
+          check_(announced),
+          showsLines_(view.ShowsPhonebookLines()) {}
+
+    /// Converts one body line: line is the whole 255-character line text, stored the bytes
+    /// read for it. True when it is the end line.
+    bool ConvertLine(std::string_view line, std::string_view stored);
+
+    /// Adds the check's finding on the announced count, at the end or at a stop.
+    void CheckCount(long announced) { check_.CheckCount(announced, summary_.findings); }
+
+private:
+    void ScanPhoneextension(std::string_view line, std::string_view stored, long start);
+    void WriteEntry();
+
+    OutputFiles& output_;
+    ConversionView& view_;
+    ConversionSummary& summary_;
+    Check check_;
+    const bool showsLines_;
+    EntryFields entry_;
+    ValueScan scans_[AttributeCount];
+    std::array<std::size_t, KeyFinder::MaxKeys> at_{};  // the keys' positions in this line
+    std::string logged_;
+};
+
+bool PhonebookBody::ConvertLine(std::string_view line, std::string_view stored) {
+    // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key holds);
+    // values are cut from the whole 255-character line.
+    BodyKeys().FindAll(stored, at_);
+    if (showsLines_) {
+        view_.AddLogLine(LogText(stored, at_[Index(Attribute::Password)] != 0, logged_));
+    }
+    // A value starts at its key's position plus the key's length.
+    const auto valueStart = [this](Attribute attribute) {
+        return static_cast<long>(at_[Index(attribute)] + Attributes[Index(attribute)].key.size());
+    };
+    for (const Attribute attribute : QuotedAttributes) {
+        if (at_[Index(attribute)] != 0) {
+            ScanQuotedValue(line, stored, valueStart(attribute),
+                            entry_.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
+        }
+    }
+    if (at_[Index(Attribute::Security)] != 0) {
+        entry_.security = Sub(line, valueStart(Attribute::Security), 1);
+        scans_[Index(Attribute::Security)].present = true;
+    }
+    if (at_[Index(Attribute::Phoneextension)] != 0) {
+        ScanPhoneextension(line, stored, valueStart(Attribute::Phoneextension));
+        WriteEntry();  // the line with phoneextension completes the entry
+    }
+    return at_[EndAt] != 0;
+}
+
+// A phone extension that does not begin with a digit becomes "0000"; otherwise it is scanned as
+// a quoted value, except that an empty scan stays empty.
+void PhonebookBody::ScanPhoneextension(std::string_view line, std::string_view stored, long start) {
+    const std::string_view first = Sub(line, start, 1);
+    ValueScan& scan = scans_[Index(Attribute::Phoneextension)];
+    if (first.empty() || first[0] < '0' || first[0] > '9') {
+        entry_.phoneextension = "0000";
+        scan.Clear();
+        scan.present = scan.replaced = true;
+        scan.read.assign(RawValueAt(stored, start).text);
+        return;
+    }
+    char kept[LineBufferSize];
+    std::string_view clean;
+    if (ScanClosedValue(stored, start, kept, clean, scan)) {
+        entry_.phoneextension.Assign(clean);
+        return;
+    }
+    char scanned[LineBufferSize];
+    const std::string_view text = Sub(line, start, LineLength - start);
+    entry_.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
+    const std::string_view raw = RawValueAt(stored, start).text;
+    NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
+}
+
+void PhonebookBody::WriteEntry() {
+    const bool admin = output_.AdminEntriesLeft > 0;
+    ++(admin ? summary_.adminEntries : summary_.ordinaryEntries);
+    output_.WriteEntry(entry_);
+    check_.CheckEntry(entry_, scans_, admin, summary_.findings);
+    view_.StepProgress();
+    entry_.Clear();
+    for (ValueScan& scan : scans_) {
+        scan.Clear();
+    }
 }
 
 // Reads a line of the header or the phonebook search; there, an overlong line or the end of
@@ -165,7 +274,8 @@ void ReadLineBeforePhonebook(LineReader& reader) {
         case LineReader::Status::Ok:
             return;
         case LineReader::Status::TooLong:
-            throw ConversionError(LineTooLongMessage(reader.LineNumber()));
+            throw ConversionError("Line " + FormatCount(reader.LineNumber()) +
+                                  " of the configuration file is longer than 255 bytes");
         case LineReader::Status::EndOfFile:
             throw ConversionError(reader.LineNumber() == 1
                                       ? "The configuration file ends before its first line ends"
@@ -174,17 +284,67 @@ void ReadLineBeforePhonebook(LineReader& reader) {
     }
 }
 
+// Header: the model code from the first line, which decides how many leading entries are
+// administrator accounts.
+std::string ReadModelCode(LineReader& reader) {
+    ReadLineBeforePhonebook(reader);
+    const std::string header = FilterPrintable(reader.Line());
+    return std::string(Sub(header, static_cast<long>(Find(ModelKey, header) + ModelKey.size()), 5));
+}
+
+// Phonebook search, from the second line on; the phonebook's line is then the reader's line.
+void FindPhonebook(LineReader& reader) {
+    do {
+        ReadLineBeforePhonebook(reader);
+    } while (Find(PhonebookKey, reader.Line()) == 0);
+}
+
+// Count: the number after the count key, read from at most five characters. It only drives the
+// log line and the progress bar.
+long ReadCount(std::string_view phonebookLine) {
+    const long at = static_cast<long>(Find(CountKey, phonebookLine));
+    return ParseCount(Sub(phonebookLine, at + static_cast<long>(CountKey.size()), 5));
+}
+
 // Header, phonebook search, count and body of a run whose files are open.
 void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view,
-                     ConversionSummary& summary);
+                     ConversionSummary& summary) {
+    LineReader reader(input);
+    summary.modelCode = ReadModelCode(reader);
+    view.SetStatusCaption(summary.modelCode);
+    output.AdminEntriesLeft = AdminCountForModel(summary.modelCode);
+
+    FindPhonebook(reader);
+    const long count = ReadCount(reader.Line());
+    view.AddLogLine("Total Records To Process: " + FormatCount(count));
+    view.SetProgressMax(static_cast<int>(std::clamp<long>(count, 0, INT_MAX)));
+    view.SetProgressStep(1);
+
+    PhonebookBody body(output, view, summary, count);
+    for (bool endSeen = false; !endSeen;) {
+        const LineReader::Status status = reader.ReadConfigLine();
+        if (status != LineReader::Status::Ok) {
+            // Say how much of the phonebook made it before the line that cannot be read.
+            body.CheckCount(count);
+            throw ConversionError(
+                "Range check error",
+                status == LineReader::Status::TooLong
+                    ? "line " + FormatCount(reader.LineNumber()) + " is longer than 255 characters"
+                    : "the file ends before the phonebook's end line");
+        }
+        endSeen = body.ConvertLine(reader.Line(), reader.Stored());
+    }
+    body.CheckCount(count);
+    view.AddLogLine("At this line, we have processed all users records");
+}
 
 }  // namespace
 
-ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
-                                    ConversionView& view) {
-    ConversionSummary summary;
+void ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
+                       ConversionView& view, ConversionSummary& summary) {
+    summary = ConversionSummary();
     if (!IsRegularFile(inputFileName)) {
-        return summary;
+        return;
     }
     // Creating the outputs empties them: never let that destroy the file to convert.
     for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
@@ -212,143 +372,6 @@ ConversionSummary ConvertConfigFile(const std::string& inputFileName, const std:
     input.Close();
     output.CloseOutputFiles();
     summary.converted = true;
-    return summary;
 }
-
-namespace {
-
-void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view,
-                     ConversionSummary& summary) {
-    LineReader reader(input);
-
-    // Header: the model code decides how many leading entries are administrator accounts.
-    ReadLineBeforePhonebook(reader);
-    const std::string header = FilterPrintable(reader.Line());
-    summary.modelCode = Sub(header, static_cast<long>(Find(ModelKey, header)) + 7, 5);
-    view.SetStatusCaption(summary.modelCode);
-    output.AdminEntriesLeft = AdminCountForModel(summary.modelCode);
-
-    // Phonebook search, from the second line on.
-    do {
-        ReadLineBeforePhonebook(reader);
-    } while (Find(PhonebookKey, reader.Line()) == 0);
-
-    // Count: it only drives the log line and the progress bar.
-    const long countPos = static_cast<long>(Find(CountKey, reader.Line()));
-    const long count = ParseCount(Sub(reader.Line(), countPos + 9, 5));
-    view.AddLogLine("Total Records To Process: " + FormatCount(count));
-    view.SetProgressMax(static_cast<int>(std::clamp<long>(count, 0, INT_MAX)));
-    view.SetProgressStep(1);
-
-    // Body: attribute values are collected until the line that holds phoneextension; every
-    // entry starts from empty values, so that nothing of one entry reaches the next.
-    // Body keys by their index in bodyKeys.
-    enum {
-        EndAt,
-        NameAt,
-        PhonenumberAt,
-        EmailaddressAt,
-        UseridAt,
-        PasswordAt,
-        SecurityAt,
-        PhoneextensionAt
-    };
-    static const KeyFinder bodyKeys{EndKey,    NameKey,     PhonenumberKey, EmailaddressKey,
-                                    UseridKey, PasswordKey, SecurityKey,    PhoneextensionKey};
-    std::array<std::size_t, KeyFinder::MaxKeys> at{};
-    EntryFields entry;
-    ValueScan scans[AttributeCount];
-    Check check(count);
-    std::vector<Finding> findings;
-    std::string logged;
-    const bool showsLines = view.ShowsPhonebookLines();
-    for (bool endSeen = false; !endSeen;) {
-        if (reader.ReadConfigLine() != LineReader::Status::Ok) {
-            // A body line too long, or a file cut short before its end line: say how much of the
-            // phonebook made it.
-            check.CheckCount(count, findings);
-            Report(findings, view);
-            throw ConversionError("Range check error");
-        }
-        // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key
-        // holds); values are cut from the whole 255-character line.
-        const std::string_view line = reader.Line();
-        const std::string_view stored = reader.Stored();
-        bodyKeys.FindAll(stored, at);
-        endSeen = at[EndAt] != 0;
-        if (showsLines) {
-            view.AddLogLine(MaskPasswords(reader.LineText(), at[PasswordAt], logged));
-        }
-
-        // A quoted value starts at the key's position plus the key's length.
-        const auto quoted = [&](std::size_t keyAt, long keyLength, Value& value, Attribute which) {
-            ScanQuotedValue(line, stored, static_cast<long>(keyAt) + keyLength, value,
-                            scans[static_cast<int>(which)]);
-        };
-        if (at[NameAt] != 0) {
-            quoted(at[NameAt], 6, entry.name, Attribute::Name);
-        }
-        if (at[PhonenumberAt] != 0) {
-            quoted(at[PhonenumberAt], 13, entry.phonenumber, Attribute::Phonenumber);
-        }
-        if (at[EmailaddressAt] != 0) {
-            quoted(at[EmailaddressAt], 14, entry.emailaddress, Attribute::Emailaddress);
-        }
-        if (at[UseridAt] != 0) {
-            quoted(at[UseridAt], 8, entry.userid, Attribute::Userid);
-        }
-        if (at[PasswordAt] != 0) {
-            quoted(at[PasswordAt], 10, entry.password, Attribute::Password);
-        }
-        if (const long p = static_cast<long>(at[SecurityAt])) {
-            entry.security = Sub(line, p + 9, 1);
-            scans[static_cast<int>(Attribute::Security)].present = true;
-        }
-        bool entryComplete = false;
-        if (const long p = static_cast<long>(at[PhoneextensionAt])) {
-            const long s = p + 16;
-            const std::string_view first = Sub(line, s, 1);
-            ValueScan& scan = scans[static_cast<int>(Attribute::Phoneextension)];
-            if (first.empty() || first[0] < '0' || first[0] > '9') {
-                entry.phoneextension = "0000";
-                scan.Clear();
-                scan.present = scan.replaced = true;
-                scan.read.assign(RawValueAt(stored, s).text);
-            } else {
-                // An empty scan stays empty here: no EmptyValue for the extension.
-                char kept[LineBufferSize];
-                std::string_view clean;
-                if (ScanClosedValue(stored, s, kept, clean, scan)) {
-                    entry.phoneextension.Assign(clean);
-                } else {
-                    char scanned[LineBufferSize];
-                    const std::string_view text = Sub(line, s, LineLength - s);
-                    entry.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
-                    const std::string_view raw = RawValueAt(stored, s).text;
-                    NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
-                }
-            }
-            entryComplete = true;
-        }
-        if (entryComplete) {
-            const bool admin = output.AdminEntriesLeft > 0;
-            ++(admin ? summary.adminEntries : summary.ordinaryEntries);
-            output.WriteEntry(entry);
-            check.CheckEntry(entry, scans, admin, findings);
-            Report(findings, view);
-            view.StepProgress();
-            entry.Clear();
-            for (ValueScan& scan : scans) {
-                scan.Clear();
-            }
-        }
-    }
-    check.CheckCount(count, findings);
-    Report(findings, view);
-
-    view.AddLogLine("At this line, we have processed all users records");
-}
-
-}  // namespace
 
 }  // namespace cvr30

@@ -3,14 +3,12 @@
 #include <optional>
 #include <string_view>
 
-#include "conversion/conversion.h"
+#include "conversion/configfile.h"
 #include "platform/files.h"
 
 namespace cvr30 {
 
 namespace {
-
-constexpr std::string_view PhonebookEnd = "@End=\"phonebook\"";
 
 void Discard(const std::optional<std::string>& path) {
     if (path) {
@@ -18,11 +16,11 @@ void Discard(const std::optional<std::string>& path) {
     }
 }
 
-/// True when the regular file at path holds a line with PhonebookEnd that is ended by a line
+/// True when the regular file at path holds a line with PhonebookEndKey that is ended by a line
 /// feed: the phonebook arrived whole. The first line feed after the key ends the key's line,
 /// so it is enough that any line feed follows the key's first occurrence.
 bool HoldsPhonebookEnd(const std::string& path) {
-    constexpr std::size_t Overlap = PhonebookEnd.size() - 1;
+    constexpr std::size_t Overlap = PhonebookEndKey.size() - 1;
     bool keySeen = false;
     bool found = false;
     std::string carry;  // the last bytes before this block, for a key that a block's edge cuts
@@ -33,12 +31,12 @@ bool HoldsPhonebookEnd(const std::string& path) {
         std::size_t after = 0;  // where in this block the line feed may stand
         if (!keySeen) {
             const std::string edge = carry + std::string(block.substr(0, Overlap));
-            if (const std::size_t at = edge.find(PhonebookEnd); at != std::string::npos) {
+            if (const std::size_t at = edge.find(PhonebookEndKey); at != std::string::npos) {
                 keySeen = true;
-                after = at + PhonebookEnd.size() - carry.size();
-            } else if (const std::size_t in = block.find(PhonebookEnd); in != block.npos) {
+                after = at + PhonebookEndKey.size() - carry.size();
+            } else if (const std::size_t in = block.find(PhonebookEndKey); in != block.npos) {
                 keySeen = true;
-                after = in + PhonebookEnd.size();
+                after = in + PhonebookEndKey.size();
             }
             carry = block.size() >= Overlap ? std::string(block.substr(block.size() - Overlap))
                                             : (carry + std::string(block));

@@ -185,10 +185,10 @@ void TCVR30Conv::RunWindowCommand(const std::function<void()>& command) {
     RunMenuCommand(desktop_, [&] {
         try {
             command();
-        } catch (const IoError& error) {
-            // The box keeps the error's own text; the log says which file and what was done.
-            if (!error.detail().empty()) {
-                AddLogLine(std::string(error.what()) + " (" + error.detail() + ")");
+        } catch (const std::exception& error) {
+            // The box keeps the error's own text; the log says where and what was done.
+            if (const std::string& detail = ErrorDetail(error); !detail.empty()) {
+                AddLogLine(std::string(error.what()) + " (" + detail + ")");
             }
             FlushView();
             throw;
@@ -234,35 +234,34 @@ void TCVR30Conv::Connect1Click() {
 }
 
 void TCVR30Conv::ConvertInputFile() {
-    findings_.clear();
     ConversionSummary summary;
     try {
-        summary = ConvertConfigFile(state_.InputFileName, state_.StartDir, *this);
+        ConvertConfigFile(state_.InputFileName, state_.StartDir, *this, summary);
     } catch (...) {
-        LogFindings();  // what the check saw before the stop comes before the error box
+        LogFindings(summary.findings);  // what the check saw before the stop, before the box
         throw;
     }
     if (!summary.converted) {
         return;
     }
     AddLogLine(FilesWrittenLine + state_.StartDir);
-    const std::pair<const char*, int> files[] = {{AdminsFileName, summary.adminEntries},
-                                                 {UsersFileName, summary.ordinaryEntries},
-                                                 {RoutesFileName, summary.ordinaryEntries}};
+    const std::pair<const char*, long> files[] = {{AdminsFileName, summary.adminEntries},
+                                                  {UsersFileName, summary.ordinaryEntries},
+                                                  {RoutesFileName, summary.ordinaryEntries}};
     for (const auto& [name, entries] : files) {
         AddLogLine(std::string("  ") + name + ": " + std::to_string(entries) +
                    (entries == 1 ? " entry" : " entries"));
     }
-    if (findings_.empty()) {
+    if (summary.findings.empty()) {
         AddLogLine(NothingToCheckLine);
         return;
     }
-    LogFindings();
-    ShowWarning(CheckWarning(findings_), "");  // once the log shows the lines it speaks of
+    LogFindings(summary.findings);
+    ShowWarning(CheckWarning(summary.findings), "");  // once the log shows the lines it speaks of
 }
 
-void TCVR30Conv::LogFindings() {
-    for (const Finding& finding : findings_) {
+void TCVR30Conv::LogFindings(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) {
         AddLogLine(CheckLinePrefix + finding.Text());
     }
 }

@@ -83,12 +83,10 @@ public:
     void SetStatusCaption(const std::string& text) override;
     void AddLogLine(const std::string& text) override;
     void SetProgressMax(int n) override;
-    int GetProgressMax() const override { return progress_.Max(); }
     void SetProgressStep(int n) override { progress_.SetStep(n); }
     void ResetProgress() override;
     void StepProgress() override;
     void ShowWarning(const std::string& text, const std::string& detail) override;
-    void ReportFinding(const Finding& finding) override { findings_.push_back(finding); }
 
 public slots:
     void Exit1Click();
@@ -107,7 +105,7 @@ private:
     /// Converts InputFileName into StartDir, then logs where the files went and what the check
     /// found, and asks for a look at the entries it names.
     void ConvertInputFile();
-    void LogFindings();
+    void LogFindings(const std::vector<Finding>& findings);
 
     Desktop& desktop_;
     ApplicationState state_;
@@ -122,7 +120,6 @@ private:
     bool logAtLineStart_ = true;
 
     Progress progress_;
-    std::vector<Finding> findings_;  // of the run under way
     bool centred_ = false;
 };
 

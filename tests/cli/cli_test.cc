@@ -97,7 +97,8 @@ TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_EQ(stopped.out, "");
     EXPECT_EQ(stopped.err,
-              "cvr30convert: error: Range check error\n"
+              "cvr30convert: error: Range check error (the file ends before the phonebook's end "
+              "line)\n"
               "cvr30convert: check: the phonebook announces 3 entries but 2 were converted\n");
 }
 
@@ -178,7 +179,7 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
     const Case cases[] = {
         {"missing file", "", ".", "cfgtxtfile: no such file"},
         {"body overflow", "model=\"CV310\"\ncmd=\"phonebook\"\n" + std::string(300, 'x') + "\n",
-         ".", "error: Range check error\n"},
+         ".", "error: Range check error (line 3 is longer than 255 characters)\n"},
         {"missing output folder", SmallConfig.substr(0, 30), "gone",
          missing(UsersFileName) + missing(RoutesFileName) + missing(AdminsFileName) +
              "cvr30convert: error: I/O error 103 (" + JoinPath("gone", UsersFileName) +

@@ -49,7 +49,7 @@ protected:
         test::WriteFile(in_ / "cfgtxtfile", "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=" +
                                                 std::to_string(announced) + "\r\n" + body +
                                                 "@End=\"phonebook\"\r\n");
-        ConvertConfigFile(in_ / "cfgtxtfile", out_.path(), view_);
+        test::Convert(in_ / "cfgtxtfile", out_.path(), view_);
     }
 
     test::TempDir in_;
@@ -140,7 +140,7 @@ TEST_F(CheckTest, AFileCutShortSaysHowMuchWasConverted) {
     test::WriteFile(in_ / "cfgtxtfile", "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=12\r\n" +
                                             Person(1, "a") + Person(2, "b") + Person(3, "c") +
                                             "name=\"Person 4\" phonen");
-    EXPECT_THROW(ConvertConfigFile(in_ / "cfgtxtfile", out_.path(), view_), ConversionError);
+    EXPECT_THROW(test::Convert(in_ / "cfgtxtfile", out_.path(), view_), ConversionError);
     EXPECT_EQ(view_.FindingLines(),
               std::vector<std::string>{"the phonebook announces 12 entries but 3 were converted"});
 }
@@ -165,7 +165,7 @@ TEST_F(CheckTest, ControlBytesInAFindingAreShownByTheirCode) {
 }
 
 TEST_F(CheckTest, TheExampleFileHasNoFinding) {
-    const ConversionSummary summary = ConvertConfigFile(test::ExamplePath(), out_.path(), view_);
+    const ConversionSummary summary = test::Convert(test::ExamplePath(), out_.path(), view_);
     ASSERT_TRUE(summary.converted);
     EXPECT_EQ(view_.FindingLines(), std::vector<std::string>{});
 }

@@ -23,7 +23,7 @@ TEST_F(ConversionTest, AnInputHeldByAnotherProgramIsNotRead) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     try {
-        ConvertConfigFile(input_, out_.path(), view_);
+        test::Convert(input_, out_.path(), view_);
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 5);
@@ -43,7 +43,7 @@ TEST_F(ConversionTest, AnythingButARegularFileIsRefusedWithTheOutputsUntouched) 
     ASSERT_EQ(::mkdir((in_ / "folder").c_str(), 0700), 0);
     for (const std::string& path :
          {in_ / "fifo", in_ / "folder", std::string("/dev/null"), in_ / "missing"}) {
-        EXPECT_FALSE(ConvertConfigFile(path, out_.path(), view_).converted) << path;
+        EXPECT_FALSE(test::Convert(path, out_.path(), view_).converted) << path;
     }
     for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
         EXPECT_EQ(test::ReadFile(out_ / name), "earlier run\n") << name;

@@ -56,9 +56,9 @@ TEST_F(ConversionTest, TwelveEntriesOfACV740GoFiveToAdministratorsAndSevenToUser
     EXPECT_EQ(view_.log.front(), "Total Records To Process: 12");
     std::string masked = Entry(3);
     masked.replace(masked.find("pw3"), 3, "********");
-    // The buffer's NUL bytes stay: 255 less the line as read.
-    EXPECT_EQ(view_.log[3], masked + "\r\n" + std::string(255 - Entry(3).size() - 2, '\0'));
-    EXPECT_EQ(view_.log[13], Padded("@End=\"phonebook\"\r\n"));
+    // A line as the file holds it, without its line end and the buffer's NUL bytes.
+    EXPECT_EQ(view_.log[3], masked);
+    EXPECT_EQ(view_.log[13], "@End=\"phonebook\"");
     EXPECT_EQ(view_.log.back(), "At this line, we have processed all users records");
 }
 
@@ -254,13 +254,29 @@ TEST_F(ConversionTest, ThePhonebookCommandIsSearchedFromTheSecondLine) {
     EXPECT_TRUE(view_.log.empty());
 }
 
+TEST_F(ConversionTest, TheLogGetsEachLineWithoutItsLineEndAndCutBeforeANulByte) {
+    const std::string head = "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=1\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain\r\n", "plain"},       {"lf only\n", "lf only"},
+        {"two cr\r\r\n", "two cr\r"}, {"a\0b\r\n"s, "a"},
+        {"\0hidden\n"s, ""},          {"\r\n", ""},
+        {"lone\rcr\n", "lone\rcr"},   {"pw password=\"x\0y\"\n"s, "pw password=\"********"},
+    };
+    for (const auto& [line, logged] : cases) {
+        view_.log.clear();
+        Convert(head + line + "@End=\"phonebook\"\r\n");
+        ASSERT_EQ(view_.log.size(), 4u) << testing::PrintToString(line);
+        EXPECT_EQ(view_.log[1], logged) << testing::PrintToString(line);
+        EXPECT_EQ(view_.log[2], "@End=\"phonebook\"");
+    }
+}
+
 TEST_F(ConversionTest, PasswordsAreMaskedInTheLogOnly) {
     Convert(WithTwoAdmins({"userid=\"u\" password=\"s3cr3t\" x password=\"again\" security=0",
                            "password=\"open end phoneextension=\"9\""}));
-    const auto shown = [](const std::string& line) { return line.substr(0, line.find('\0')); };
-    EXPECT_EQ(shown(view_.log[3]),
-              "userid=\"u\" password=\"********\" x password=\"********\" security=0\r\n");
-    EXPECT_EQ(shown(view_.log[4]), "password=\"********\"9\"\r\n");
+    EXPECT_EQ(view_.log[3],
+              "userid=\"u\" password=\"********\" x password=\"********\" security=0");
+    EXPECT_EQ(view_.log[4], "password=\"********\"9\"");
     // The entry itself still has the real password (the second line's value ends at its quote).
     EXPECT_EQ(OnlyUsersLine(), "User,u,open end phoneextension=,,,9," + Fixed + "\n");
     for (const std::string& line : view_.log) {
@@ -281,7 +297,7 @@ TEST_F(ConversionTest, AMissingFileOrAFolderTouchesNothing) {
     test::WriteFile(out_ / UsersFileName, "earlier run\n");
     test::MakeFolder(in_ / "cfgtxtfile");
     for (const std::string& path : {in_ / "missing", in_ / "cfgtxtfile", std::string()}) {
-        const ConversionSummary summary = ConvertConfigFile(path, out_.path(), view_);
+        const ConversionSummary summary = test::Convert(path, out_.path(), view_);
         EXPECT_FALSE(summary.converted) << path;
     }
     EXPECT_EQ(Users(), "earlier run\n");
@@ -299,7 +315,7 @@ TEST_F(ConversionTest, ALongOutputFolderIsUsedWhole) {
     }
     input_ = in_ / "cfgtxtfile";
     test::WriteFile(input_, WithTwoAdmins({Entry(3)}));
-    ConvertConfigFile(input_, folder, view_);
+    test::Convert(input_, folder, view_);
     EXPECT_EQ(test::ReadFile(folder + "/" + UsersFileName), UsersHead() + UsersOf(3) + "\n");
 }
 
@@ -356,12 +372,12 @@ TEST_F(ConversionTest, AnOutputFileIsNeverConvertedOntoItself) {
     const std::string config = WithTwoAdmins({Entry(3)});
     input_ = out_ / UsersFileName;
     test::WriteFile(input_, config);
-    EXPECT_THROW(ConvertConfigFile(input_, out_.path(), view_), ConversionError);
+    EXPECT_THROW(test::Convert(input_, out_.path(), view_), ConversionError);
     EXPECT_EQ(test::ReadFile(input_), config);
 }
 
 TEST_F(ConversionTest, TheExampleFileGivesTheCommittedOutputs) {
-    const ConversionSummary summary = ConvertConfigFile(test::ExamplePath(), out_.path(), view_);
+    const ConversionSummary summary = test::Convert(test::ExamplePath(), out_.path(), view_);
     EXPECT_TRUE(summary.converted);
     EXPECT_EQ(summary.modelCode, "CV740");
     EXPECT_EQ(summary.adminEntries, 5);

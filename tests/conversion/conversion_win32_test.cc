@@ -22,11 +22,11 @@ TEST_F(ConversionTest, AFileBesideTheOutputsIsConvertedEveryTime) {
     input_ = out_ / "cfgtxtfile";
     test::WriteFile(input_, WithTwoAdmins({Entry(3)}));
     for (int run = 1; run <= 3; ++run) {
-        EXPECT_TRUE(ConvertConfigFile(input_, out_.path(), view_).converted) << run;
+        EXPECT_TRUE(test::Convert(input_, out_.path(), view_).converted) << run;
         EXPECT_EQ(Users(), UsersHead() + UsersOf(3) + "\n") << run;
     }
     // One of the outputs itself is still refused.
-    EXPECT_THROW(ConvertConfigFile(out_ / UsersFileName, out_.path(), view_), ConversionError);
+    EXPECT_THROW(test::Convert(out_ / UsersFileName, out_.path(), view_), ConversionError);
 }
 
 TEST_F(ConversionTest, AnythingButARegularFileIsRefusedWithTheOutputsUntouched) {
@@ -36,7 +36,7 @@ TEST_F(ConversionTest, AnythingButARegularFileIsRefusedWithTheOutputsUntouched) 
     test::MakeFolder(in_ / "folder");
     for (const std::string& path :
          {in_ / "folder", std::string("NUL"), in_ / "nul", in_ / "gone"}) {
-        EXPECT_FALSE(ConvertConfigFile(path, out_.path(), view_).converted) << path;
+        EXPECT_FALSE(test::Convert(path, out_.path(), view_).converted) << path;
     }
     for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
         EXPECT_EQ(test::ReadFile(out_ / name), "earlier run\n") << name;
@@ -53,7 +53,7 @@ TEST_F(ConversionTest, AnInputThatAnotherProgramWritesIsNotRead) {
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     try {
-        ConvertConfigFile(input_, out_.path(), view_);
+        test::Convert(input_, out_.path(), view_);
         ADD_FAILURE() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 5);

@@ -42,16 +42,12 @@ inline std::string RoutesOf(int i) {
     return "555" + n + ",u" + n + ",Email,u" + n + "@example.com";
 }
 
-inline std::string Padded(const std::string& line) {
-    return line + std::string(255 - line.size(), '\0');
-}
-
 class ConversionTest : public ::testing::Test {
 protected:
     ConversionSummary Convert(const std::string& config, const std::string& name = "cfgtxtfile") {
         input_ = in_ / name;
         test::WriteFile(input_, config);
-        return ConvertConfigFile(input_, out_.path(), view_);
+        return test::Convert(input_, out_.path(), view_);
     }
     std::string Users() const { return test::ReadFile(out_ / UsersFileName); }
     std::string Routes() const { return test::ReadFile(out_ / RoutesFileName); }

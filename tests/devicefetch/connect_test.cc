@@ -36,7 +36,7 @@ protected:
     void Run() {
         handedBack = RunConnectCommand(connectAllowed, desktop, client);
         if (handedBack) {
-            ConvertConfigFile(*handedBack, startDir.path(), view);
+            test::Convert(*handedBack, startDir.path(), view);
         }
     }
 

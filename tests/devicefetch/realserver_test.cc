@@ -61,7 +61,7 @@ protected:
             const auto fetched = RunConnectCommand(true, desktop, client);
             if (fetched) {
                 RecordingView view;
-                EXPECT_TRUE(ConvertConfigFile(*fetched, startDir.path(), view).converted);
+                EXPECT_TRUE(test::Convert(*fetched, startDir.path(), view).converted);
                 EXPECT_EQ(view.log,
                           ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path()));
             }

@@ -231,7 +231,6 @@ TEST_F(MainFormTest, ControlSettings) {
     EXPECT_EQ(form->ProgressBar1->minimum(), 0);
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
     EXPECT_EQ(form->ProgressBar1->value(), 0);
-    EXPECT_EQ(form->GetProgressMax(), 100);
     EXPECT_TRUE(form->ProgressBar1->toolTip().isEmpty());  // the hint is never shown
     EXPECT_EQ(Text(form->ProgressBar1->statusTip()),
               "How much more til all entries have been processed.");
@@ -396,11 +395,12 @@ TEST_F(MainFormTest, TwelveStepsFillTheBarAndAThirteenthStartsItOver) {
     EXPECT_EQ(form->ProgressBar1->value(), 1);
 }
 
-TEST_F(MainFormTest, GetProgressMaxGivesWhatWasSet) {
-    for (int max : {1, 12, 100, 20000, 0}) {
+TEST_F(MainFormTest, SetProgressMaxSetsTheBarsRange) {
+    for (int max : {1, 12, 100, 20000}) {
         form->SetProgressMax(max);
-        EXPECT_EQ(form->GetProgressMax(), max);
+        EXPECT_EQ(form->ProgressBar1->maximum(), max);
     }
+    form->SetProgressMax(0);
     // An empty phonebook's bar is empty, not a busy indicator.
     EXPECT_LT(form->ProgressBar1->minimum(), form->ProgressBar1->maximum());
     EXPECT_EQ(form->ProgressBar1->value(), 0);
@@ -415,7 +415,6 @@ TEST_F(MainFormTest, ANegativeMaximumIsRefusedInTheErrorBoxAndTheRangeStays) {
     });
     EXPECT_FALSE(after);
     EXPECT_EQ(desktop.boxes, (Boxes{{"error", "TProgressBar property out of range."}}));
-    EXPECT_EQ(form->GetProgressMax(), 12);
     EXPECT_EQ(form->ProgressBar1->maximum(), 12);
 }
 
@@ -449,7 +448,7 @@ TEST_F(MainFormTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     // The same files as a run of the library on its own, in the start-up folder only.
     TempDir reference;
     RecordingView view;
-    ConvertConfigFile(chosen, reference.path(), view);
+    test::Convert(chosen, reference.path(), view);
     for (const char* name : OutputNames) {
         ASSERT_TRUE(Exists(startDir / name)) << name;
         EXPECT_EQ(ReadFile(startDir / name), ReadFile(reference / name)) << name;
@@ -605,7 +604,8 @@ TEST_F(MainFormTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     // What the check saw up to the stop is logged before the error box.
     const std::string checked =
         "Check: entry 1 (userid u): administrator entry written with the type User\n"
-        "Check: the phonebook announces 2 entries but 1 was converted\n";
+        "Check: the phonebook announces 2 entries but 1 was converted\n"
+        "Range check error (line 4 is longer than 255 characters)\n";
     EXPECT_EQ(Log().substr(Log().size() - checked.size()), checked);
 
     desktop.boxes.clear();

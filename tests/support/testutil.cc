@@ -114,7 +114,7 @@ std::vector<std::string> ExpectOutputsOfConverting(const std::string& configFile
                                                    const std::string& outputDir) {
     TempDir expected;
     RecordingView view;
-    EXPECT_TRUE(ConvertConfigFile(configFile, expected.path(), view).converted) << configFile;
+    EXPECT_TRUE(Convert(configFile, expected.path(), view).converted) << configFile;
     for (const std::string& name : OutputNames) {
         EXPECT_EQ(ReadFile(outputDir + "/" + name), ReadFile(expected / name)) << name;
     }
@@ -156,6 +156,19 @@ std::vector<std::string> FileNames(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+ConversionSummary Convert(const std::string& inputFileName, const std::string& startDir,
+                          RecordingView& view) {
+    ConversionSummary summary;
+    try {
+        ConvertConfigFile(inputFileName, startDir, view, summary);
+    } catch (...) {
+        view.findings.insert(view.findings.end(), summary.findings.begin(), summary.findings.end());
+        throw;
+    }
+    view.findings.insert(view.findings.end(), summary.findings.begin(), summary.findings.end());
+    return summary;
 }
 
 std::vector<std::string> RecordingView::FindingLines() const {

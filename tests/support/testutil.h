@@ -81,7 +81,6 @@ public:
     void SetStatusCaption(const std::string& text) override { captions.push_back(text); }
     void AddLogLine(const std::string& text) override { log.push_back(text); }
     void SetProgressMax(int n) override;
-    int GetProgressMax() const override { return progressMax; }
     void SetProgressStep(int n) override { progressStep = n; }
     void ResetProgress() override {
         ++progressResets;
@@ -92,21 +91,26 @@ public:
         warnings.push_back(text);
         warningDetails.push_back(detail);
     }
-    void ReportFinding(const Finding& finding) override { findings.push_back(finding); }
 
-    /// The findings as the lines that a front end shows.
+    /// The findings of the runs with this view (Convert), as the lines that a front end shows.
     std::vector<std::string> FindingLines() const;
 
     std::vector<std::string> captions;
     std::vector<std::string> log;
     std::vector<std::string> warnings;
     std::vector<std::string> warningDetails;
-    std::vector<Finding> findings;
+    std::vector<Finding> findings;  ///< of every run that Convert made with this view
     int progressMax = 100;
     int progressStep = 1;
     int progressResets = 0;  ///< ResetProgress calls; each sets steps back to 0
     int steps = 0;
 };
+
+/// Converts inputFileName into startDir as ConvertConfigFile does, and gives back the run's
+/// summary; the run's findings are added to the view's (also when the run stops with an error,
+/// which is then thrown on).
+ConversionSummary Convert(const std::string& inputFileName, const std::string& startDir,
+                          RecordingView& view);
 
 /// The bundled example configuration (model CV740, twelve phonebook entries).
 std::string ExampleConfig();
