@@ -25,7 +25,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mainunit/mainform.h"
+#include "mainunit/qt/mainform.h"
 #include "support/fakedesktop.h"
 
 extern char** environ;
@@ -101,10 +101,12 @@ double RunWindow(const fs::path& input, const fs::path& outputs, int entries) {
     QApplication::processEvents();
     desktop.openAnswers.push_back(input.string());
     const double seconds = Seconds([&] {
-        form.Open1->trigger();
+        form.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
         QApplication::processEvents();
     });
-    const qsizetype lines = form.Memo1->toPlainText().count(QLatin1Char('\n'));
+    const qsizetype lines = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))
+                                ->toPlainText()
+                                .count(QLatin1Char('\n'));
     if (desktop.boxes.size() != 2 || lines < 3 * static_cast<qsizetype>(entries)) {
         throw std::runtime_error("the window did not convert " + input.string());
     }

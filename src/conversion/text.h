@@ -53,6 +53,12 @@ long ParseCount(std::string_view text);
 /// The shortest decimal form of n.
 std::string FormatCount(long n);
 
+/// The device's text (bytes of Windows-1252, the code page the device was set up with) as
+/// UTF-8, for a front end that shows text as characters: "M\xfcller" becomes "Müller" and
+/// "\x80" the euro sign. The five bytes that the code page leaves unassigned, and every byte
+/// below 128, stay the characters of the same code.
+std::string DeviceTextAsUtf8(std::string_view text);
+
 /// Copies count bytes from from to to (which do not overlap), as std::memcpy does. Inline, by
 /// blocks of sixteen or eight bytes that may overlap each other: the texts copied are short, and
 /// a library call costs more than the copy. No byte outside the count bytes of either side is read

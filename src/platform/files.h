@@ -42,6 +42,10 @@ std::string TemporaryFolder();
 /// Joins a folder and a file name with the platform's separator.
 std::string JoinPath(const std::string& folder, std::string_view name);
 
+/// The folder part of a full path (the root keeps its separator: "/", "C:\\"); empty for a name
+/// without a folder.
+std::string FolderOf(const std::string& path);
+
 /// Creates a new empty file, readable and writable by its owner only, whose name is prefix
 /// followed by six letters and digits; returns the name, or nothing when the system refuses. A
 /// relative prefix names a file of the current directory.

@@ -101,6 +101,14 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
     return path;
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {};
+    }
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::optional<std::string> CreateUniqueFile(const std::string& prefix) {
     std::string name = prefix + "XXXXXX";
     const int fd = ::mkstemp(name.data());

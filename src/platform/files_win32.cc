@@ -153,6 +153,15 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
     return path;
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos) {
+        return {};
+    }
+    const bool root = separator == 0 || (separator == 2 && path[1] == ':');  // "\\", "C:\\"
+    return path.substr(0, root ? separator + 1 : separator);
+}
+
 std::optional<std::string> CreateUniqueFile(const std::string& prefix) {
     for (;;) {
         const std::string name = prefix + RandomText(6);

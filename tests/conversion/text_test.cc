@@ -98,6 +98,21 @@ TEST(TextTest, FormatCountIsTheShortestDecimalForm) {
     EXPECT_EQ(FormatCount(-1234), "-1234");
 }
 
+TEST(TextTest, DeviceTextAsUtf8ReadsTheBytesAsWindows1252) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain ~\t\r\n", "plain ~\t\r\n"},
+        {"M\xfcller", "M\u00fcller"},
+        {"\x80 \x8a \x9f", "\u20ac \u0160 \u0178"},
+        {"\x81\x8d\x8f\x90\x9d", "\u0081\u008d\u008f\u0090\u009d"},  // unassigned
+        {"\xa0\xff", "\u00a0\u00ff"},
+        {"\x7f\0"s, "\x7f\0"s},
+        {"", ""},
+    };
+    for (const auto& [bytes, utf8] : cases) {
+        EXPECT_EQ(DeviceTextAsUtf8(bytes), utf8) << testing::PrintToString(bytes);
+    }
+}
+
 TEST(TextTest, CopyShortCopiesAsMemcpyAndTouchesNothingElse) {
     // Every count up to beyond four blocks of sixteen, from and to every offset in a block: the
     // bytes around the destination stay as they were.

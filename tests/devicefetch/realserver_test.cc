@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "devicefetch/connect.h"
-#include "mainunit/mainform.h"
+#include "mainunit/qt/mainform.h"
 #include "platform/qt/eventloopwaiter.h"
 #include "support/fakeclients.h"
 #include "support/fakedesktop.h"
+#include "support/qttestutil.h"
 #include "support/testutil.h"
 #include "support/tftpserver.h"
 
@@ -73,16 +74,17 @@ protected:
         desktop.boxes.clear();  // the help box
         EventLoopWaiter waiter;
         SystemTftpClient client(waiter, server->ClientPort());
-        form.SetTftpClient(client);
-        form.Connect1->trigger();
-        if (form.IsProcessRequested()) {
-            EXPECT_EQ(form.State().InputFileName, "cfgtxtfile");
-            EXPECT_EQ(form.InfoStatGroupBox->title().toStdString(), "CV740");
+        form.Commands().SetTftpClient(client);
+        Child<QAction>(&form, "Connect1")->trigger();
+        if (form.Commands().IsProcessRequested()) {
+            EXPECT_EQ(form.Commands().State().InputFileName, "cfgtxtfile");
+            EXPECT_EQ(Child<QGroupBox>(&form, "InfoStatGroupBox")->title().toStdString(), "CV740");
             ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path());
         } else {
-            EXPECT_EQ(form.InfoStatGroupBox->title().toStdString(), "Information");
+            EXPECT_EQ(Child<QGroupBox>(&form, "InfoStatGroupBox")->title().toStdString(),
+                      "Information");
         }
-        return form.IsProcessRequested();
+        return form.Commands().IsProcessRequested();
     }
 
     TempDir served;

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "mainunit/mainform.h"
+#include "mainunit/qt/mainform.h"
 #include "platform/qt/eventloopwaiter.h"
 #include "support/fakeclients.h"
 #include "support/fakedesktop.h"
+#include "support/qttestutil.h"
 #include "support/testutil.h"
 
 namespace cvr30::test {
@@ -29,7 +30,7 @@ protected:
     }
 
     std::string StatusCaption() const {
-        return form->InfoStatGroupBox->title().toLatin1().toStdString();
+        return Child<QGroupBox>(form.get(), "InfoStatGroupBox")->title().toLatin1().toStdString();
     }
 
     TempDir startDir;
@@ -42,7 +43,7 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
     desktop.version = 6;
     WriteFile(startDir / "cfgtxtfile", ExampleConfig());
     StartWindow();
-    form->Connect1->trigger();
+    Child<QAction>(form.get(), "Connect1")->trigger();
 
     const std::vector<FakeDesktop::Box> onlyTheExplanation = {
         {"information",
@@ -51,8 +52,8 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
          "or TFTP to extract the CFGTXTFILE to this directory."}};
     EXPECT_EQ(desktop.boxes, onlyTheExplanation);
     EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
-    EXPECT_EQ(form->State().InputFileName, "");
-    EXPECT_FALSE(form->IsProcessRequested());
+    EXPECT_EQ(form->Commands().State().InputFileName, "");
+    EXPECT_FALSE(form->Commands().IsProcessRequested());
 }
 
 TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTheClient) {
@@ -61,7 +62,7 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTh
     desktop.inputAnswers = {"192.0.2.40"};
     StartWindow();
     form->show();
-    QTimer::singleShot(0, form->Connect1, &QAction::trigger);
+    QTimer::singleShot(0, Child<QAction>(form.get(), "Connect1"), &QAction::trigger);
     // Close the window once the client runs; the menu command is still in its wait then.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -82,7 +83,7 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTh
     EXPECT_EQ(PollExit(client), std::nullopt) << "the client must still run";
     EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_TRUE(FileNames(startDir.path()).empty());
-    EXPECT_FALSE(form->IsProcessRequested());
+    EXPECT_FALSE(form->Commands().IsProcessRequested());
     ::kill(static_cast<pid_t>(client.id), SIGKILL);
     EXPECT_EQ(WaitForExit(client), 128 + SIGKILL);
 }
@@ -109,7 +110,7 @@ TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
     QObject::connect(&opener, &QTimer::timeout, [&] {
         if (tftp.HasRun()) {
             opener.stop();
-            form->Open1->trigger();
+            Child<QAction>(form.get(), "Open1")->trigger();
             openedCaptions.push_back(StatusCaption());
             tftp.Release();
         }
@@ -117,14 +118,14 @@ TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
     opener.start(10);
     // Should the client never start, the command must still end for the test to fail.
     QTimer::singleShot(20000, [&] { tftp.Release(); });
-    form->Connect1->trigger();
+    Child<QAction>(form.get(), "Connect1")->trigger();
 
     EXPECT_EQ(openedCaptions, std::vector<std::string>{"CV310"}) << "the Open ran during the wait";
     EXPECT_EQ(CurrentDirectory(), opened.path());
     EXPECT_EQ(desktop.boxes,
               (std::vector<FakeDesktop::Box>{
                   AskedForAddress, {"message", "Processing of your config file is beginning"}}));
-    EXPECT_EQ(form->State().InputFileName, startDir / "cfgtxtfile");
+    EXPECT_EQ(form->Commands().State().InputFileName, startDir / "cfgtxtfile");
     EXPECT_EQ(StatusCaption(), "CV740");
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
     std::vector<std::string> inStartDir = {"cfgtxtfile"};
@@ -140,13 +141,13 @@ TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
 TEST_F(WindowConnectTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver) {
     desktop.inputAnswers = {"192.0.2.40"};
     StartWindow();
-    form->State().StartDir = startDir / "missing";
+    form->Commands().State().StartDir = startDir / "missing";
     ScriptedClient client;
     client.download = ExampleConfig();
-    form->SetTftpClient(client);
-    form->Connect1->trigger();
-    EXPECT_EQ(form->State().InputFileName, "cfgtxtfile");
-    EXPECT_TRUE(form->IsProcessRequested());
+    form->Commands().SetTftpClient(client);
+    Child<QAction>(form.get(), "Connect1")->trigger();
+    EXPECT_EQ(form->Commands().State().InputFileName, "cfgtxtfile");
+    EXPECT_TRUE(form->Commands().IsProcessRequested());
     ASSERT_FALSE(desktop.boxes.empty());
     EXPECT_EQ(desktop.boxes.back(), (FakeDesktop::Box{"error", "I/O error 103."}));
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "mainunit/mainform.h"
+#include "mainunit/qt/mainform.h"
 #include "platform/qt/qtdesktop.h"
 #include "support/qttestutil.h"
 
@@ -119,7 +119,7 @@ TEST(ScreenshotTest, TheWindowOnARealXServer) {
 
     const QImage shot = screen->grabWindow(form.winId()).toImage();
     shot.save(QStringLiteral("window-screenshot.png"));
-    const int menuHeight = form.MainMenu1->height();
+    const int menuHeight = Child<QMenuBar>(&form, "MainMenu1")->height();
     ASSERT_EQ(shot.size(), QSize(736, 541 + menuHeight));
     // Centred, the client area white, the logo drawn at its place.
     EXPECT_NEAR(form.geometry().center().x(), screen->geometry().center().x(), 2);

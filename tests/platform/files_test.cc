@@ -28,6 +28,13 @@ TEST(RenameFileTest, ReplacesAFileAsANameButNotAFolder) {
     EXPECT_FALSE(Exists(dir / "old"));
 }
 
+TEST(FolderOfTest, GivesTheFolderOfAFullPath) {
+    const std::string folder = JoinPath(JoinPath("", "home"), "me");  // "/home/me", "\\home\\me"
+    EXPECT_EQ(FolderOf(JoinPath(folder, "cfgtxtfile")), folder);
+    EXPECT_EQ(FolderOf(JoinPath("", "cfgtxtfile")), JoinPath("", ""));  // the root keeps it
+    EXPECT_EQ(FolderOf("cfgtxtfile"), "");
+}
+
 TEST(CreateUniqueFileTest, NewEmptyFileEachTime) {
     TempDir dir;
     const std::optional<std::string> first = CreateUniqueFile(dir / "cfgtxtfile.");

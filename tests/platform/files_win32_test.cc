@@ -57,6 +57,12 @@ TEST(KindOfTest, WhatStandsAtAPath) {
 
 // The C run-time's stat gives every file the inode number 0, so a test of the numbers alone
 // would take any two files of a drive for one.
+TEST(FolderOfTest, TakesEitherSeparatorAndKeepsADrivesRoot) {
+    EXPECT_EQ(FolderOf("C:\\Users\\me\\cfgtxtfile"), "C:\\Users\\me");
+    EXPECT_EQ(FolderOf("C:/Users/me/cfgtxtfile"), "C:/Users/me");
+    EXPECT_EQ(FolderOf("C:\\cfgtxtfile"), "C:\\");
+}
+
 TEST(SameFileTest, TheVolumeAndTheFileIndexTellFilesApart) {
     TempDir dir;
     WriteFile(dir / "a", "x");

@@ -2,8 +2,12 @@
 // a modal box or dialog while its exec() runs.
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace cvr30::test {
 
@@ -12,6 +16,17 @@ namespace cvr30::test {
 /// widget is then closed after a few seconds so that the test goes on. When no modal widget
 /// opens within a few seconds, that is a failure too.
 void OnNextModal(std::function<void(QWidget*)> action);
+
+/// The child of parent of that object name (a control of a form, found by its name); throws
+/// when there is none, which fails the test.
+template <class T>
+T* Child(const QObject* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) {
+        throw std::runtime_error(std::string("no control named ") + name);
+    }
+    return child;
+}
 
 /// Lets the event loop run until condition holds or a few seconds have passed; returns it.
 bool WaitUntil(const std::function<bool()>& condition);

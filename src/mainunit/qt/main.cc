@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFile>
 
-#include "mainunit/mainform.h"
+#include "mainunit/qt/mainform.h"
 #include "mainunit/settings.h"
 #include "platform/files.h"
 #include "platform/qt/qtdesktop.h"

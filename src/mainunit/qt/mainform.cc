@@ -1,0 +1,212 @@
+#include "mainunit/qt/mainform.h"
+
+#include <QAction>
+#include <QBitmap>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
+
+namespace cvr30 {
+
+namespace {
+
+constexpr int LinesPerParagraph = 64;
+
+constexpr int ClientWidth = 736;
+constexpr int ClientHeight = 541;
+
+QLabel* NewLogo(QWidget* parent) {
+    auto* image = new QLabel(parent);
+    QPixmap logo(QStringLiteral(":/cvr30conv/logo.png"));
+    // Drawn transparent: the colour of the bottom-left pixel lets the background through.
+    const QImage pixels = logo.toImage();
+    if (!pixels.isNull()) {
+        logo.setMask(
+            logo.createMaskFromColor(pixels.pixelColor(0, pixels.height() - 1), Qt::MaskInColor));
+    }
+    image->setPixmap(logo);
+    image->setScaledContents(true);
+    return image;
+}
+
+}  // namespace
+
+TCVR30Conv::TCVR30Conv(Desktop& desktop, QWidget* parent)
+    : QMainWindow(parent), commands_(desktop, *this, systemClient_) {
+    setObjectName(QStringLiteral("CVR30Conv"));
+    // A fixed single border with the system menu and the close box, no minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The program's 32 x 32 picture, with the icon theme's other sizes for panels and switchers.
+    QIcon icon(QStringLiteral(":/cvr30conv/cvr30conv.png"));
+    for (const int size : {16, 48, 64, 128, 256}) {
+        icon.addFile(
+            QStringLiteral(":/cvr30conv/icons/hicolor/%1x%1/apps/cvr30conv.png").arg(size));
+    }
+    setWindowIcon(icon);
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    setFont(font);
+
+    CreateMenu();
+    CreateControls();
+    setFixedSize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+    FormCreate();
+}
+
+void TCVR30Conv::CreateMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);  // the menu bar belongs to the window's layout
+
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Open1 = File1->addAction(QStringLiteral("&Open local file..."), this, &TCVR30Conv::Open1Click);
+    Open1->setObjectName(QStringLiteral("Open1"));
+    Connect1 = File1->addAction(QStringLiteral("&Connect to Corvindex..."), this,
+                                &TCVR30Conv::Connect1Click);
+    Connect1->setObjectName(QStringLiteral("Connect1"));
+    N1 = File1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &TCVR30Conv::Exit1Click);
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+
+    // Help is a command on the menu bar itself, with no menu of its own.
+    Help1 =
+        MainMenu1->addAction(QStringLiteral("&Help"), this, &TCVR30Conv::ShowHelpDialogBoxAgain);
+    Help1->setObjectName(QStringLiteral("Help1"));
+}
+
+void TCVR30Conv::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    QPalette white = client->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    client->setPalette(white);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    InfoStatGroupBox = new QGroupBox(QStringLiteral("Information"), client);
+    InfoStatGroupBox->setObjectName(QStringLiteral("InfoStatGroupBox"));
+    InfoStatGroupBox->setGeometry(16, 8, 705, 465);
+
+    Memo1 = new QPlainTextEdit(InfoStatGroupBox);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(16, 24, 673, 433);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Words wrap at their boundaries; a word longer than the log is wide wraps anywhere, so
+    // that none of it is lost past the right edge.
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setUndoRedoEnabled(false);  // the log only grows; an undo copy of it would too
+    Memo1->setPlainText(QStringLiteral("Data\n"));
+
+    Label1 = new QLabel(QStringLiteral("Conversion Status "), client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    // Sized to its caption, as a label is: wider than 89 where this system's font needs it.
+    Label1->setGeometry(440, 488, std::max(89, Label1->sizeHint().width()), 13);
+
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(256, 504, 465, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    // The hint is kept but never shown: the window has no status bar to show it in.
+    ProgressBar1->setStatusTip(
+        QStringLiteral("How much more til all entries have been processed."));
+    Image1 = NewLogo(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(24, 480, 217, 56);
+}
+
+void TCVR30Conv::FormCreate() {
+    commands_.FormCreate();
+}
+
+void TCVR30Conv::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            const QSize size = frameGeometry().size();  // with the frame, where it is known
+            move(free.x() + (free.width() - size.width()) / 2,
+                 free.y() + (free.height() - size.height()) / 2);
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TCVR30Conv::Exit1Click() {
+    close();
+}
+
+void TCVR30Conv::Open1Click() {
+    commands_.Open1Click();
+}
+
+void TCVR30Conv::Connect1Click() {
+    commands_.Connect1Click();
+}
+
+void TCVR30Conv::ShowHelpDialogBoxAgain() {
+    commands_.ShowHelpDialogBoxAgain();
+}
+
+void TCVR30Conv::SetWindowCaption(const std::string& text) {
+    setWindowTitle(QString::fromStdString(text));
+}
+
+void TCVR30Conv::SetGroupCaption(const std::string& text) {
+    InfoStatGroupBox->setTitle(QString::fromStdString(text));
+}
+
+bool TCVR30Conv::LogEndsAtLineStart() const {
+    const QString last = Memo1->document()->lastBlock().text();
+    return last.isEmpty() || last.endsWith(QChar::LineSeparator);
+}
+
+void TCVR30Conv::AppendLog(const std::string& text) {
+    // The document's cost is per paragraph, not per character: up to LinesPerParagraph lines
+    // go into one paragraph, joined by line separators, which show and read back as line
+    // breaks. A final line break stays a paragraph end, so that typing there starts anew.
+    QString lines = QString::fromStdString(text);
+    int inParagraph = 0;
+    QChar* const last = lines.data() + lines.size() - 1;
+    for (QChar* c = lines.data(); c != last; ++c) {
+        if (*c == QLatin1Char('\n') && ++inParagraph % LinesPerParagraph != 0) {
+            *c = QChar::LineSeparator;
+        }
+    }
+    QTextCursor end(Memo1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines);
+    Memo1->setTextCursor(end);
+    Memo1->ensureCursorVisible();
+}
+
+void TCVR30Conv::SetProgressRange(int max) {
+    ProgressBar1->setRange(0, max);
+}
+
+void TCVR30Conv::SetProgressPosition(int position) {
+    ProgressBar1->setValue(position);
+}
+
+int TCVR30Conv::ProgressWidthPixels() const {
+    return ProgressBar1->width();
+}
+
+}  // namespace cvr30

@@ -1,0 +1,80 @@
+// The main form on Qt Widgets: the one window with its menu, log, status caption and progress
+// bar. What its menu commands do is WindowCommands'; the form is their WindowSurface.
+#pragma once
+
+#include <QMainWindow>
+#include <string>
+
+#include "devicefetch/tftpclient.h"
+#include "mainunit/windowcommands.h"
+#include "mainunit/windowsurface.h"
+#include "platform/desktop.h"
+#include "platform/qt/eventloopwaiter.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace cvr30 {
+
+/// The main form (its one instance is CVR30Conv). Its controls carry the object names of the
+/// original form (Memo1, ProgressBar1, ...), by which tests find them.
+class TCVR30Conv : public QMainWindow, private WindowSurface {
+    Q_OBJECT
+
+public:
+    /// Builds the window and its controls, then runs FormCreate: the help box is shown (and
+    /// closed) before the constructor returns, while the window is not yet on the screen.
+    explicit TCVR30Conv(Desktop& desktop, QWidget* parent = nullptr);
+
+    /// The window's commands and the view of their runs.
+    WindowCommands& Commands() { return commands_; }
+
+public slots:
+    void Exit1Click();
+    void Open1Click();
+    void FormCreate();
+    void Connect1Click();
+    void ShowHelpDialogBoxAgain();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateMenu();
+    void CreateControls();
+
+    // WindowSurface, on the controls.
+    void SetWindowCaption(const std::string& text) override;
+    void SetGroupCaption(const std::string& text) override;
+    void AppendLog(const std::string& text) override;
+    bool LogEndsAtLineStart() const override;
+    void SetProgressRange(int max) override;
+    void SetProgressPosition(int position) override;
+    int ProgressWidthPixels() const override;
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Connect1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QGroupBox* InfoStatGroupBox = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QAction* Help1 = nullptr;
+
+    // The system's TFTP client, waited for while the window handles its events.
+    EventLoopWaiter clientWaiter_;
+    SystemTftpClient systemClient_{clientWaiter_};
+    WindowCommands commands_;
+    bool centred_ = false;
+};
+
+}  // namespace cvr30

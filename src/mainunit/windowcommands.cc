@@ -1,0 +1,223 @@
+#include "mainunit/windowcommands.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "conversion/text.h"
+#include "devicefetch/connect.h"
+#include "mainunit/captions.h"
+#include "mainunit/helptext.h"
+#include "mainunit/menucommand.h"
+#include "mainunit/settings.h"
+#include "platform/files.h"
+
+namespace cvr30 {
+
+namespace {
+
+// Appends text to the log's pending lines: a carriage return and line feed, a lone carriage
+// return and a lone line feed each become one line break.
+void AppendLogText(std::string& pending, std::string_view text) {
+    for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;) {
+        pending.append(text.substr(0, cr));
+        pending += '\n';
+        text.remove_prefix(cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1));
+    }
+    pending.append(text);
+}
+
+}  // namespace
+
+WindowCommands::WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient)
+    : desktop_(desktop), surface_(surface), tftpClient_(&tftpClient) {}
+
+void WindowCommands::FormCreate() {
+    InitSettings(state_, desktop_);
+    surface_.SetWindowCaption(MainCaption);
+    ProcessRequested = false;
+    desktop_.ShowInformation(HelpText());
+}
+
+void WindowCommands::RunWindowCommand(const std::function<void()>& command) {
+    RunMenuCommand(desktop_, [&] {
+        try {
+            command();
+        } catch (const std::exception& error) {
+            // The box keeps the error's own text; the log says where and what was done.
+            if (const std::string& detail = ErrorDetail(error); !detail.empty()) {
+                AddOwnLogLine(std::string(error.what()) + " (" + detail + ")");
+            }
+            FlushView();
+            throw;
+        } catch (...) {
+            FlushView();  // the lines of a run that an error ends come before its error box
+            throw;
+        }
+        FlushView();
+    });
+}
+
+void WindowCommands::Open1Click() {
+    RunWindowCommand([this] {
+        if (const auto chosen = desktop_.RunOpenDialog(openDialog_.FileName)) {
+            openDialog_.FileName = *chosen;
+            // As the system dialog does: the current directory follows a confirmed choice.
+            desktop_.SetCurrentDirectory(FolderOf(*chosen));
+            state_.InputFileName = *chosen;
+            ProcessRequested = true;
+            desktop_.ShowMessage(ProcessingMessage);
+        } else {
+            desktop_.ShowMessage(AbortedMessage);
+            ProcessRequested = false;
+        }
+        if (ProcessRequested) {
+            ConvertInputFile();
+        }
+    });
+}
+
+void WindowCommands::Connect1Click() {
+    RunWindowCommand([this] {
+        if (const auto fetched = RunConnectCommand(state_.ConnectAllowed, desktop_, *tftpClient_)) {
+            state_.InputFileName = *fetched;
+            ProcessRequested = true;
+            ConvertInputFile();
+        }
+    });
+}
+
+void WindowCommands::ShowHelpDialogBoxAgain() {
+    RunWindowCommand([this] { desktop_.ShowInformation(HelpText()); });
+}
+
+void WindowCommands::ConvertInputFile() {
+    ConversionSummary summary;
+    try {
+        ConvertConfigFile(state_.InputFileName, state_.StartDir, *this, summary);
+    } catch (...) {
+        LogFindings(summary.findings);  // what the check saw before the stop, before the box
+        throw;
+    }
+    if (!summary.converted) {
+        return;
+    }
+    AddOwnLogLine(FilesWrittenLine + state_.StartDir);
+    const std::pair<const char*, long> files[] = {{AdminsFileName, summary.adminEntries},
+                                                  {UsersFileName, summary.ordinaryEntries},
+                                                  {RoutesFileName, summary.ordinaryEntries}};
+    for (const auto& [name, entries] : files) {
+        AddOwnLogLine(std::string("  ") + name + ": " + std::to_string(entries) +
+                      (entries == 1 ? " entry" : " entries"));
+    }
+    if (summary.findings.empty()) {
+        AddOwnLogLine(NothingToCheckLine);
+        return;
+    }
+    LogFindings(summary.findings);
+    ShowWarning(CheckWarning(summary.findings), "");  // once the log shows the lines it speaks of
+}
+
+void WindowCommands::LogFindings(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) {
+        AddLogLine(CheckLinePrefix + finding.Text());  // it quotes the device's text
+    }
+}
+
+void WindowCommands::SetStatusCaption(const std::string& text) {
+    if (text != statusCaption_) {
+        statusCaption_ = text;
+        surface_.SetGroupCaption(DeviceTextAsUtf8(text));
+    }
+}
+
+void WindowCommands::AddLogLine(const std::string& text) {
+    AddOwnLogLine(DeviceTextAsUtf8(text));
+}
+
+void WindowCommands::AddOwnLogLine(const std::string& utf8) {
+    if (pendingLog_.empty()) {
+        // What the user typed counts: the log may no longer end with a line break.
+        logAtLineStart_ = surface_.LogEndsAtLineStart();
+    }
+    const std::size_t nul = utf8.find('\0');
+    const std::string_view shown = std::string_view(utf8).substr(0, nul);
+    const std::size_t before = pendingLog_.size();
+    if (!logAtLineStart_) {
+        pendingLog_ += '\n';
+    }
+    AppendLogText(pendingLog_, shown);
+    if (nul == std::string::npos) {
+        pendingLog_ += '\n';
+    }
+    if (pendingLog_.size() != before) {
+        logAtLineStart_ = pendingLog_.back() == '\n';
+    }
+}
+
+void WindowCommands::FlushView() {
+    surface_.SetProgressPosition(progress_.Position());
+    if (!pendingLog_.empty()) {
+        surface_.AppendLog(pendingLog_);
+        pendingLog_.clear();
+    }
+}
+
+void WindowCommands::SetProgressMax(int n) {
+    if (n == progress_.Max()) {
+        return;
+    }
+    progress_.SetMax(n);
+    ShowProgress();
+}
+
+void WindowCommands::ResetProgress() {
+    progress_.Reset();
+    surface_.SetProgressPosition(0);
+}
+
+void WindowCommands::StepProgress() {
+    const int before = progress_.Position();
+    progress_.Step();
+    const int position = progress_.Position();
+    // Drawing every step of a long phonebook would cost more than the run: the bar follows
+    // when the position moves it by a pixel or reaches an end, and at the end of a command.
+    const long width = surface_.ProgressWidthPixels();
+    const auto pixel = [this, width](long at) { return at * width / std::max(progress_.Max(), 1); };
+    if (pixel(position) != pixel(before) || position == 0 || position == progress_.Max()) {
+        surface_.SetProgressPosition(position);
+    }
+}
+
+void WindowCommands::ShowProgress() {
+    // A range of 0 to 0 would make some bars a busy indicator; it shows an empty bar instead.
+    surface_.SetProgressRange(std::max(progress_.Max(), 1));
+    surface_.SetProgressPosition(progress_.Position());
+}
+
+void WindowCommands::ShowWarning(const std::string& text, const std::string& detail) {
+    if (!detail.empty()) {
+        AddOwnLogLine(text + ": " + detail);  // a path and the system's reason
+    }
+    FlushView();
+    desktop_.ShowWarning(text);
+}
+
+std::string CheckWarning(const std::vector<Finding>& findings) {
+    long entries = 0;
+    long last = 0;
+    for (const Finding& finding : findings) {
+        // The findings of one entry come together, in the order of the phonebook.
+        if (finding.entry != 0 && finding.entry != last) {
+            ++entries;
+            last = finding.entry;
+        }
+    }
+    if (entries == 0) {
+        return PhonebookNeedsALook;
+    }
+    return std::to_string(entries) +
+           (entries == 1 ? " entry needs a look before the import. The log lists it."
+                         : " entries need a look before the import. The log lists them.");
+}
+
+}  // namespace cvr30

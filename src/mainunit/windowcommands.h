@@ -1,0 +1,98 @@
+// The window's commands without a toolkit: start-up, Open local file, Connect, Help, the log's
+// line rules, the progress bar's rule and the report after a run. A front end is its widgets
+// (a WindowSurface), its Desktop and the four menu connections.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion.h"
+#include "conversion/progress.h"
+#include "devicefetch/tftpclient.h"
+#include "mainunit/appstate.h"
+#include "mainunit/windowsurface.h"
+#include "platform/desktop.h"
+
+namespace cvr30 {
+
+/// The warning box's text after a run with findings: how many entries need a look.
+std::string CheckWarning(const std::vector<Finding>& findings);
+
+/// The settings that the open dialog keeps from one use to the next.
+struct OpenDialogSettings {
+    /// The name box's text: a pattern the first time, then the full path chosen last.
+    std::string FileName = "cfgtxt*.*";
+};
+
+/// The commands of the main window, and the ConversionView of the runs they start. Every box
+/// goes through the Desktop; the controls through the WindowSurface.
+///
+/// The log keeps up with long phonebooks by collecting the lines of a run and bringing them
+/// to the surface in one step before anything can show them: before a box, and at the end of
+/// every command, also one that an error ends. A run holds the only thread, so the window draws
+/// nothing in between but the progress bar, which follows the run pixel by pixel.
+class WindowCommands final : public ConversionView {
+public:
+    /// The surface's controls may not exist yet: the commands touch them from FormCreate on.
+    /// Its progress bar starts as theirs does, from 0 to 100 at 0.
+    WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient);
+
+    /// The form's start-up, before the window is shown: InitSettings, the caption,
+    /// ProcessRequested cleared, then the help box, which is closed before this returns.
+    void FormCreate();
+    /// File, Open local file: the open dialog, then the conversion of the chosen file.
+    void Open1Click();
+    /// File, Connect: the fetch from the device, then the conversion of what it brought.
+    void Connect1Click();
+    /// Help: the help box.
+    void ShowHelpDialogBoxAgain();
+
+    /// Runs one menu command: the pending log lines reach the log when it ends, and an error
+    /// that ends it is shown in the application error box once they have.
+    void RunWindowCommand(const std::function<void()>& command);
+
+    /// Brings the pending log lines to the log and the progress bar up to the run's position.
+    void FlushView();
+
+    ApplicationState& State() { return state_; }
+    bool IsProcessRequested() const { return ProcessRequested; }
+    const OpenDialogSettings& LocalFileOpenDialog() const { return openDialog_; }
+
+    /// The TFTP client of the Connect command (a test's, for a server's own port).
+    void SetTftpClient(TftpClient& client) { tftpClient_ = &client; }
+
+    // ConversionView, on the surface's controls.
+    void SetStatusCaption(const std::string& text) override;
+    void AddLogLine(const std::string& text) override;
+    void SetProgressMax(int n) override;
+    void SetProgressStep(int n) override { progress_.SetStep(n); }
+    void ResetProgress() override;
+    void StepProgress() override;
+    void ShowWarning(const std::string& text, const std::string& detail) override;
+
+private:
+    /// A line of the window's own (a path, the check's summary), already UTF-8.
+    void AddOwnLogLine(const std::string& utf8);
+    void ShowProgress();
+    /// Converts InputFileName into StartDir, then logs where the files went and what the check
+    /// found, and asks for a look at the entries it names.
+    void ConvertInputFile();
+    void LogFindings(const std::vector<Finding>& findings);
+
+    Desktop& desktop_;
+    WindowSurface& surface_;
+    TftpClient* tftpClient_;
+    ApplicationState state_;
+    bool ProcessRequested = false;
+    OpenDialogSettings openDialog_;
+
+    std::string statusCaption_;
+    // The log's lines not yet on the surface, as UTF-8 text with '\n' line breaks.
+    std::string pendingLog_;
+    // True when the log (the surface's plus pendingLog_) is empty or ends with a line break.
+    bool logAtLineStart_ = true;
+    Progress progress_;
+};
+
+}  // namespace cvr30

@@ -1,0 +1,426 @@
+// The window's commands without a window: start-up, Help, the log's line rules, the progress
+// bar, the error box and the Open local file command, on a stand-in for the controls and a
+// scripted stand-in for the boxes and the dialog.
+#include "mainunit/windowcommands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mainunit/captions.h"
+#include "mainunit/helptext.h"
+#include "support/fakeclients.h"
+#include "support/fakedesktop.h"
+#include "support/fakesurface.h"
+#include "support/testutil.h"
+
+namespace cvr30::test {
+namespace {
+
+using namespace std::string_literals;
+using Box = FakeDesktop::Box;
+using Boxes = std::vector<Box>;
+
+const std::string Processing = "Processing of your config file is beginning";
+const std::string Aborted = "User aborted opening file!";
+const std::string TotalLine = "Total Records To Process: 12";
+const std::string EndLine = "At this line, we have processed all users records";
+constexpr const char* OutputNames[] = {UsersFileName, RoutesFileName, AdminsFileName};
+
+// The log's last lines: its text from the size of tail on.
+std::string Tail(const std::string& log, std::size_t size) {
+    return log.substr(log.size() - std::min(log.size(), size));
+}
+
+// Commands on a fresh start-up folder, the help box already shown and forgotten.
+class WindowCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop.currentDir = startDir.path();
+        commands.FormCreate();
+        desktop.boxes.clear();
+    }
+
+    // The bundled example (model CV740, twelve entries) under the given name in otherDir.
+    std::string PlaceExample(const std::string& name) const {
+        const std::string path = otherDir / name;
+        WriteFile(path, ExampleConfig());
+        return path;
+    }
+
+    // Open local file, answering the dialog with path (or Cancel).
+    void Open(const std::optional<std::string>& path) {
+        desktop.openAnswers.push_back(path);
+        commands.Open1Click();
+    }
+
+    const std::string& Log() const { return surface.log; }
+
+    TempDir startDir;
+    TempDir otherDir;
+    FakeDesktop desktop;
+    FakeSurface surface;
+    ScriptedClient client;
+    WindowCommands commands{desktop, surface, client};
+};
+
+TEST(FormCreateTest, SetsUpAndShowsTheHelpBoxLast) {
+    TempDir startDir;
+    FakeDesktop desktop;
+    desktop.currentDir = startDir.path();
+    desktop.version = 6;
+    FakeSurface surface;
+    ScriptedClient client;
+    WindowCommands commands(desktop, surface, client);
+    std::string captionAtTheBox;
+    desktop.onBox = [&](const Box&) { captionAtTheBox = surface.windowCaption; };
+    commands.FormCreate();
+    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText()}}));
+    EXPECT_EQ(captionAtTheBox, MainCaption);
+    EXPECT_EQ(surface.log, "Data\n");
+    EXPECT_EQ(commands.State().StartDir, startDir.path());
+    EXPECT_FALSE(commands.State().ConnectAllowed);
+    EXPECT_EQ(commands.State().InputFileName, "");
+    EXPECT_FALSE(commands.IsProcessRequested());
+}
+
+TEST_F(WindowCommandsTest, HelpShowsTheHelpBoxEachTime) {
+    commands.ShowHelpDialogBoxAgain();
+    commands.ShowHelpDialogBoxAgain();
+    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText()}, {"information", HelpText()}}));
+}
+
+struct LogCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string shown;  // the log's text after the lines, '\n' for a line break
+    friend void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const LogCase LogCases[] = {
+    {"OneLine", {"abc"}, "Data\nabc\n"},
+    // A text that holds a NUL byte shows up to it, and then gets no line break of its own.
+    {"TextsWithNul", {"abc", "x\r\n\0\0"s, "y"}, "Data\nabc\nx\ny\n"},
+    {"WithoutNulALineBreakFollowsTheTextsOwn", {"abc", "x\r\n", "y"}, "Data\nabc\nx\n\ny\n"},
+    {"LfLineEndsWithNul", {"x\n\0\0"s, "y\n\0"s}, "Data\nx\ny\n"},
+    {"EmptyTextAddsAnEmptyLine", {""}, "Data\n\n"},
+    {"LeadingNulAddsNothing", {"\0abc"s}, "Data\n"},
+    {"AfterAnOpenLineTheNextTextStartsANewLine", {"ab\0"s, "cd"}, "Data\nab\ncd\n"},
+    {"LeadingNulAfterAnOpenLineOnlyEndsIt", {"ab\0"s, "\0"s, "cd"}, "Data\nab\ncd\n"},
+    {"LoneCarriageReturnBreaksTheLine", {"a\rb"}, "Data\na\nb\n"},
+    // The device's bytes are Windows-1252; the log shows their characters.
+    {"BytesAreWindows1252", {"Jos\xE9 M\xFCller \x80"}, "Data\nJos\u00e9 M\u00fcller \u20ac\n"},
+};
+
+class AddLogLineTest : public WindowCommandsTest, public testing::WithParamInterface<LogCase> {};
+
+TEST_P(AddLogLineTest, EveryCallStartsANewLine) {
+    for (const std::string& line : GetParam().lines) {
+        commands.AddLogLine(line);
+    }
+    commands.FlushView();
+    EXPECT_EQ(Log(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddLogLineTest, testing::ValuesIn(LogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowCommandsTest, WhatTheUserTypedStaysAndLinesGoToTheEnd) {
+    surface.log += "typed";
+    commands.AddLogLine("z");
+    commands.FlushView();
+    surface.log += "more";
+    commands.AddLogLine("w");
+    commands.FlushView();
+    EXPECT_EQ(Log(), "Data\ntyped\nz\nmore\nw\n");
+}
+
+TEST_F(WindowCommandsTest, PendingLinesReachTheLogBeforeABoxOrTheEndOfACommand) {
+    std::vector<std::string> logAtBox;
+    desktop.onBox = [&](const Box&) { logAtBox.push_back(Log()); };
+    commands.RunWindowCommand([&] {
+        commands.AddLogLine("one");
+        commands.ShowWarning("File access error", "");
+        commands.AddLogLine("two");
+    });
+    EXPECT_EQ(Log(), "Data\none\ntwo\n");
+    commands.RunWindowCommand([&] {
+        commands.AddLogLine("three");
+        throw ConversionError("Range check error");
+    });
+    EXPECT_EQ(desktop.boxes,
+              (Boxes{{"warning", "File access error"}, {"error", "Range check error."}}));
+    EXPECT_EQ(logAtBox, (std::vector<std::string>{"Data\none\n", "Data\none\ntwo\nthree\n"}));
+    // A run's lines come in one piece, not one call per line.
+    EXPECT_EQ(surface.appends, 3);
+}
+
+TEST_F(WindowCommandsTest, StatusCaptionShowsTheModelCode) {
+    commands.SetStatusCaption("CV740");
+    EXPECT_EQ(surface.groupCaption, "CV740");
+    commands.SetStatusCaption(
+        "CV\xE9"
+        "00");
+    EXPECT_EQ(surface.groupCaption,
+              "CV\u00e9"
+              "00");
+}
+
+TEST_F(WindowCommandsTest, TwelveStepsFillTheBarAndAThirteenthStartsItOver) {
+    commands.SetProgressMax(12);
+    commands.SetProgressStep(1);
+    for (int step = 1; step <= 12; ++step) {
+        commands.StepProgress();
+        EXPECT_EQ(surface.progressPosition, step);
+    }
+    EXPECT_EQ(surface.progressMax, 12);
+    commands.StepProgress();
+    EXPECT_EQ(surface.progressPosition, 0);
+    commands.SetProgressMax(12);  // the same maximum again changes nothing
+    EXPECT_EQ(surface.progressPosition, 0);
+    commands.StepProgress();
+    EXPECT_EQ(surface.progressPosition, 1);
+}
+
+TEST_F(WindowCommandsTest, TheBarIsDrawnOnlyWhenAStepMovesItByAPixel) {
+    surface.progressWidth = 10;
+    commands.SetProgressMax(20000);
+    const int drawnBefore = surface.progressDrawn;
+    for (int step = 0; step < 20000; ++step) {
+        commands.StepProgress();
+    }
+    // Ten pixels: about one drawing each, and the full bar at the end.
+    EXPECT_LE(surface.progressDrawn - drawnBefore, 12);
+    EXPECT_EQ(surface.progressPosition, 20000);
+}
+
+TEST_F(WindowCommandsTest, AnEmptyPhonebooksBarIsEmptyNotBusy) {
+    commands.SetProgressMax(0);
+    EXPECT_EQ(surface.progressMax, 1);
+    EXPECT_EQ(surface.progressPosition, 0);
+}
+
+TEST_F(WindowCommandsTest, ANegativeMaximumIsRefusedInTheErrorBoxAndTheRangeStays) {
+    commands.SetProgressMax(12);
+    bool after = false;
+    commands.RunWindowCommand([&] {
+        commands.SetProgressMax(-1);
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(desktop.boxes, (Boxes{{"error", "TProgressBar property out of range."}}));
+    EXPECT_EQ(surface.progressMax, 12);
+}
+
+TEST_F(WindowCommandsTest, OpenCancelledConvertsNothing) {
+    commands.State().InputFileName = "/earlier/cfgtxtfile";
+    Open(std::nullopt);
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Aborted}}));
+    EXPECT_EQ(Log(), "Data\n");
+    EXPECT_EQ(commands.State().InputFileName, "/earlier/cfgtxtfile");
+    EXPECT_FALSE(commands.IsProcessRequested());
+    EXPECT_EQ(desktop.currentDir, startDir.path());
+    for (const char* name : OutputNames) {
+        EXPECT_FALSE(Exists(startDir / name)) << name;
+    }
+}
+
+TEST_F(WindowCommandsTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
+    const std::string chosen = PlaceExample("cfgtxtfile");
+    bool outputsBeforeTheMessageClosed = true;
+    desktop.onBox = [&](const Box&) {
+        outputsBeforeTheMessageClosed = Exists(startDir / UsersFileName);
+    };
+    Open(chosen);
+
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    EXPECT_FALSE(outputsBeforeTheMessageClosed);  // the run starts once the box is closed
+    EXPECT_EQ(commands.State().InputFileName, chosen);
+    EXPECT_TRUE(commands.IsProcessRequested());
+    EXPECT_EQ(desktop.currentDir, otherDir.path());  // the chosen file's folder
+
+    // The same files as a run of the library on its own, in the start-up folder only.
+    TempDir reference;
+    RecordingView view;
+    test::Convert(chosen, reference.path(), view);
+    for (const char* name : OutputNames) {
+        ASSERT_TRUE(Exists(startDir / name)) << name;
+        EXPECT_EQ(ReadFile(startDir / name), ReadFile(reference / name)) << name;
+        EXPECT_FALSE(Exists(otherDir / name)) << name;
+    }
+
+    EXPECT_EQ(surface.groupCaption, "CV740");
+    const std::string& log = Log();
+    // The body lines as read, each on a line of its own, from the count to the end line.
+    EXPECT_EQ(log.rfind("Data\n" + TotalLine + "\nname=\"Modem 1 Admin\" phonenumber", 0), 0u)
+        << log;
+    // After the end line: where the files went, how many entries each holds, the check.
+    const std::string end = "\n@End=\"phonebook\"\n" + EndLine + "\nFiles written to " +
+                            startDir.path() +
+                            "\n"
+                            "  cvr50Administrators.txt: 5 entries\n"
+                            "  cvr50users.csv: 7 entries\n"
+                            "  cvr50inboundroutes.csv: 7 entries\n"
+                            "Check: every entry was carried over as read\n";
+    EXPECT_EQ(Tail(log, end.size()), end) << log;
+    EXPECT_EQ(log.find("Kq7vL2xp"), std::string::npos);  // passwords masked
+    EXPECT_NE(log.find("password=\"********\""), std::string::npos);
+    EXPECT_EQ(surface.progressMax, 12);
+    EXPECT_EQ(surface.progressPosition, 12);
+}
+
+TEST_F(WindowCommandsTest, OpenConvertsAFileOfAnotherNameWithNoCfgtxtfileBesideIt) {
+    const std::string chosen = PlaceExample("phonebook.txt");
+    Open(chosen);
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    EXPECT_NE(ReadFile(startDir / UsersFileName).find("Alice Brown"), std::string::npos);
+    EXPECT_NE(Log().find(EndLine), std::string::npos);
+}
+
+TEST_F(WindowCommandsTest, OpenOfANameThatDoesNotExistDoesNothingAfterTheMessage) {
+    WriteFile(startDir / UsersFileName, "older output");
+    Open(otherDir / "not-there");
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    EXPECT_EQ(Log(), "Data\n");
+    EXPECT_EQ(ReadFile(startDir / UsersFileName), "older output");
+    EXPECT_FALSE(Exists(startDir / RoutesFileName));
+}
+
+TEST_F(WindowCommandsTest, TheDialogStartsWithThePathChosenLast) {
+    const std::string first = PlaceExample("cfgtxtfile");
+    Open(first);
+    Open(std::nullopt);
+    Open(std::nullopt);
+    EXPECT_EQ(desktop.openFileNames, (std::vector<std::string>{"cfgtxt*.*", first, first}));
+    EXPECT_EQ(commands.LocalFileOpenDialog().FileName, first);
+}
+
+TEST_F(WindowCommandsTest, TheSameFileTwiceIsConvertedTwice) {
+    const std::string chosen = PlaceExample("cfgtxtfile");
+    Open(chosen);
+    const std::string users = ReadFile(startDir / UsersFileName);
+    WriteFile(startDir / UsersFileName, "stale");
+    Open(chosen);
+    EXPECT_EQ(ReadFile(startDir / UsersFileName), users);
+    const std::string& log = Log();
+    const std::size_t firstRun = log.find(TotalLine);
+    ASSERT_NE(firstRun, std::string::npos);
+    EXPECT_NE(log.find(TotalLine, firstRun + 1), std::string::npos);  // the log is never cleared
+    EXPECT_EQ(log.rfind("Data\n", 0), 0u);
+}
+
+TEST_F(WindowCommandsTest, EveryRunStartsItsBarAtZero) {
+    const std::string example = PlaceExample("cfgtxtfile");
+    Open(example);
+    Open(example);  // the same file again ends full, not at 11 of 12
+    EXPECT_EQ(surface.progressMax, 12);
+    EXPECT_EQ(surface.progressPosition, 12);
+
+    // A large run after a small one ends full too.
+    std::string large = "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=40\r\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = std::to_string(i);
+        large += "name=\"P " + n + "\" phonenumber=\"55" + n + "\" emailaddress=\"p" + n +
+                 "@x\" userid=\"p" + n + "\" password=\"w\" security=1 phoneextension=\"" + n +
+                 "\"\r\n";
+    }
+    WriteFile(otherDir / "large", large + "@End=\"phonebook\"\r\n");
+    Open(otherDir / "large");
+    EXPECT_EQ(surface.progressMax, 40);
+    EXPECT_EQ(surface.progressPosition, 40);
+    EXPECT_EQ(desktop.boxes, (Boxes(3, {"message", Processing})));  // and no finding
+}
+
+TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
+    const std::string config = otherDir / "findings";
+    WriteFile(config,
+              "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=5\r\n"
+              "name=\"A\" phonenumber=\"1\" emailaddress=\"a@x\" userid=\"a\" password=\"p\" "
+              "security=0 phoneextension=\"1\"\r\n"
+              "name=\"B\" phonenumber=\"2\" emailaddress=\"b@x\" userid=\"b\" password=\"p\" "
+              "security=1 phoneextension=\"2\"\r\n"
+              "name=\"C\" phonenumber=\"3\" emailaddress=\"c-x\" userid=\"a\" password=\"p\" "
+              "security=0 phoneextension=\"x3\"\r\n"
+              "@End=\"phonebook\"\r\n");
+    std::string logAtTheWarning;
+    desktop.onBox = [&](const Box& box) {
+        if (box.kind == "warning") {
+            logAtTheWarning = Log();
+        }
+    };
+    Open(config);
+    EXPECT_EQ(desktop.boxes,
+              (Boxes{{"message", Processing},
+                     {"warning", "2 entries need a look before the import. The log lists them."}}));
+    const std::string tail = EndLine + "\nFiles written to " + startDir.path() +
+                             "\n"
+                             "  cvr50Administrators.txt: 2 entries\n"
+                             "  cvr50users.csv: 1 entry\n"
+                             "  cvr50inboundroutes.csv: 1 entry\n"
+                             "Check: entry 1 (userid a): administrator entry written with the type "
+                             "User\n"
+                             "Check: entry 3 (userid a): phoneextension \"x3\" replaced by "
+                             "\"0000\"\n"
+                             "Check: entry 3 (userid a): emailaddress \"c-x\" has no \"@\"\n"
+                             "Check: entry 3 (userid a): userid also in entry 1\n"
+                             "Check: the phonebook announces 5 entries but 3 were converted\n";
+    // The log shows the lines before the box asks for a look at them.
+    EXPECT_EQ(Tail(logAtTheWarning, tail.size()), tail) << logAtTheWarning;
+    EXPECT_EQ(Log(), logAtTheWarning);
+}
+
+TEST(CheckWarningTest, CountsTheEntriesThatNeedALook) {
+    const auto finding = [](long entry) { return Finding{entry, "u", {}, "x"}; };
+    EXPECT_EQ(CheckWarning({finding(4), finding(4)}),
+              "1 entry needs a look before the import. The log lists it.");
+    EXPECT_EQ(CheckWarning({finding(0)}),
+              "The phonebook needs a look before the import. The log says why.");
+    EXPECT_EQ(CheckWarning({finding(2), finding(7), finding(7), finding(9), finding(0)}),
+              "3 entries need a look before the import. The log lists them.");
+}
+
+TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
+    const std::string broken = otherDir / "broken";
+    WriteFile(broken,
+              "model=\"CV310\"\r\n"
+              "cmd=\"phonebook\" nentries=2\r\n"
+              "name=\"One\" phonenumber=\"1\" emailaddress=\"a@b\" userid=\"u\" password=\"p\" "
+              "security=0 phoneextension=\"10\"\r\n" +
+                  std::string(300, 'x') + "\r\n@End=\"phonebook\"\r\n");
+    Open(broken);
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}, {"error", "Range check error."}}));
+    EXPECT_TRUE(commands.IsProcessRequested());
+    EXPECT_EQ(surface.groupCaption, "CV310");
+    EXPECT_NE(Log().find("name=\"One\""), std::string::npos);  // the lines before the error stay
+    EXPECT_EQ(Log().find(EndLine), std::string::npos);
+    // What the check saw up to the stop, then where and what the error is, before the box.
+    const std::string checked =
+        "Check: entry 1 (userid u): administrator entry written with the type User\n"
+        "Check: the phonebook announces 2 entries but 1 was converted\n"
+        "Range check error (line 4 is longer than 255 characters)\n";
+    EXPECT_EQ(Tail(Log(), checked.size()), checked);
+
+    desktop.boxes.clear();
+    Open(PlaceExample("cfgtxtfile"));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    EXPECT_NE(Log().find(EndLine), std::string::npos);
+}
+
+// The boxes keep their texts; the log says which file and why.
+TEST_F(WindowCommandsTest, TheLogNamesTheFileAndTheReasonOfAFileError) {
+    MakeFolder(startDir / "cvr50users.csv");
+    Open(PlaceExample("cfgtxtfile"));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing},
+                                    {"warning", "File access error"},
+                                    {"error", "I/O error 103."}}));
+    const std::string users = startDir / "cvr50users.csv";
+    EXPECT_NE(Log().find("File access error: " + users + ": "), std::string::npos) << Log();
+    EXPECT_NE(Log().find("I/O error 103 (" + users + " could not be created)\n"), std::string::npos)
+        << Log();
+    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cvr50users.csv"});
+}
+
+}  // namespace
+}  // namespace cvr30::test
