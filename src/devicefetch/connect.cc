@@ -14,21 +14,17 @@ FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::st
                            [&desktop](const std::string& text) { desktop.ShowMessage(text); });
 }
 
-std::optional<std::string> RunConnectCommand(bool connectAllowed, Desktop& desktop,
-                                             TftpClient& client) {
+std::optional<ConnectedFile> RunConnectCommand(bool connectAllowed, const std::string& folder,
+                                               Desktop& desktop, TftpClient& client) {
     if (!connectAllowed) {
         desktop.ShowInformation(ConnectNotAvailableText);
         return std::nullopt;
     }
-    const std::string folder = desktop.CurrentDirectory();
     const FetchOutcome outcome = FetchConfigFile(desktop, client, folder);
     if (outcome == FetchOutcome::Failed || outcome == FetchOutcome::Abandoned) {
         return std::nullopt;
     }
-    if (outcome == FetchOutcome::Fetched && desktop.CurrentDirectory() != folder) {
-        return JoinPath(folder, ConfigFileName);
-    }
-    return std::string(ConfigFileName);
+    return ConnectedFile{JoinPath(folder, ConfigFileName), outcome == FetchOutcome::Fetched};
 }
 
 }  // namespace cvr30

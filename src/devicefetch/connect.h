@@ -27,14 +27,19 @@ inline constexpr const char* SkipAddress = "0.0.0.0";
 /// skip address.
 FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder);
 
+/// What the Connect command hands to the conversion.
+struct ConnectedFile {
+    std::string path;      ///< the "cfgtxtfile" of the fetch's folder
+    bool fetched = false;  ///< this fetch brought it (false: the fetch was skipped)
+};
+
 /// The Connect command. Where the fetch is not allowed it only explains how to get the file and
-/// hands back nothing. Otherwise it runs FetchConfigFile into the current directory; after a
-/// fetch that failed or was abandoned it hands back nothing. After a good fetch, or a skipped
-/// one (so that a file placed by hand can be converted), it hands back "cfgtxtfile", the file
-/// of the current directory to convert; the conversion does nothing when there is no such file.
-/// When the current directory moved during the wait (an Open from the window), it hands back
-/// the full path of the "cfgtxtfile" that the fetch brought into the folder it started in.
-std::optional<std::string> RunConnectCommand(bool connectAllowed, Desktop& desktop,
-                                             TftpClient& client);
+/// hands back nothing. Otherwise it runs FetchConfigFile into folder (the window's start-up
+/// folder, beside the outputs, wherever an Open has left the current directory); after a fetch
+/// that failed or was abandoned it hands back nothing. After a good fetch, or a skipped one (so
+/// that a file placed there by hand can be converted), it hands back that folder's
+/// "cfgtxtfile"; the conversion does nothing when there is no such file.
+std::optional<ConnectedFile> RunConnectCommand(bool connectAllowed, const std::string& folder,
+                                               Desktop& desktop, TftpClient& client);
 
 }  // namespace cvr30

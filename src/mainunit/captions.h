@@ -12,6 +12,9 @@ inline constexpr const char* MainCaption =
 inline constexpr const char* ProcessingMessage = "Processing of your config file is beginning";
 inline constexpr const char* AbortedMessage = "User aborted opening file!";
 
+/// The log's line after a good fetch, before the conversion: where the fetched file is.
+inline constexpr const char* FetchedLine = "Fetched cfgtxtfile into ";
+
 /// The log's lines after the end line of a run: where the files went, and what the check found.
 inline constexpr const char* FilesWrittenLine = "Files written to ";
 inline constexpr const char* CheckLinePrefix = "Check: ";

@@ -78,8 +78,14 @@ void WindowCommands::Open1Click() {
 
 void WindowCommands::Connect1Click() {
     RunWindowCommand([this] {
-        if (const auto fetched = RunConnectCommand(state_.ConnectAllowed, desktop_, *tftpClient_)) {
-            state_.InputFileName = *fetched;
+        // Into the start-up folder, beside the outputs: an Open may have moved the current
+        // directory, and a fetch there would replace a file the user did not mean.
+        if (const auto file =
+                RunConnectCommand(state_.ConnectAllowed, state_.StartDir, desktop_, *tftpClient_)) {
+            if (file->fetched) {
+                AddOwnLogLine(FetchedLine + state_.StartDir);
+            }
+            state_.InputFileName = file->path;
             ProcessRequested = true;
             ConvertInputFile();
         }

@@ -31,11 +31,14 @@ protected:
     ScriptedClient client;
     RecordingView view;
     std::optional<std::string> handedBack;
+    bool fetched = false;  ///< of what was handed back
 
     /// Runs the command, and converts what it hands back into startDir, as the front ends do.
     void Run() {
-        handedBack = RunConnectCommand(connectAllowed, desktop, client);
-        if (handedBack) {
+        handedBack.reset();
+        if (const auto file = RunConnectCommand(connectAllowed, work.path(), desktop, client)) {
+            handedBack = file->path;
+            fetched = file->fetched;
             test::Convert(*handedBack, startDir.path(), view);
         }
     }
@@ -91,7 +94,8 @@ TEST_P(SkipAnswerTest, NoClientAndAFilePlacedByHandIsConverted) {
     EXPECT_TRUE(client.requests.empty());
     EXPECT_TRUE(Converted());
     EXPECT_EQ(view.captions, std::vector<std::string>{"CV740"});
-    EXPECT_EQ(handedBack, "cfgtxtfile");
+    EXPECT_EQ(handedBack, work / "cfgtxtfile");
+    EXPECT_FALSE(fetched);
 }
 
 INSTANTIATE_TEST_SUITE_P(CancelAndSkipAddress, SkipAnswerTest,
@@ -129,7 +133,8 @@ TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_TRUE(Converted());
     EXPECT_EQ(view.captions, std::vector<std::string>{"CV740"});
-    EXPECT_EQ(handedBack, "cfgtxtfile");
+    EXPECT_EQ(handedBack, work / "cfgtxtfile");
+    EXPECT_TRUE(fetched);
 }
 
 struct FailedRun {
@@ -244,13 +249,15 @@ TEST_P(AcceptanceTest, OnlyAWholePhonebookAfterStatusZeroReplacesTheFile) {
     desktop.inputAnswers = {"192.0.2.40"};
     client.exitCode = exitCode;
     client.download = file.bytes;
-    handedBack = RunConnectCommand(connectAllowed, desktop, client);
+    // Only the fetch: some of these files hold no phonebook that converts.
+    const auto connected = RunConnectCommand(connectAllowed, work.path(), desktop, client);
+    handedBack = connected ? std::optional<std::string>(connected->path) : std::nullopt;
 
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     if (file.whole && exitCode == 0) {
         EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
         EXPECT_EQ(ReadFile(work / "cfgtxtfile"), file.bytes);
-        EXPECT_EQ(handedBack, "cfgtxtfile");
+        EXPECT_EQ(handedBack, work / "cfgtxtfile");
     } else {
         EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}));
         EXPECT_EQ(ReadFile(work / "cfgtxtfile"), "an older file\n");
@@ -294,7 +301,7 @@ TEST_F(ConnectCommandTest, TemporaryNameThatIsNoLongerAFileDoesNotCount) {
         desktop.boxes.clear();
         desktop.inputAnswers = {"192.0.2.40"};
         client.act = swap;
-        handedBack = RunConnectCommand(connectAllowed, desktop, client);
+        Run();
         EXPECT_EQ(handedBack, std::nullopt) << name;
         EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}))
             << name;

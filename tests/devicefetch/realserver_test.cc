@@ -53,16 +53,16 @@ protected:
         desktop.inputAnswers = {"127.0.0.1"};
     }
 
-    /// Runs the Connect command in the current directory work, with the outputs going to
-    /// startDir; true when the fetched file went to the conversion.
+    /// Runs the Connect command from the current directory work: the fetch and the outputs go
+    /// to startDir, the window's start-up folder. True when the fetched file was converted.
     bool Connect() {
         if (GetParam().front == FrontEnd::Command) {
             BlockingWaiter waiter;
             SystemTftpClient client(waiter, server->ClientPort());
-            const auto fetched = RunConnectCommand(true, desktop, client);
+            const auto fetched = RunConnectCommand(true, startDir.path(), desktop, client);
             if (fetched) {
                 RecordingView view;
-                EXPECT_TRUE(test::Convert(*fetched, startDir.path(), view).converted);
+                EXPECT_TRUE(test::Convert(fetched->path, startDir.path(), view).converted);
                 EXPECT_EQ(view.log,
                           ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path()));
             }
@@ -77,7 +77,7 @@ protected:
         form.Commands().SetTftpClient(client);
         Child<QAction>(&form, "Connect1")->trigger();
         if (form.Commands().IsProcessRequested()) {
-            EXPECT_EQ(form.Commands().State().InputFileName, "cfgtxtfile");
+            EXPECT_EQ(form.Commands().State().InputFileName, startDir / "cfgtxtfile");
             EXPECT_EQ(Child<QGroupBox>(&form, "InfoStatGroupBox")->title().toStdString(), "CV740");
             ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path());
         } else {
@@ -98,22 +98,23 @@ protected:
 TEST_P(RealServerTest, FetchedFileIsConvertedAndAMissingOneLeavesTheOlderFileAlone) {
     if (GetParam().served) {
         WriteFile(served / "cfgtxtfile", DeviceFile());
-        WriteFile(work / "cfgtxtfile", "an older file\n");
+        WriteFile(startDir / "cfgtxtfile", "an older file\n");
     } else {
-        WriteFile(work / "cfgtxtfile", DeviceFile());
+        WriteFile(startDir / "cfgtxtfile", DeviceFile());
     }
     const bool converted = Connect();
 
     EXPECT_EQ(converted, GetParam().served);
-    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), DeviceFile());
-    EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), DeviceFile());
+    EXPECT_TRUE(FileNames(work.path()).empty());  // the current directory is left alone
+    std::vector<std::string> inStartDir = {"cfgtxtfile"};
     if (GetParam().served) {
         EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
-        EXPECT_EQ(FileNames(startDir.path()), OutputNames);
+        inStartDir.insert(inStartDir.end(), OutputNames.begin(), OutputNames.end());
     } else {
         EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}));
-        EXPECT_TRUE(FileNames(startDir.path()).empty());
     }
+    EXPECT_EQ(FileNames(startDir.path()), inStartDir);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -136,21 +137,24 @@ TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
     EXPECT_EQ(FileNames(opened.path()), std::vector<std::string>{"cfgtxtfile"});
 }
 
-// The window hands the fetched file to the conversion: an error of the conversion ends the
-// command after InputFileName and ProcessRequested were set, and the error box shows it.
+// The window hands the fetched file to the conversion: the log says where it is, and an error
+// of the conversion ends the command after InputFileName and ProcessRequested were set, and
+// the error box shows it.
 TEST_F(WindowConnectTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver) {
     desktop.inputAnswers = {"192.0.2.40"};
     StartWindow();
-    form->Commands().State().StartDir = startDir / "missing";
+    MakeFolder(startDir / "cvr50users.csv");  // an output that cannot be made
     ScriptedClient client;
     client.download = ExampleConfig();
     form->Commands().SetTftpClient(client);
     Child<QAction>(form.get(), "Connect1")->trigger();
-    EXPECT_EQ(form->Commands().State().InputFileName, "cfgtxtfile");
+    EXPECT_EQ(form->Commands().State().InputFileName, startDir / "cfgtxtfile");
     EXPECT_TRUE(form->Commands().IsProcessRequested());
     ASSERT_FALSE(desktop.boxes.empty());
     EXPECT_EQ(desktop.boxes.back(), (FakeDesktop::Box{"error", "I/O error 103."}));
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
+    const std::string log = Child<QPlainTextEdit>(form.get(), "Memo1")->toPlainText().toStdString();
+    EXPECT_EQ(log.rfind("Data\nFetched cfgtxtfile into " + startDir.path() + "\n", 0), 0u) << log;
 }
 
 }  // namespace

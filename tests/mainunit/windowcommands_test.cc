@@ -408,6 +408,39 @@ TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     EXPECT_NE(Log().find(EndLine), std::string::npos);
 }
 
+// Connect works in the start-up folder, beside the outputs, also after an Open has moved the
+// current directory into a folder that holds a "cfgtxtfile" of its own.
+TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftTheCurrentDirectory) {
+    std::string opened = ExampleConfig();
+    opened.replace(opened.find("CV740"), 5, "CV310");
+    WriteFile(otherDir / "cfgtxtfile", opened);
+    Open(otherDir / "cfgtxtfile");
+    ASSERT_EQ(desktop.currentDir, otherDir.path());
+    desktop.boxes.clear();
+
+    desktop.inputAnswers = {"192.0.2.40"};
+    client.download = ExampleConfig();
+    commands.Connect1Click();
+    ASSERT_EQ(client.requests.size(), 1u);
+    EXPECT_EQ(client.requests[0].folder, startDir.path());
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
+    EXPECT_EQ(ReadFile(otherDir / "cfgtxtfile"), opened);
+    EXPECT_EQ(commands.State().InputFileName, startDir / "cfgtxtfile");
+    EXPECT_EQ(surface.groupCaption, "CV740");
+    ExpectExampleOutputs(startDir.path());
+    EXPECT_NE(Log().find("\nFetched cfgtxtfile into " + startDir.path() + "\nTotal Records"),
+              std::string::npos)
+        << Log();
+
+    // A skipped fetch converts what stands in the start-up folder, and says no fetch.
+    const std::size_t logged = Log().size();
+    desktop.inputAnswers = {"0.0.0.0"};
+    commands.Connect1Click();
+    EXPECT_EQ(client.requests.size(), 1u);
+    EXPECT_EQ(Log().find("Fetched", logged), std::string::npos);
+    EXPECT_NE(Log().find(TotalLine, logged), std::string::npos);
+}
+
 // The boxes keep their texts; the log says which file and why.
 TEST_F(WindowCommandsTest, TheLogNamesTheFileAndTheReasonOfAFileError) {
     MakeFolder(startDir / "cvr50users.csv");

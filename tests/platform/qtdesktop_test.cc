@@ -294,22 +294,43 @@ TEST_F(OpenDialogTest, AcceptsANameThatDoesNotExist) {
 
 TEST_F(OpenDialogTest, AWildcardNameNarrowsTheListInsteadOfReturning) {
     ASSERT_TRUE(desktop_.SetCurrentDirectory(folder_));
+    WriteFile(folder_ + "/cfgtxt.bak", "older\n");
     QString shownName;
-    QStringList filters;
+    QStringList listed;
     bool stayedOpen = false;
     OnNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         shownName = NameBox(dialog)->text();
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_TRUE(WaitUntil([list] { return list->model()->rowCount(list->rootIndex()) >= 4; }));
         QTest::keyClick(NameBox(dialog), Qt::Key_Return);
         stayedOpen = dialog->isVisible();
-        filters = dialog->nameFilters();
+        // The files that the list shows now: the folder stays, other.txt goes.
+        WaitUntil([list] { return list->model()->rowCount(list->rootIndex()) == 3; });
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        }
         dialog->reject();
     });
     EXPECT_EQ(desktop_.RunOpenDialog("cfgtxt*.*"), std::nullopt);
     EXPECT_EQ(shownName, QStringLiteral("cfgtxt*.*"));
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(filters, QStringList{QStringLiteral("cfgtxt*.*")});
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("cfgtxt.bak"), QStringLiteral("cfgtxtfile"),
+                                   QStringLiteral("sub")}));
+}
+
+TEST(WildcardPatternsTest, AFinalDotStarAlsoMatchesANameWithoutADot) {
+    const std::pair<QString, QStringList> cases[] = {
+        {QStringLiteral("cfgtxt*.*"), {QStringLiteral("cfgtxt*.*"), QStringLiteral("cfgtxt*")}},
+        {QStringLiteral("*.*"), {QStringLiteral("*.*"), QStringLiteral("*")}},
+        {QStringLiteral("cfg?.txt"), {QStringLiteral("cfg?.txt")}},
+        {QStringLiteral(".*"), {QStringLiteral(".*")}},
+    };
+    for (const auto& [typed, patterns] : cases) {
+        EXPECT_EQ(WildcardPatterns(typed), patterns) << typed.toStdString();
+    }
 }
 
 TEST_F(OpenDialogTest, CancelReturnsNothingAndLeavesTheCurrentDirectory) {

@@ -100,6 +100,19 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
     box.exec();
 }
 
+}  // namespace
+
+QStringList WildcardPatterns(const QString& typed) {
+    // As the Windows dialog reads a name: a final ".*" also matches a name without a dot, so
+    // that "cfgtxt*.*" lists "cfgtxtfile" as well as "cfgtxt.bak".
+    if (typed.endsWith(QStringLiteral(".*")) && typed.size() > 2) {
+        return {typed, typed.chopped(2)};
+    }
+    return {typed};
+}
+
+namespace {
+
 // The open dialog: a typed name with wildcards becomes the list's filter (the dialog stays
 // open), and the dialog stands centred from left to right on its screen with a third of the
 // free height above it.
@@ -111,7 +124,10 @@ public:
         const QStringList files = selectedFiles();
         const QString name = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
         if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
-            setNameFilter(name);
+            // The filter is shown as typed; its patterns are the name's on Windows.
+            setOption(QFileDialog::HideNameFilterDetails);
+            setNameFilter(name + QStringLiteral(" (") +
+                          WildcardPatterns(name).join(QLatin1Char(' ')) + QLatin1Char(')'));
             return;
         }
         QFileDialog::accept();

@@ -6,9 +6,15 @@
 
 #include "platform/desktop.h"
 
+#include <QStringList>
+
 class QWidget;
 
 namespace cvr30 {
+
+/// The patterns that a name typed with wildcards into the open dialog stands for: the name
+/// itself and, for one that ends with ".*", the name without it, as the Windows dialog reads it.
+QStringList WildcardPatterns(const QString& typed);
 
 /// Desktop on Qt Widgets: modal QMessageBox, QInputDialog and QFileDialog; the current
 /// directory and the file test come from the file module. Needs a QApplication.
