@@ -228,7 +228,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 options.strict = true;
                 break;
             case LongVersion:
-                std::printf("%s %s\n", Program, CVR30_VERSION);
+                std::printf("%s %s\n%s", Program, CVR30_VERSION, CVR30_VERSION_NOTICE);
                 return 0;
             default:
                 return OptionError(optopt, c == ':', argv[optind - 1]);

@@ -6,10 +6,10 @@ namespace cvr30 {
 
 namespace {
 
-std::string JoinLines(std::initializer_list<const char*> lines) {
+std::string JoinLines(std::initializer_list<std::string> lines) {
     std::string text;
     bool first = true;
-    for (const char* line : lines) {
+    for (const std::string& line : lines) {
         if (!first) {
             text += '\r';
         }
@@ -21,8 +21,8 @@ std::string JoinLines(std::initializer_list<const char*> lines) {
 
 }  // namespace
 
-const std::string& HelpText() {
-    static const std::string text = JoinLines({
+std::string HelpText(const std::string& startDir) {
+    return JoinLines({
         "  Corvindex CVr30 Configuration Converter Tool.",
         "",
         "        This time saving tool is designed to convert an existing configuration",
@@ -41,14 +41,15 @@ const std::string& HelpText() {
         "  NOTES:",
         "",
         "        1: The converted files will be created in the directory this tool was started "
-        "from",
+        "from: " +
+            startDir,
         "        2: \"Connect To Corvindex\" needs the tftp client (package tftp-hpa) installed.",
         "        3: Entries that need a look before the import are listed at the end of the log",
         "        4: Questions? go to https://support.corvindex.example/login ",
+        // The files hold every account's password: they are never to be sent as they are.
         "        5: Upload your config file (cfgtxtfile) along with your output files to your "
-        "case ",
+        "case, after removing the passwords from them ",
     });
-    return text;
 }
 
 }  // namespace cvr30

@@ -35,7 +35,7 @@ void WindowCommands::FormCreate() {
     InitSettings(state_, desktop_);
     surface_.SetWindowCaption(MainCaption);
     ProcessRequested = false;
-    desktop_.ShowInformation(HelpText());
+    desktop_.ShowInformation(HelpText(state_.StartDir));
 }
 
 void WindowCommands::RunWindowCommand(const std::function<void()>& command) {
@@ -93,7 +93,7 @@ void WindowCommands::Connect1Click() {
 }
 
 void WindowCommands::ShowHelpDialogBoxAgain() {
-    RunWindowCommand([this] { desktop_.ShowInformation(HelpText()); });
+    RunWindowCommand([this] { desktop_.ShowInformation(HelpText(state_.StartDir)); });
 }
 
 void WindowCommands::ConvertInputFile() {
@@ -107,6 +107,12 @@ void WindowCommands::ConvertInputFile() {
     if (!summary.converted) {
         return;
     }
+    // The findings first, then where the files are, so that the run ends with that block.
+    if (summary.findings.empty()) {
+        AddOwnLogLine(NothingToCheckLine);
+    } else {
+        LogFindings(summary.findings);
+    }
     AddOwnLogLine(FilesWrittenLine + state_.StartDir);
     const std::pair<const char*, long> files[] = {{AdminsFileName, summary.adminEntries},
                                                   {UsersFileName, summary.ordinaryEntries},
@@ -115,12 +121,9 @@ void WindowCommands::ConvertInputFile() {
         AddOwnLogLine(std::string("  ") + name + ": " + std::to_string(entries) +
                       (entries == 1 ? " entry" : " entries"));
     }
-    if (summary.findings.empty()) {
-        AddOwnLogLine(NothingToCheckLine);
-        return;
+    if (!summary.findings.empty()) {
+        ShowWarning(CheckWarning(summary.findings), "");  // once the log shows what it speaks of
     }
-    LogFindings(summary.findings);
-    ShowWarning(CheckWarning(summary.findings), "");  // once the log shows the lines it speaks of
 }
 
 void WindowCommands::LogFindings(const std::vector<Finding>& findings) {

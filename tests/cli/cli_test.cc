@@ -160,7 +160,13 @@ TEST_F(CliTest, HelpAndVersionExitWith0) {
     EXPECT_NE(help.out.find("--strict"), std::string::npos);
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "cvr30convert 1.11\n");
+    // In the GNU form: the name and the version, the copyright, the licence, no warranty.
+    EXPECT_EQ(version.out,
+              "cvr30convert 1.11\n"
+              "Copyright (C) 2026 The cvr30conv authors\n"
+              "License MIT: <https://opensource.org/licenses/MIT>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 TEST_F(CliTest, FailuresExitWith1AndSayWhy) {

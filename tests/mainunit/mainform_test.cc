@@ -118,7 +118,7 @@ TEST(StartUpTest, FormCreateShowsTheHelpBoxBeforeTheWindow) {
         }
     };
     TCVR30Conv form(desktop);
-    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText()}}));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText(startDir.path())}}));
     ASSERT_TRUE(formFound);
     EXPECT_FALSE(visible);
     EXPECT_EQ(title, MainCaption);
@@ -182,7 +182,8 @@ TEST_F(MainFormTest, MenuItemsAndCaptions) {
 TEST_F(MainFormTest, HelpShowsTheHelpBoxAtOnce) {
     Help1()->trigger();
     Help1()->trigger();
-    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText()}, {"information", HelpText()}}));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText(startDir.path())},
+                                    {"information", HelpText(startDir.path())}}));
 }
 
 TEST_F(MainFormTest, ExitClosesTheWindowThatEndsTheProgram) {
@@ -359,8 +360,10 @@ TEST_F(MainFormTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     const std::string log = Log();
     EXPECT_EQ(log.rfind("Data\n" + TotalLine + "\nname=\"Modem 1 Admin\" phonenumber", 0), 0u)
         << log;
-    EXPECT_NE(log.find(EndLine + "\nFiles written to " + startDir.path() + "\n"), std::string::npos)
-        << log;
+    const std::string end = "\nFiles written to " + startDir.path() +
+                            "\n  cvr50Administrators.txt: 5 entries\n  cvr50users.csv: 7 entries\n"
+                            "  cvr50inboundroutes.csv: 7 entries\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end) << log;
     EXPECT_EQ(ProgressBar1()->maximum(), 12);
     EXPECT_EQ(ProgressBar1()->value(), 12);
 }

@@ -155,7 +155,7 @@ std::vector<std::string> Lines(const std::string& text, char separator) {
 }
 
 TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
-    const std::string& text = HelpText();
+    const std::string text = HelpText("/home/admin/migration");
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.find('\t'), std::string::npos);
     EXPECT_NE(text.back(), '\r');
@@ -170,11 +170,11 @@ TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
     EXPECT_EQ(lines[7], "  Choose \"Open Local File\" ");
     EXPECT_EQ(lines[10], "  Choose \"Connect To Corvindex\"");
     EXPECT_EQ(lines[15], "  NOTES:");
-    // What holds on this system: the files go to the folder the tool was started from, and
-    // Connect uses the system's TFTP client.
+    // What holds on this system: the files go to the folder the tool was started from, which
+    // the note names, and Connect uses the system's TFTP client.
     EXPECT_EQ(lines[17],
               "        1: The converted files will be created in the directory this tool was "
-              "started from");
+              "started from: /home/admin/migration");
     EXPECT_EQ(lines[18],
               "        2: \"Connect To Corvindex\" needs the tftp client (package tftp-hpa) "
               "installed.");
@@ -182,9 +182,10 @@ TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
               "        3: Entries that need a look before the import are listed at the end of "
               "the log");
     EXPECT_EQ(lines[20], "        4: Questions? go to https://support.corvindex.example/login ");
+    // The files hold every account's password: the note never asks for them to be sent.
     EXPECT_EQ(lines[21],
               "        5: Upload your config file (cfgtxtfile) along with your output files to "
-              "your case ");
+              "your case, after removing the passwords from them ");
 }
 
 TEST(MainCaptionTest, SevenBlanksBetweenToolAndVers) {

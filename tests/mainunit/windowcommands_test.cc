@@ -77,7 +77,7 @@ TEST(FormCreateTest, SetsUpAndShowsTheHelpBoxLast) {
     std::string captionAtTheBox;
     desktop.onBox = [&](const Box&) { captionAtTheBox = surface.windowCaption; };
     commands.FormCreate();
-    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText()}}));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText(startDir.path())}}));
     EXPECT_EQ(captionAtTheBox, MainCaption);
     EXPECT_EQ(surface.log, "Data\n");
     EXPECT_EQ(commands.State().StartDir, startDir.path());
@@ -89,7 +89,8 @@ TEST(FormCreateTest, SetsUpAndShowsTheHelpBoxLast) {
 TEST_F(WindowCommandsTest, HelpShowsTheHelpBoxEachTime) {
     commands.ShowHelpDialogBoxAgain();
     commands.ShowHelpDialogBoxAgain();
-    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText()}, {"information", HelpText()}}));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText(startDir.path())},
+                                    {"information", HelpText(startDir.path())}}));
 }
 
 struct LogCase {
@@ -257,13 +258,14 @@ TEST_F(WindowCommandsTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     EXPECT_EQ(log.rfind("Data\n" + TotalLine + "\nname=\"Modem 1 Admin\" phonenumber", 0), 0u)
         << log;
     // After the end line: where the files went, how many entries each holds, the check.
-    const std::string end = "\n@End=\"phonebook\"\n" + EndLine + "\nFiles written to " +
+    const std::string end = "\n@End=\"phonebook\"\n" + EndLine +
+                            "\nCheck: every entry was carried over as read\n"
+                            "Files written to " +
                             startDir.path() +
                             "\n"
                             "  cvr50Administrators.txt: 5 entries\n"
                             "  cvr50users.csv: 7 entries\n"
-                            "  cvr50inboundroutes.csv: 7 entries\n"
-                            "Check: every entry was carried over as read\n";
+                            "  cvr50inboundroutes.csv: 7 entries\n";
     EXPECT_EQ(Tail(log, end.size()), end) << log;
     EXPECT_EQ(log.find("Kq7vL2xp"), std::string::npos);  // passwords masked
     EXPECT_NE(log.find("password=\"********\""), std::string::npos);
@@ -354,18 +356,21 @@ TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
     EXPECT_EQ(desktop.boxes,
               (Boxes{{"message", Processing},
                      {"warning", "2 entries need a look before the import. The log lists them."}}));
-    const std::string tail = EndLine + "\nFiles written to " + startDir.path() +
-                             "\n"
-                             "  cvr50Administrators.txt: 2 entries\n"
-                             "  cvr50users.csv: 1 entry\n"
-                             "  cvr50inboundroutes.csv: 1 entry\n"
-                             "Check: entry 1 (userid a): administrator entry written with the type "
-                             "User\n"
+    // The findings, then where the files are: the last block of the run.
+    const std::string tail = EndLine +
+                             "\nCheck: entry 1 (userid a): administrator entry written with the "
+                             "type User\n"
                              "Check: entry 3 (userid a): phoneextension \"x3\" replaced by "
                              "\"0000\"\n"
                              "Check: entry 3 (userid a): emailaddress \"c-x\" has no \"@\"\n"
                              "Check: entry 3 (userid a): userid also in entry 1\n"
-                             "Check: the phonebook announces 5 entries but 3 were converted\n";
+                             "Check: the phonebook announces 5 entries but 3 were converted\n"
+                             "Files written to " +
+                             startDir.path() +
+                             "\n"
+                             "  cvr50Administrators.txt: 2 entries\n"
+                             "  cvr50users.csv: 1 entry\n"
+                             "  cvr50inboundroutes.csv: 1 entry\n";
     // The log shows the lines before the box asks for a look at them.
     EXPECT_EQ(Tail(logAtTheWarning, tail.size()), tail) << logAtTheWarning;
     EXPECT_EQ(Log(), logAtTheWarning);
