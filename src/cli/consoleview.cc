@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "conversion/text.h"
+#include "platform/console.h"
 #include "platform/ioerror.h"
 #include "platform/signals.h"
 
 namespace cvr30 {
 
 ConsoleView::ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress,
-                         bool logSharesTerminal, bool visibleControls)
+                         bool logSharesTerminal, bool visibleControls, bool utf8)
     : verbose_(verbose),
       out_(out),
       err_(err),
       showProgress_(showProgress),
       logSharesTerminal_(logSharesTerminal),
-      visibleControls_(visibleControls) {}
+      visibleControls_(visibleControls),
+      utf8_(utf8),
+      columns_([err] { return TerminalColumns(err); }) {}
 
 ConsoleView::~ConsoleView() {
     FinishProgress();
@@ -32,12 +36,22 @@ void ConsoleView::SetStatusCaption(const std::string& text) {
     caption_ = text;
 }
 
-std::string ConsoleView::VisibleText(std::string_view text) {
+std::string ConsoleView::VisibleText(std::string_view text, bool utf8) {
     std::string shown;
     shown.reserve(text.size());
     for (const char c : text) {
         unsigned byte = static_cast<unsigned char>(c);
         const bool high = byte >= 128;
+        if (high && utf8) {
+            const std::string character = DeviceTextAsUtf8(std::string_view(&c, 1));
+            // U+0080 to U+009F, the code page's unassigned bytes, are controls in UTF-8 too.
+            const bool control = character.size() == 2 && character[0] == '\xc2' &&
+                                 static_cast<unsigned char>(character[1]) < 0xa0;
+            if (!control) {
+                shown += character;
+                continue;
+            }
+        }
         if (high) {
             shown += "M-";
             byte -= 128;
@@ -65,7 +79,7 @@ void ConsoleView::AddLogLine(const std::string& text) {
         std::fflush(err_);
     }
     if (visibleControls_) {
-        const std::string shown = VisibleText(text);
+        const std::string shown = VisibleText(text, utf8_);
         std::fwrite(shown.data(), 1, shown.size(), out_);
     } else {
         std::fwrite(text.data(), 1, text.size(), out_);  // byte for byte into a file or pipe
@@ -92,6 +106,10 @@ void ConsoleView::SetProgressMax(int n) {
 void ConsoleView::StepProgress() {
     CheckStop();
     progress_.Step();
+    if (showProgress_ && drawnPercent_ >= 0 && TerminalResized()) {
+        std::fputs("\r\033[K", err_);  // the bar is drawn anew for the new width
+        drawnPercent_ = -1;
+    }
     DrawProgress();
 }
 
@@ -113,12 +131,29 @@ void ConsoleView::DrawProgress() {
     if (percent == drawnPercent_) {
         return;
     }
+    // The line stays within the terminal's width, less its last column: a line that filled it
+    // would wrap, and every redraw would then start a line of its own.
+    constexpr int MostBar = 40;
+    constexpr int Around = 7;  // "[", "] " and "100%"
+    const int columns = columns_() > 0 ? columns_() : 80;
+    if (columns - 1 < 4) {
+        return;  // not even the figure fits
+    }
     drawnPercent_ = percent;
-    constexpr int Width = 40;
-    const int filled = percent * Width / 100;
-    // The caption is the file's model code, and err_ is a terminal.
-    std::fprintf(err_, "\r%s [%.*s%*s] %3d%%", VisibleText(caption_).c_str(), filled,
-                 "########################################", Width - filled, "", percent);
+    // The caption is the file's model code; it goes first where there is room for it.
+    std::string prefix = VisibleText(caption_, utf8_) + " ";
+    if (columns - 1 - Around - static_cast<int>(prefix.size()) < 10) {
+        prefix.clear();
+    }
+    const int bar = std::min(MostBar, columns - 1 - Around - static_cast<int>(prefix.size()));
+    if (bar < 1) {
+        std::fprintf(err_, "\r%3d%%", percent);
+    } else {
+        const int filled = percent * bar / 100;
+        std::fprintf(err_, "\r%s[%s%*s] %3d%%", prefix.c_str(),
+                     std::string(static_cast<std::size_t>(filled), '#').c_str(), bar - filled, "",
+                     percent);
+    }
     std::fflush(err_);
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "conversion/conversion.h"
 #include "conversion/progress.h"
@@ -17,9 +19,10 @@ public:
     /// logSharesTerminal: the log lines and the progress bar go to one terminal, so a log line
     /// first clears the bar and the bar is drawn again after it. visibleControls: out is a
     /// terminal, so the file's texts are shown with their control bytes made visible
-    /// (VisibleText) instead of reaching the terminal as commands.
+    /// (VisibleText) instead of reaching the terminal as commands; utf8: the terminals show
+    /// UTF-8, so the file's bytes above 127 are shown as the characters they are there.
     ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool showProgress,
-                bool logSharesTerminal = false, bool visibleControls = false);
+                bool logSharesTerminal = false, bool visibleControls = false, bool utf8 = false);
     ~ConsoleView() override;
 
     void SetStatusCaption(const std::string& text) override;
@@ -34,11 +37,17 @@ public:
     /// Ends the progress bar's line, if one was drawn.
     void FinishProgress();
 
+    /// The bar fits a terminal of this many columns; columns() of 0 (none known) counts as 80.
+    /// By default the width of err's terminal, read at each redraw.
+    void SetTerminalColumns(std::function<int()> columns) { columns_ = std::move(columns); }
+
     /// The text with every byte that a terminal would take as a command written the way
     /// `cat -v` writes it: ^X for a control byte other than tab and line feed, ^? for 127, and
     /// M- before a byte of 128 and above, which then follows the same rules for its lower
-    /// seven bits.
-    static std::string VisibleText(std::string_view text);
+    /// seven bits. With utf8, a byte of 128 and above that stands for a printable character of
+    /// the device's code page (Windows-1252) is that character in UTF-8: "M\xfcller" shows as
+    /// "Müller"; the code page's unassigned bytes keep the M- form.
+    static std::string VisibleText(std::string_view text, bool utf8 = false);
 
 private:
     void CheckStop() const;
@@ -50,6 +59,8 @@ private:
     bool showProgress_;
     bool logSharesTerminal_;
     bool visibleControls_;
+    bool utf8_;
+    std::function<int()> columns_;
     std::string caption_;
     Progress progress_;
     int drawnPercent_ = -1;

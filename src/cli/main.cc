@@ -49,6 +49,7 @@ struct Options {
     bool verbose = false;
     bool strict = false;
     std::string outputDir;
+    bool outputDirGiven = false;  ///< by -o, rather than the current directory
     std::string file;
     std::optional<std::string> fetchAddress;
 };
@@ -97,9 +98,10 @@ int Fail(const std::string& message) {
 // control bytes by their code).
 void PrintFindings(const std::vector<cvr30::Finding>& findings) {
     const bool terminal = cvr30::IsTerminal(stderr);
+    const bool utf8 = cvr30::TerminalShowsUtf8();
     for (const cvr30::Finding& finding : findings) {
         const std::string text = finding.Text();
-        const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(text) : text;
+        const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(text, utf8) : text;
         std::fprintf(stderr, "%s: check: %s\n", Program, shown.c_str());
     }
 }
@@ -216,6 +218,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             case 'o':
             case LongOutputDir:
                 options.outputDir = optarg;
+                options.outputDirGiven = true;
                 break;
             case 'h':
             case LongHelp:
@@ -254,6 +257,23 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
+/// The message for an output folder given with -o that is not there, before anything is done;
+/// nothing for one that is. A folder that cannot be written is left to the run, which names
+/// each file.
+std::optional<int> CheckOutputFolder(const Options& options) {
+    if (!options.outputDirGiven) {
+        return std::nullopt;  // the current directory
+    }
+    switch (cvr30::KindOf(options.outputDir)) {
+        case cvr30::FileKind::Folder:
+            return std::nullopt;
+        case cvr30::FileKind::Missing:
+            return Fail(options.outputDir + ": no such folder");
+        default:
+            return Fail(options.outputDir + ": not a folder");
+    }
+}
+
 /// The message of a run that could not be started because FILE names no regular file.
 int NoFileToConvert(const Options& options, const std::string& input) {
     switch (cvr30::KindOf(input)) {
@@ -289,8 +309,12 @@ int Run(const Options& options) {
     // control bytes visible where a person reads stdout.
     const bool showProgress = cvr30::TerminalDrawsProgress(stderr);
     const bool outIsTerminal = cvr30::IsTerminal(stdout);
+    const bool utf8 = cvr30::TerminalShowsUtf8();
+    if (showProgress) {
+        cvr30::WatchTerminalSize();  // the bar fits the terminal's width, also when it changes
+    }
     cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress,
-                            showProgress && outIsTerminal, outIsTerminal);
+                            showProgress && outIsTerminal, outIsTerminal, utf8);
     cvr30::ConversionSummary summary;
     try {
         std::optional<StdinCopy> stdinCopy;
@@ -307,8 +331,9 @@ int Run(const Options& options) {
         view.FinishProgress();
         return ReportError(error, summary);
     }
-    const std::string model =
-        outIsTerminal ? cvr30::ConsoleView::VisibleText(summary.modelCode) : summary.modelCode;
+    const std::string model = outIsTerminal
+                                  ? cvr30::ConsoleView::VisibleText(summary.modelCode, utf8)
+                                  : summary.modelCode;
     std::printf(
         "Model %s: %ld administrator entries, %ld ordinary entries; files written to %s; %s\n",
         model.c_str(), summary.adminEntries, summary.ordinaryEntries, options.outputDir.c_str(),
@@ -344,6 +369,9 @@ int main(int programArgc, char** programArgv) {
     Options options;
     if (const std::optional<int> status =
             ParseOptions(static_cast<int>(arguments.size()), argumentPointers.data(), options)) {
+        return *status;
+    }
+    if (const std::optional<int> status = CheckOutputFolder(options)) {
         return *status;
     }
     if (options.fetchAddress && !FetchIntoCurrentDirectory(*options.fetchAddress)) {

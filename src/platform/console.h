@@ -26,4 +26,17 @@ bool IsTerminal(std::FILE* stream);
 /// "dumb"; Windows: a console, whose sequences are then turned on).
 bool TerminalDrawsProgress(std::FILE* stream);
 
+/// The width in columns of the terminal that stream shows on; 0 when it is none or does not say.
+int TerminalColumns(std::FILE* stream);
+
+/// From now on, notes when the terminal changes its size (SIGWINCH on POSIX; nothing on
+/// Windows, whose console is asked for its width at each redraw instead).
+void WatchTerminalSize();
+/// True once for each change of the terminal's size since the last call.
+bool TerminalResized();
+
+/// True when the terminals show text as UTF-8 (POSIX: the locale's character set, from LC_ALL,
+/// LC_CTYPE or LANG, is UTF-8; Windows: its consoles, written in UTF-16, show every character).
+bool TerminalShowsUtf8();
+
 }  // namespace cvr30

@@ -61,4 +61,25 @@ bool TerminalDrawsProgress(std::FILE* stream) {
            ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+int TerminalColumns(std::FILE* stream) {
+    const auto console = Console(stream);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!console || !::GetConsoleScreenBufferInfo(console->first, &info)) {
+        return 0;
+    }
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void WatchTerminalSize() {
+    // Nothing to install: the bar asks the console for its width at each redraw.
+}
+
+bool TerminalResized() {
+    return false;
+}
+
+bool TerminalShowsUtf8() {
+    return true;  // a console is written in UTF-16 and shows every character
+}
+
 }  // namespace cvr30

@@ -1,11 +1,14 @@
-// The converter on what only POSIX systems have: FIFOs, and cat -v to compare the log with.
+// The converter on what only POSIX systems have: FIFOs, cat -v to compare the log with, and
+// the signal of a terminal that changes its size.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
 
 #include "cli/clitest.h"
 #include "cli/consoleview.h"
+#include "platform/console.h"
 #include "support/testutil.h"
 
 namespace cvr30 {
@@ -35,6 +38,27 @@ TEST(ConsoleViewTest, VisibleTextAgreesWithCatDashVOnEveryByte) {
         test::RunProgram({"/bin/cat", "-v", dir / "bytes"}, dir.path());
     ASSERT_EQ(cat.exitCode, 0) << cat.err;
     EXPECT_EQ(ConsoleView::VisibleText(every), cat.out);
+}
+
+// A terminal that gets narrower while a step stays within one percent: the bar is drawn anew
+// at once, for the new width, after its old line is cleared.
+TEST(ConsoleViewTest, ABarIsDrawnAnewWhenTheTerminalChangesItsSize) {
+    const test::CapturedStream captured;
+    int columns = 80;
+    {
+        ConsoleView view(false, stdout, captured.stream(), true);
+        view.SetTerminalColumns([&columns] { return columns; });
+        WatchTerminalSize();
+        view.SetStatusCaption("CV310");
+        view.SetProgressMax(1000);
+        view.StepProgress();  // 0 %
+        columns = 20;
+        ASSERT_EQ(::raise(SIGWINCH), 0);
+        view.StepProgress();  // still 0 %
+    }
+    const std::string wide = "\rCV310 [" + std::string(40, ' ') + "]   0%";
+    const std::string narrow = "\r[" + std::string(12, ' ') + "]   0%";
+    EXPECT_EQ(captured.Text(), wide + "\r\033[K" + narrow + "\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -182,10 +183,13 @@ TEST_F(StdinTest, EveryEndOfARunRemovesTheCopy) {
     const std::string example = test::ExamplePath();
     const std::string empty = work_ / "empty";
     test::WriteFile(empty, "");
+    // An output folder where the users file cannot be made: a folder stands at its name.
+    const test::TempDir taken;
+    test::MakeFolder(taken / UsersFileName);
     struct Case {
         const char* what;
         std::string input;
-        bool outputFolderMissing;
+        bool outputNameTaken;
         int exitCode;
         std::string err;
     };
@@ -197,8 +201,8 @@ TEST_F(StdinTest, EveryEndOfARunRemovesTheCopy) {
          "cvr30convert: error: I/O error 103 ("},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = RunWithStdinFrom(
-            c.input, tmp_.path(), c.outputFolderMissing ? out_ / "gone" : out_.path());
+        const Outcome outcome =
+            RunWithStdinFrom(c.input, tmp_.path(), c.outputNameTaken ? taken.path() : out_.path());
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.err;
         EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.what << ": " << outcome.err;
         if (c.exitCode == 0) {
@@ -224,18 +228,28 @@ struct TerminalRun {
 };
 
 /// Runs cvr30convert with args in dir on a new pseudo-terminal in raw mode (so the screen holds
-/// the program's bytes as written), with TERM set to term or unset.
+/// the program's bytes as written) of the given width, with TERM set to term or unset and the
+/// locale (LC_ALL) set.
 TerminalRun RunOnTerminal(std::vector<std::string> args, const std::string& dir,
-                          const std::optional<std::string>& term) {
+                          const std::optional<std::string>& term, const std::string& locale = "C",
+                          unsigned short columns = 80) {
     args.insert(args.begin(), CVR30CONVERT);
     std::vector<std::string> env = EnvironmentWith("TERM", term);
+    env.erase(
+        std::remove_if(env.begin(), env.end(),
+                       [](const std::string& entry) { return entry.rfind("LC_ALL=", 0) == 0; }),
+        env.end());
+    env.push_back("LC_ALL=" + locale);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
     termios raw{};
     ::cfmakeraw(&raw);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
     int terminal = -1;
     TerminalRun run;
-    const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
+    const pid_t pid = ::forkpty(&terminal, nullptr, &raw, &size);
     if (pid < 0) {
         ADD_FAILURE() << "forkpty: " << std::strerror(errno);
         return run;
@@ -294,6 +308,46 @@ TEST_F(TerminalTest, TheLogShowsControlBytesVisiblyOnATerminal) {
                               "\"Ann]0;ownedLee\\x7f\""),
               std::string::npos)
         << run.screen;
+}
+
+// On a UTF-8 terminal the device's bytes above 127 show as the Windows-1252 characters they
+// are; control bytes stay visible, and no byte reaches the terminal as a command.
+TEST_F(TerminalTest, AUtf8TerminalShowsTheDevicesCharacters) {
+    const TerminalRun run =
+        RunOnTerminal({"-v", "-o", out_.path(), "cfgtxtfile"}, work_.path(), "xterm", "C.UTF-8");
+    EXPECT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.screen.find("name=\"Ann^[]0;owned^G\tLee^?\u00e9\u203a\" userid=\"ann\""),
+              std::string::npos)
+        << run.screen;
+    EXPECT_NE(
+        run.screen.find("name lost characters: \"Ann\\x1b]0;owned\\x07\\tLee\\x7f\u00e9\u203a\""),
+        std::string::npos)
+        << run.screen;
+    EXPECT_EQ(run.screen.find('\x1b' + "]0"s), std::string::npos);
+    EXPECT_EQ(run.screen.find('\x07'), std::string::npos);
+}
+
+// On a narrow terminal the bar is shorter and never wraps: each drawing stays within the width.
+TEST_F(TerminalTest, TheProgressBarFitsTheTerminalsWidth) {
+    for (const unsigned short columns : {80, 30, 12, 5, 4}) {
+        const TerminalRun run =
+            RunOnTerminal({"-o", out_.path(), "cfgtxtfile"}, work_.path(), "xterm", "C", columns);
+        EXPECT_EQ(run.exitCode, 0) << run.screen;
+        const std::string bar = run.screen.substr(0, run.screen.find("Model "));
+        if (columns < 5) {
+            EXPECT_EQ(bar, "") << "no room for a bar";
+            continue;
+        }
+        EXPECT_NE(bar.find("100%"), std::string::npos) << columns << ": " << run.screen;
+        // Between carriage returns and the line end that closes the bar.
+        for (std::size_t start = bar.find('\r'); start != std::string::npos;
+             start = bar.find('\r', start + 1)) {
+            const std::size_t end = bar.find_first_of("\r\n", start + 1);
+            const std::string drawn = bar.substr(start + 1, end - start - 1);
+            EXPECT_LT(drawn.size(), columns) << columns << ": \"" << drawn << '"';
+        }
+        EXPECT_EQ(bar.back(), '\n') << columns;  // the bar ends on a line of its own
+    }
 }
 
 TEST_F(TerminalTest, RedirectedOutputKeepsEveryByte) {

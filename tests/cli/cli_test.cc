@@ -170,12 +170,7 @@ TEST_F(CliTest, HelpAndVersionExitWith0) {
 }
 
 TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
-    // The warnings name each file as the folder and the name joined by the system's separator,
-    // with the system's own reason.
-    const auto missing = [](const char* name) {
-        return "cvr30convert: warning: File access error: " + JoinPath("gone", name) + ": " +
-               MissingFolderReason + "\n";
-    };
+    // A missing output folder is one message, before anything is done.
     struct Case {
         const char* what;
         std::string config;     // empty: no file
@@ -187,9 +182,9 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
         {"body overflow", "model=\"CV310\"\ncmd=\"phonebook\"\n" + std::string(300, 'x') + "\n",
          ".", "error: Range check error (line 3 is longer than 255 characters)\n"},
         {"missing output folder", SmallConfig.substr(0, 30), "gone",
-         missing(UsersFileName) + missing(RoutesFileName) + missing(AdminsFileName) +
-             "cvr30convert: error: I/O error 103 (" + JoinPath("gone", UsersFileName) +
-             " could not be created)\n"},
+         "cvr30convert: error: gone: no such folder\n"},
+        {"output folder a file", SmallConfig.substr(0, 30), "cfgtxtfile",
+         "cvr30convert: error: cfgtxtfile: not a folder\n"},
         {"no phonebook", "model=\"CV310\"\nfoo\n", ".", "holds no phonebook"},
     };
     for (const Case& c : cases) {

@@ -70,5 +70,19 @@ TEST(ConsoleViewTest, VisibleTextWritesControlBytesAsCatDashVDoes) {
     }
 }
 
+// On a UTF-8 terminal the bytes above 127 are the device's characters; only those that stand
+// for none (controls in UTF-8 as well) keep the cat -v form, as every control byte does.
+TEST(ConsoleViewTest, VisibleTextForAUtf8TerminalShowsTheDevicesCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"M\xfcller", "M\u00fcller"},
+        {"\x80\x9b\xa0\xff", "\u20ac\u203a\u00a0\u00ff"},
+        {"\x81\x8d\x8f\x90\x9d", "M-^AM-^MM-^OM-^PM-^]"},
+        {"\x1b[2J\x7f\t", "^[[2J^?\t"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(ConsoleView::VisibleText(text, true), shown) << testing::PrintToString(text);
+    }
+}
+
 }  // namespace
 }  // namespace cvr30

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion of cvr30convert, loaded as bash-completion loads it, completes options,
-# folders after -o and files for FILE:
+# folders after -o and --output-dir (also as --output-dir=DIR) and files for FILE:
 #   completion.sh COMPLETION
 set -uo pipefail
 completion=$(realpath "$1")
@@ -41,6 +41,9 @@ cvr30convert --ver|--verbose --version
 cvr30convert -|--fetch --help --output-dir --strict --verbose --version -h -o -v
 cvr30convert -o |reports
 cvr30convert --output-dir re|reports
+cvr30convert --output-dir=re|reports
+cvr30convert --output-dir=|reports
+cvr30convert --strict=|
 cvr30convert -v cfg|cfgtxtfile
 cvr30convert |cfgtxtfile notes.txt reports
 cvr30convert --help |
