@@ -2,8 +2,9 @@
 """Draws the program's pictures: the window's icon (cvr30conv.png, 32 x 32, 16 colours), the logo
 (logo.png, 300 x 80, 24 bits per pixel), and the icon theme's set of the same picture, smoothed,
 with a transparent background (icons/hicolor/NxN/apps/cvr30conv.png for N = 16, 32, 48, 64, 128
-and 256, and icons/hicolor/scalable/apps/cvr30conv.svg). Plain Python, no image library: run it
-in this folder to draw them anew."""
+and 256, and icons/hicolor/scalable/apps/cvr30conv.svg), and the Windows programs' icon file with
+all of them (../windows/cvr30conv.ico). Plain Python, no image library: run it in this folder to
+draw them anew."""
 import math
 import os
 import struct
@@ -70,7 +71,8 @@ def logo():
     write_png("logo.png", width, height, (8, 2, 0, 0, 0), rows)
 
 
-def icon():
+def icon_indices():
+    """The 16-colour icon: its palette and its 32 x 32 rows of palette indices."""
     palette = [(0, 0, 0), NAVY, WHITE, ORANGE, GREY, (200, 208, 220)] + [(0, 0, 0)] * 10
     size = 32
     index = [[0] * size for _ in range(size)]
@@ -94,6 +96,12 @@ def icon():
             index[y][24 + i // 2] = 3
     for x in range(14, 25):
         index[16][x] = index[17][x] = 3
+    return palette, index
+
+
+def icon():
+    palette, index = icon_indices()
+    size = len(index)
     rows = [bytes(index[y][x] << 4 | index[y][x + 1] for x in range(0, size, 2)) for y in range(size)]
     write_png("cvr30conv.png", size, size, (4, 3, 0, 0, 0), rows, palette)
 
@@ -190,7 +198,73 @@ def icon_theme():
         out.write(svg_icon())
 
 
+def png_bytes(width, height, header, rows):
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, *header))
+            + png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
+def and_mask(size, opaque):
+    """An icon's 1-bit mask, bottom row first, rows padded to 32 bits: 1 where the picture lets
+    the background through."""
+    stride = (size + 31) // 32 * 4
+    mask = b""
+    for y in reversed(range(size)):
+        row = bytearray(stride)
+        for x in range(size):
+            if not opaque(x, y):
+                row[x // 8] |= 0x80 >> (x % 8)
+        mask += bytes(row)
+    return mask
+
+
+def dib_32(rgba_rows, size):
+    """A 32-bit icon image with its alpha channel: a BITMAPINFOHEADER of twice the height (the
+    colours and the mask), the colours bottom row first as blue, green, red, alpha, the mask."""
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, size * size * 4, 0, 0, 0, 0)
+    pixels = b""
+    for row in reversed(rgba_rows):
+        for x in range(size):
+            r, g, b, a = row[4 * x:4 * x + 4]
+            pixels += bytes((b, g, r, a))
+    return header + pixels + and_mask(size, lambda x, y: rgba_rows[y][4 * x + 3] != 0)
+
+
+def dib_4(palette, index):
+    """The 16-colour icon for displays of 16 colours: 4 bits per pixel, every pixel opaque."""
+    size = len(index)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, size * size // 2, 0, 0, 16, 0)
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    pixels = b"".join(bytes(index[y][x] << 4 | index[y][x + 1] for x in range(0, size, 2))
+                      for y in reversed(range(size)))
+    return header + colours + pixels + and_mask(size, lambda x, y: True)
+
+
+def windows_icon():
+    """The programs' icon for Windows: the smoothed picture at every size the system asks for,
+    16 to 64 pixels as bitmaps, 128 and 256 as PNG (as Windows stores large icons), and the
+    16-colour picture."""
+    images = []  # (size, colour count, bits per pixel, data)
+    palette, index = icon_indices()
+    images.append((32, 16, 4, dib_4(palette, index)))
+    for size in (16, 24, 32, 48, 64, 128, 256):
+        rows = smooth_icon(size)
+        data = dib_32(rows, size) if size <= 64 else png_bytes(size, size, (8, 6, 0, 0, 0), rows)
+        images.append((size, 0, 32, data))
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    entries = b""
+    for size, colours, bits, data in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(data),
+                               offset)
+        offset += len(data)
+    os.makedirs("../windows", exist_ok=True)
+    with open("../windows/cvr30conv.ico", "wb") as out:
+        out.write(directory + entries + b"".join(data for *_, data in images))
+
+
 if __name__ == "__main__":
     logo()
     icon()
     icon_theme()
+    windows_icon()

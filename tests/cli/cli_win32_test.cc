@@ -1,11 +1,13 @@
-// The converter on Windows: paths with any characters on its command line, and the current
-// folder's full form in its summary.
+// The converter on Windows: paths with any characters on its command line, the current
+// folder's full form in its summary, and what the program file carries for the system.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cli/clitest.h"
 #include "conversion/outputfiles.h"
+#include "cvr30conv/version.h"
+#include "support/programresources_win32.h"
 #include "support/testutil.h"
 
 namespace cvr30 {
@@ -34,6 +36,18 @@ TEST_F(CliTest, PathsWithAnyCharactersReachTheFiles) {
     EXPECT_EQ(test::FileNames(elsewhere_ / name), test::OutputNames);
     EXPECT_EQ(test::ReadFile(JoinPath(elsewhere_ / name, UsersFileName)),
               std::string(UsersHeader) + "\nUser,cy,c3,Cy Dee,,12,,\"\",\"\",\"\"\n");
+}
+
+// The manifest (long paths, no elevation, the DPI), the version that Explorer shows and the icon.
+TEST(ConverterProgramTest, CarriesItsManifestVersionAndIcon) {
+    const test::ProgramResources program(CVR30CONVERT);
+    ASSERT_TRUE(program.Loaded()) << CVR30CONVERT;
+    test::ExpectProjectManifest(program.Manifest());
+    EXPECT_EQ(program.VersionString("FileVersion"), CVR30_VERSION);
+    EXPECT_EQ(program.VersionString("ProductVersion"), CVR30_VERSION);
+    EXPECT_EQ(program.VersionString("OriginalFilename"), "cvr30convert.exe");
+    // 16 to 256 pixels and the 16-colour picture, as share/linux/make-pictures.py draws them.
+    EXPECT_EQ(program.IconImages(), 8);
 }
 
 }  // namespace
