@@ -78,14 +78,10 @@ void ConsoleView::AddLogLine(const std::string& text) {
         std::fputs("\r\033[K", err_);  // the log line takes the bar's place on the screen
         std::fflush(err_);
     }
-    if (visibleControls_) {
-        const std::string shown = VisibleText(text, utf8_);
-        std::fwrite(shown.data(), 1, shown.size(), out_);
-    } else {
-        std::fwrite(text.data(), 1, text.size(), out_);  // byte for byte into a file or pipe
-    }
-    std::fputc('\n', out_);
-    if (std::ferror(out_)) {
+    // Byte for byte into a file or pipe.
+    std::string shown = visibleControls_ ? VisibleText(text, utf8_) : text;
+    shown += '\n';
+    if (!WriteText(out_, shown) || std::ferror(out_)) {
         // A reader that went away (-v | head): the run stops on the error path.
         const int error = errno;
         std::clearerr(out_);
@@ -116,11 +112,9 @@ void ConsoleView::StepProgress() {
 void ConsoleView::ShowWarning(const std::string& text, const std::string& detail) {
     CheckStop();
     FinishProgress();
-    if (detail.empty()) {
-        std::fprintf(err_, "cvr30convert: warning: %s\n", text.c_str());
-    } else {
-        std::fprintf(err_, "cvr30convert: warning: %s: %s\n", text.c_str(), detail.c_str());
-    }
+    // The detail names a file: on a Windows console its characters show as they are.
+    WriteText(err_,
+              "cvr30convert: warning: " + text + (detail.empty() ? "" : ": " + detail) + "\n");
 }
 
 void ConsoleView::DrawProgress() {
@@ -140,19 +134,22 @@ void ConsoleView::DrawProgress() {
         return;  // not even the figure fits
     }
     drawnPercent_ = percent;
-    // The caption is the file's model code; it goes first where there is room for it.
+    // The caption is the file's model code; it goes first where there is room for it. On a
+    // Windows console it is written as its characters.
     std::string prefix = VisibleText(caption_, utf8_) + " ";
     if (columns - 1 - Around - static_cast<int>(prefix.size()) < 10) {
         prefix.clear();
     }
     const int bar = std::min(MostBar, columns - 1 - Around - static_cast<int>(prefix.size()));
+    char figure[8];
+    std::snprintf(figure, sizeof figure, "%3d%%", percent);
     if (bar < 1) {
-        std::fprintf(err_, "\r%3d%%", percent);
+        WriteText(err_, std::string("\r") + figure);
     } else {
-        const int filled = percent * bar / 100;
-        std::fprintf(err_, "\r%s[%s%*s] %3d%%", prefix.c_str(),
-                     std::string(static_cast<std::size_t>(filled), '#').c_str(), bar - filled, "",
-                     percent);
+        const auto filled = static_cast<std::size_t>(percent * bar / 100);
+        WriteText(err_, "\r" + prefix + "[" + std::string(filled, '#') +
+                            std::string(static_cast<std::size_t>(bar) - filled, ' ') + "] " +
+                            figure);
     }
     std::fflush(err_);
 }

@@ -54,9 +54,15 @@ struct Options {
     std::optional<std::string> fetchAddress;
 };
 
+// Every text goes out through WriteText: on a Windows console its characters show as they are.
+bool Print(std::FILE* stream, const std::string& text) {
+    return cvr30::WriteText(stream, text);
+}
+
 void PrintHelp() {
-    std::fputs(Usage, stdout);
-    std::fputs(
+    Print(stdout, Usage);
+    Print(
+        stdout,
         "\n"
         "Converts the phonebook of a CVR30 configuration file (cfgtxtfile) into\n"
         "cvr50users.csv, cvr50inboundroutes.csv and cvr50Administrators.txt.\n"
@@ -79,17 +85,16 @@ void PrintHelp() {
         "User; and a phonebook that announces more or fewer entries than were converted.\n"
         "\n"
         "Exit status: 0 converted, 1 stopped with an error, FILE missing or fetch failed,\n"
-        "2 usage error, 3 converted with findings (with --strict only).\n",
-        stdout);
+        "2 usage error, 3 converted with findings (with --strict only).\n");
 }
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n%s", Program, message.c_str(), Usage);
+    Print(stderr, std::string(Program) + ": " + message + "\n" + Usage);
     return 2;
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "%s: error: %s\n", Program, message.c_str());
+    Print(stderr, std::string(Program) + ": error: " + message + "\n");
     return 1;
 }
 
@@ -102,7 +107,7 @@ void PrintFindings(const std::vector<cvr30::Finding>& findings) {
     for (const cvr30::Finding& finding : findings) {
         const std::string text = finding.Text();
         const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(text, utf8) : text;
-        std::fprintf(stderr, "%s: check: %s\n", Program, shown.c_str());
+        Print(stderr, std::string(Program) + ": check: " + shown + "\n");
     }
 }
 
@@ -119,7 +124,7 @@ bool FetchIntoCurrentDirectory(const std::string& address) {
     cvr30::SystemTftpClient client(waiter);
     const cvr30::FetchOutcome outcome =
         cvr30::FetchFromDevice(address, ".", client, [](const std::string& text) {
-            std::fprintf(stderr, "%s: error: %s\n", Program, text.c_str());
+            Print(stderr, std::string(Program) + ": error: " + text + "\n");
         });
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);
@@ -231,7 +236,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 options.strict = true;
                 break;
             case LongVersion:
-                std::printf("%s %s\n%s", Program, CVR30_VERSION, CVR30_VERSION_NOTICE);
+                Print(stdout,
+                      std::string(Program) + " " + CVR30_VERSION + "\n" + CVR30_VERSION_NOTICE);
                 return 0;
             default:
                 return OptionError(optopt, c == ':', argv[optind - 1]);
@@ -292,7 +298,7 @@ int ReportError(const std::exception& error, const cvr30::ConversionSummary& sum
     if (dynamic_cast<const cvr30::RunInterrupted*>(&error) != nullptr) {
         // The run removed its new files, and the copy of standard input is gone; the earlier
         // outputs are as they were.
-        std::fprintf(stderr, "%s: %s\n", Program, error.what());
+        Print(stderr, std::string(Program) + ": " + error.what() + "\n");
         cvr30::EndBySignal(cvr30::StopSignalReceived());
     }
     std::fflush(stdout);
@@ -334,11 +340,12 @@ int Run(const Options& options) {
     const std::string model = outIsTerminal
                                   ? cvr30::ConsoleView::VisibleText(summary.modelCode, utf8)
                                   : summary.modelCode;
-    std::printf(
-        "Model %s: %ld administrator entries, %ld ordinary entries; files written to %s; %s\n",
-        model.c_str(), summary.adminEntries, summary.ordinaryEntries, options.outputDir.c_str(),
-        Counted(summary.findings.size(), "finding", "findings").c_str());
-    const bool written = std::fflush(stdout) == 0;
+    const bool written =
+        Print(stdout, "Model " + model + ": " + std::to_string(summary.adminEntries) +
+                          " administrator entries, " + std::to_string(summary.ordinaryEntries) +
+                          " ordinary entries; files written to " + options.outputDir + "; " +
+                          Counted(summary.findings.size(), "finding", "findings") + "\n") &&
+        std::fflush(stdout) == 0;
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);  // arrived after the files were in place
     }

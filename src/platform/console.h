@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cvr30 {
@@ -20,6 +21,11 @@ void WriteStandardStreamsAsBytes();
 
 /// True when stream shows on a terminal, where a person reads it (on Windows: a console).
 bool IsTerminal(std::FILE* stream);
+
+/// Writes UTF-8 text to stream. A Windows console is given it as UTF-16 (WriteConsoleW), so
+/// that every character shows as it is whatever the console's code page; a file, a pipe or a
+/// POSIX terminal gets the bytes unchanged. False when the write failed (errno says why).
+bool WriteText(std::FILE* stream, std::string_view text);
 
 /// True when stream shows on a terminal that can draw the progress bar: one that goes back to
 /// the start of the line and understands its escape sequences (POSIX: TERM is set and not

@@ -5,6 +5,8 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -49,6 +51,32 @@ std::optional<std::pair<HANDLE, DWORD>> Console(std::FILE* stream) {
 
 bool IsTerminal(std::FILE* stream) {
     return Console(stream).has_value();
+}
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+    const auto console = Console(stream);
+    if (!console) {
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    }
+    // The bytes would be read in the console's code page (the OEM one), which shows UTF-8 as
+    // other characters. What the stream holds still goes first.
+    std::fflush(stream);
+    const std::wstring wide = win32::Widen(std::string(text));
+    for (std::size_t done = 0; done < wide.size();) {
+        std::size_t chunk = std::min<std::size_t>(wide.size() - done, 16384);
+        if (done + chunk < wide.size() && IS_HIGH_SURROGATE(wide[done + chunk - 1])) {
+            --chunk;  // a character of two UTF-16 units goes in one write
+        }
+        DWORD written = 0;
+        if (!::WriteConsoleW(console->first, wide.data() + done, static_cast<DWORD>(chunk),
+                             &written, nullptr) ||
+            written == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 bool TerminalDrawsProgress(std::FILE* stream) {
