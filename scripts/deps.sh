@@ -10,9 +10,11 @@ llvm xvfb xauth tftp-hpa tftpd-hpa python3 $CVR30_PACKAGE_PACKAGES"
 # The README's pictures (scripts/screenshot): an X server, a window manager, a way to type into
 # the window, and ImageMagick's import.
 CVR30_SCREENSHOT_PACKAGES="xvfb xauth openbox xdotool imagemagick"
-# The Windows converter: the MinGW-w64 cross compiler, wine64 to run its tests, and GoogleTest's
-# sources to build for it.
-CVR30_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix wine64 googletest"
+# The Windows programs: the MinGW-w64 cross compiler, wine64 to run their tests, GoogleTest's
+# sources to build for it, and NSIS for the installer. Their tests run the window under wine on
+# an X server of their own with a window manager, and drive it with xdotool.
+CVR30_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix wine64 googletest nsis"
+CVR30_WINDOWS_TEST_PACKAGES="xvfb xauth openbox xdotool"
 
 ensure_packages() {
     local missing=() pkg
