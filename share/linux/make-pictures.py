@@ -3,7 +3,7 @@
 (logo.png, 300 x 80, 24 bits per pixel), and the icon theme's set of the same picture, smoothed,
 with a transparent background (icons/hicolor/NxN/apps/cvr30conv.png for N = 16, 32, 48, 64, 128
 and 256, and icons/hicolor/scalable/apps/cvr30conv.svg), and the Windows programs' icon file with
-all of them (../windows/cvr30conv.ico). Plain Python, no image library: run it in this folder to
+all of them (../windows/cvr30conv.ico) and the logo as a bitmap for its window (../windows/logo.bmp). Plain Python, no image library: run it in this folder to
 draw them anew."""
 import math
 import os
@@ -69,6 +69,21 @@ def logo():
     draw_text(pixels, "CONVERTER", 12 + 6, 52, 3, GREY)
     rows = [bytes(v for colour in row for v in colour) for row in pixels]
     write_png("logo.png", width, height, (8, 2, 0, 0, 0), rows)
+    return pixels
+
+
+def write_bmp(path, pixels):
+    """A 24-bit Windows bitmap: the file header, a BITMAPINFOHEADER, the rows bottom first as
+    blue, green, red, each padded to 4 bytes."""
+    height, width = len(pixels), len(pixels[0])
+    stride = (width * 3 + 3) // 4 * 4
+    data = b"".join(bytes(v for r, g, b in row for v in (b, g, r)).ljust(stride, b"\0")
+                    for row in reversed(pixels))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 3780, 3780, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(data), 0, 0, 14 + len(info))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(header + info + data)
 
 
 def icon_indices():
@@ -264,7 +279,7 @@ def windows_icon():
 
 
 if __name__ == "__main__":
-    logo()
+    write_bmp("../windows/logo.bmp", logo())
     icon()
     icon_theme()
     windows_icon()

@@ -19,7 +19,12 @@ void InitSettings(ApplicationState& state, Desktop& desktop) {
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {
-    std::string title = executablePath.substr(executablePath.rfind('/') + 1);
+#ifdef _WIN32
+    const char* const separators = "\\/";
+#else
+    const char* const separators = "/";
+#endif
+    std::string title = executablePath.substr(executablePath.find_last_of(separators) + 1);
     title = title.substr(0, title.find('.'));
     // ASCII letters only, whatever the locale says about other bytes.
     for (std::size_t i = 1; i < title.size(); ++i) {

@@ -1,0 +1,82 @@
+// The main form on the Win32 API: the one window with its menu, log, status caption and progress
+// bar. What its menu commands do is WindowCommands'; the form is their WindowSurface.
+#pragma once
+
+#include <string>
+
+#include "devicefetch/tftpclient.h"
+#include "mainunit/windowcommands.h"
+#include "mainunit/windowsurface.h"
+#include "platform/win32.h"
+#include "platform/win32ui/messageloopwaiter.h"
+#include "platform/win32ui/win32desktop.h"
+
+namespace cvr30 {
+
+/// The main form (its one instance is CVR30Conv): a window of the class "TCVR30Conv" of fixed
+/// size, laid out in pixels at 96 DPI and scaled to its monitor's DPI, also when that changes.
+/// Its log (Memo1) is a RichEdit control in plain-text mode.
+class TCVR30Conv final : private WindowSurface {
+public:
+    /// The window class's name, by which the tests find the window.
+    static constexpr const wchar_t* ClassName = L"TCVR30Conv";
+
+    /// Creates the window and its controls, hidden, then runs FormCreate: the help box is shown
+    /// (and closed) before the constructor returns, while the window is not yet on the screen.
+    explicit TCVR30Conv(Desktop& desktop);
+    ~TCVR30Conv() override;
+    TCVR30Conv(const TCVR30Conv&) = delete;
+    TCVR30Conv& operator=(const TCVR30Conv&) = delete;
+
+    HWND Handle() const { return CVR30Conv_; }
+    /// Shows the window, centred on the screen the first time.
+    void Show();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void CreateMenu();
+    void CreateControls();
+    /// Places the controls and sizes the window for dpi, with the font of that DPI.
+    void Layout(UINT dpi);
+    void DrawLogo(const DRAWITEMSTRUCT& item) const;
+
+    void Exit1Click();
+    void Open1Click();
+    void FormCreate();
+    void Connect1Click();
+    void ShowHelpDialogBoxAgain();
+
+    // WindowSurface, on the controls.
+    void SetWindowCaption(const std::string& text) override;
+    void SetGroupCaption(const std::string& text) override;
+    void AppendLog(const std::string& text) override;
+    bool LogEndsAtLineStart() const override;
+    void SetProgressRange(int max) override;
+    void SetProgressPosition(int position) override;
+    int ProgressWidthPixels() const override;
+
+    HWND CVR30Conv_ = nullptr;
+    HMENU MainMenu1 = nullptr;
+    HMENU File1 = nullptr;  // holds Open1, Connect1, the separator N1 and Exit1 (menuids.h)
+    HWND InfoStatGroupBox = nullptr;
+    HWND ProgressBar1 = nullptr;
+    HWND Memo1 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Image1 = nullptr;
+
+    UINT dpi_ = 96;
+    HFONT font_ = nullptr;
+    HBITMAP logo_ = nullptr;
+    COLORREF logoTransparent_ = 0;
+    HBRUSH white_ = nullptr;
+    bool centred_ = false;
+
+    // The system's TFTP client, waited for while the window handles its messages.
+    MessageLoopWaiter clientWaiter_;
+    SystemTftpClient systemClient_{clientWaiter_};
+    WindowCommands commands_;
+};
+
+}  // namespace cvr30

@@ -1,0 +1,14 @@
+// The command identifiers of the Win32 window's menu items, which its WM_COMMAND messages carry
+// (and by which the tests choose them).
+#pragma once
+
+namespace cvr30::menu {
+
+enum Item : unsigned {
+    Open1 = 101,     ///< File, Open local file...
+    Connect1 = 102,  ///< File, Connect to Corvindex...
+    Exit1 = 103,     ///< File, Exit
+    Help1 = 104,     ///< Help, on the menu bar
+};
+
+}  // namespace cvr30::menu

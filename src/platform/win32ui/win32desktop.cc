@@ -1,0 +1,271 @@
+#include "platform/win32ui/win32desktop.h"
+
+#include "platform/win32.h"
+// after windows.h, which they need
+#include <commdlg.h>
+#include <dlgs.h>  // the open dialog's controls
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/win32text.h"
+
+namespace cvr30 {
+
+namespace {
+
+void ShowBox(HWND owner, const std::string& text, const std::wstring& caption, UINT icon) {
+    // Without an owner (at start-up) the box still takes every window of the program.
+    const UINT modality = owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL;
+    ::MessageBoxW(owner, BoxText(text).c_str(), caption.c_str(),
+                  MB_OK | icon | modality | MB_SETFOREGROUND);
+}
+
+// The input box, laid out in dialog units on the system's dialog font.
+constexpr int InputBoxWidth = 220;
+constexpr int InputBoxHeight = 62;
+constexpr WORD PromptId = 100;
+constexpr WORD EditId = 101;
+constexpr int MaxInputLength = 255;
+
+/// A dialog template in memory (DLGTEMPLATE and its DLGITEMTEMPLATEs), built item by item.
+class DialogTemplate {
+public:
+    DialogTemplate(DWORD style, short width, short height) {
+        Align(4);
+        Dwords(style, 0);
+        count_ = words_.size();
+        Words({0, 0, 0, static_cast<WORD>(width), static_cast<WORD>(height)});
+        Words({0, 0});  // no menu, the standard dialog class
+        Text(L"");      // the caption is set when the dialog opens
+        Words({8});     // DS_SETFONT: 8 points of the system's dialog font
+        Text(L"MS Shell Dlg");
+    }
+
+    void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom,
+              const wchar_t* text) {
+        Align(2);  // DWORD alignment, in words
+        Dwords(style | WS_CHILD | WS_VISIBLE, 0);
+        Words({static_cast<WORD>(x), static_cast<WORD>(y), static_cast<WORD>(cx),
+               static_cast<WORD>(cy), id, 0xFFFF, atom});
+        Text(text);
+        Words({0});  // no creation data
+        ++words_[count_];
+    }
+
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+private:
+    void Align(std::size_t words) {
+        while (words_.size() % words != 0) {
+            words_.push_back(0);
+        }
+    }
+    void Words(std::initializer_list<WORD> words) { words_.insert(words_.end(), words); }
+    void Dwords(DWORD a, DWORD b) { Words({LOWORD(a), HIWORD(a), LOWORD(b), HIWORD(b)}); }
+    void Text(const wchar_t* text) {
+        for (; *text != L'\0'; ++text) {
+            words_.push_back(static_cast<WORD>(*text));
+        }
+        words_.push_back(0);
+    }
+
+    std::vector<WORD> words_;  // a vector of WORDs keeps the template WORD-aligned
+    std::size_t count_ = 0;    // where the number of items is (cdit, after the two DWORDs)
+};
+
+struct InputBoxState {
+    std::wstring caption;
+    std::wstring prompt;
+    std::wstring text;
+};
+
+INT_PTR CALLBACK InputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            auto* state = reinterpret_cast<InputBoxState*>(lParam);
+            ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            ::SetWindowTextW(dialog, state->caption.c_str());
+            ::SetDlgItemTextW(dialog, PromptId, state->prompt.c_str());
+            const HWND edit = ::GetDlgItem(dialog, EditId);
+            ::SendMessageW(edit, EM_SETLIMITTEXT, MaxInputLength, 0);
+            ::SetWindowTextW(edit, state->text.c_str());
+            ::SendMessageW(edit, EM_SETSEL, 0, -1);
+            ::SetFocus(edit);
+            return FALSE;  // the focus is set
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                auto* state =
+                    reinterpret_cast<InputBoxState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+                const HWND edit = ::GetDlgItem(dialog, EditId);
+                std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1,
+                                  L'\0');
+                text.resize(static_cast<std::size_t>(
+                    ::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+                state->text = std::move(text);
+                ::EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {  // also the close box and Escape
+                ::EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+    }
+    return FALSE;
+}
+
+/// Where the open dialog stands: centred from left to right on the monitor of its owner, with
+/// a third of the free height above it.
+void PlaceOpenDialog(HWND dialog, HWND owner) {
+    RECT frame;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    const HMONITOR screen =
+        ::MonitorFromWindow(owner != nullptr ? owner : dialog, MONITOR_DEFAULTTOPRIMARY);
+    if (!::GetWindowRect(dialog, &frame) || !::GetMonitorInfoW(screen, &monitor)) {
+        return;
+    }
+    const RECT& free = monitor.rcWork;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    ::SetWindowPos(dialog, nullptr, free.left + (free.right - free.left - width) / 2,
+                   free.top + (free.bottom - free.top - height) / 3, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+struct OpenDialogState {
+    HWND owner;
+    std::wstring shownName;
+};
+
+UINT_PTR CALLBACK OpenDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(
+            child, DWLP_USER,
+            static_cast<LONG_PTR>(reinterpret_cast<OPENFILENAMEW*>(lParam)->lCustData));
+        return 0;
+    }
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == CDN_INITDONE) {
+        const auto* state =
+            reinterpret_cast<OpenDialogState*>(::GetWindowLongPtrW(child, DWLP_USER));
+        const HWND dialog = ::GetParent(child);
+        PlaceOpenDialog(dialog, state->owner);
+        // The name box shows the whole path chosen last, not only its file name.
+        ::SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13,
+                       reinterpret_cast<LPARAM>(state->shownName.c_str()));
+        ::SendMessageW(dialog, CDM_SETCONTROLTEXT, edt1,
+                       reinterpret_cast<LPARAM>(state->shownName.c_str()));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::wstring BoxText(const std::string& text) {
+    std::string lines;
+    lines.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            lines += text[i];
+        }
+    }
+    return win32::Widen(lines);
+}
+
+Win32Desktop::Win32Desktop(std::string applicationTitle)
+    : applicationTitle_(std::move(applicationTitle)) {}
+
+void Win32Desktop::ShowInformation(const std::string& text) {
+    ShowBox(mainWindow_, text, L"Information", MB_ICONINFORMATION);
+}
+
+void Win32Desktop::ShowWarning(const std::string& text) {
+    ShowBox(mainWindow_, text, L"Warning", MB_ICONWARNING);
+}
+
+void Win32Desktop::ShowMessage(const std::string& text) {
+    ShowBox(mainWindow_, text, win32::Widen(applicationTitle_), 0);
+}
+
+void Win32Desktop::ShowApplicationError(const std::string& text) {
+    ShowBox(mainWindow_, text, win32::Widen(applicationTitle_), MB_ICONERROR);
+}
+
+std::string Win32Desktop::InputBox(const std::string& caption, const std::string& prompt,
+                                   const std::string& defaultText) {
+    DialogTemplate layout(
+        DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, InputBoxWidth,
+        InputBoxHeight);
+    constexpr WORD Static = 0x0082, Edit = 0x0081, Button = 0x0080;
+    layout.Item(SS_LEFT | SS_NOPREFIX, 7, 7, InputBoxWidth - 14, 8, PromptId, Static, L"");
+    layout.Item(ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 19, InputBoxWidth - 14, 12,
+                EditId, Edit, L"");
+    layout.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, InputBoxWidth - 115, InputBoxHeight - 21, 50, 14,
+                IDOK, Button, L"OK");
+    layout.Item(BS_PUSHBUTTON | WS_TABSTOP, InputBoxWidth - 57, InputBoxHeight - 21, 50, 14,
+                IDCANCEL, Button, L"Cancel");
+    InputBoxState state{win32::Widen(caption), BoxText(prompt), win32::Widen(defaultText)};
+    const INT_PTR answer =
+        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.Get(), mainWindow_,
+                                  InputBoxProc, reinterpret_cast<LPARAM>(&state));
+    return answer == IDOK ? win32::Narrow(state.text) : defaultText;
+}
+
+std::optional<std::string> Win32Desktop::RunOpenDialog(const std::string& fileName) {
+    OpenDialogState state{mainWindow_, win32::Widen(fileName)};
+    // Room for the longest path the system takes.
+    std::vector<wchar_t> name(32768, L'\0');
+    std::copy_n(state.shownName.begin(), std::min(state.shownName.size(), name.size() - 1),
+                name.begin());
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = mainWindow_;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    // No OFN_NOCHANGEDIR: a confirmed choice moves the current directory, and no
+    // OFN_FILEMUSTEXIST: a typed name of a file that does not exist is taken.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_ENABLEHOOK;
+    dialog.lpfnHook = OpenDialogHook;
+    dialog.lCustData = reinterpret_cast<LPARAM>(&state);
+    if (!::GetOpenFileNameW(&dialog)) {
+        return std::nullopt;  // Cancel, closed, or no dialog could be shown
+    }
+    return win32::Narrow(name.data());
+}
+
+int Win32Desktop::OsMajorVersion() {
+    // GetVersionEx reports what the program's manifest declares, not what the system is.
+    using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto call = ntdll == nullptr
+                          ? nullptr
+                          : reinterpret_cast<RtlGetVersionCall>(
+                                reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (call == nullptr || call(&version) != 0) {
+        return 0;
+    }
+    return static_cast<int>(version.dwMajorVersion);
+}
+
+std::string Win32Desktop::CurrentDirectory() {
+    return cvr30::CurrentDirectory();
+}
+
+bool Win32Desktop::SetCurrentDirectory(const std::string& dir) {
+    return cvr30::SetCurrentDirectory(dir);
+}
+
+}  // namespace cvr30

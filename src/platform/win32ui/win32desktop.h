@@ -1,0 +1,56 @@
+// The dialogs and system queries of the window's commands, on the Win32 API.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/desktop.h"
+
+struct HWND__;
+
+namespace cvr30 {
+
+/// Desktop on the Win32 API: MessageBoxW for the four boxes, a dialog of its own for the input
+/// box, GetOpenFileNameW for the open dialog; the current directory from the file module.
+/// Texts are UTF-8.
+class Win32Desktop final : public Desktop {
+public:
+    /// applicationTitle captions the plain message box and the application error box.
+    explicit Win32Desktop(std::string applicationTitle);
+
+    /// The window that the boxes and dialogs belong to; none (the default) while the program
+    /// starts, so that the start-up box stands on its own in the middle of the screen.
+    void SetMainWindow(HWND__* window) { mainWindow_ = window; }
+
+    void ShowInformation(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowApplicationError(const std::string& text) override;
+
+    /// A modal dialog: the caption, the prompt, an edit field of at most 255 characters that
+    /// holds the default, selected, and the buttons OK and Cancel.
+    std::string InputBox(const std::string& caption, const std::string& prompt,
+                         const std::string& defaultText) override;
+
+    /// The system's open dialog (explorer style, resizable, no read-only box): a typed name
+    /// need not exist, a name with wildcards narrows the list, and a confirmed choice moves the
+    /// current directory to the file's folder. It stands centred from left to right on the main
+    /// window's monitor, with a third of the free height above it.
+    std::optional<std::string> RunOpenDialog(const std::string& fileName) override;
+
+    /// The system's true major version (RtlGetVersion, which no compatibility setting changes).
+    int OsMajorVersion() override;
+
+    std::string CurrentDirectory() override;
+    bool SetCurrentDirectory(const std::string& dir) override;
+
+private:
+    std::string applicationTitle_;
+    HWND__* mainWindow_ = nullptr;
+};
+
+/// The text of a box as Windows shows it: a carriage return, alone or before a line feed, is a
+/// line break (CR LF), and so is a line feed alone.
+std::wstring BoxText(const std::string& text);
+
+}  // namespace cvr30
