@@ -14,7 +14,7 @@ CVR30_SCREENSHOT_PACKAGES="xvfb xauth openbox xdotool imagemagick"
 # sources to build for it, and NSIS for the installer. Their tests run the window under wine on
 # an X server of their own with a window manager, and drive it with xdotool.
 CVR30_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix wine64 googletest nsis"
-CVR30_WINDOWS_TEST_PACKAGES="xvfb xauth openbox xdotool"
+CVR30_WINDOWS_TEST_PACKAGES="xvfb xauth x11-utils openbox xdotool"
 
 ensure_packages() {
     local missing=() pkg

@@ -238,7 +238,10 @@ std::optional<std::string> Win32Desktop::RunOpenDialog(const std::string& fileNa
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_ENABLEHOOK;
     dialog.lpfnHook = OpenDialogHook;
     dialog.lCustData = reinterpret_cast<LPARAM>(&state);
+    // Browsing moves the current directory; a dialog that is cancelled leaves it as it was.
+    const std::string before = cvr30::CurrentDirectory();
     if (!::GetOpenFileNameW(&dialog)) {
+        cvr30::SetCurrentDirectory(before);
         return std::nullopt;  // Cancel, closed, or no dialog could be shown
     }
     return win32::Narrow(name.data());

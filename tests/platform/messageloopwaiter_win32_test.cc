@@ -1,0 +1,100 @@
+// The window's wait for a child on Windows: messages are handled while it waits, a child's end
+// ends it with the exit code, and the application's quitting ends it first.
+#include <gtest/gtest.h>
+
+#include "platform/win32.h"
+
+#include "platform/process.h"
+#include "platform/win32text.h"
+#include "platform/win32ui/messageloopwaiter.h"
+#include "support/testutil.h"
+
+namespace cvr30 {
+namespace {
+
+constexpr UINT Ping = WM_APP + 1;
+
+// A window of this thread that counts the pings it handles and quits the application at the
+// third, as the main window's closing does.
+struct PingWindow {
+    PingWindow() {
+        WNDCLASSW counter = {};
+        counter.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam,
+                                 LPARAM lParam) -> LRESULT {
+            if (message == Ping) {
+                auto* self =
+                    reinterpret_cast<PingWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+                if (++self->pings == 3 && self->quitAtThird) {
+                    ::PostQuitMessage(7);
+                }
+                return 0;
+            }
+            return ::DefWindowProcW(window, message, wParam, lParam);
+        };
+        counter.hInstance = ::GetModuleHandleW(nullptr);
+        counter.lpszClassName = L"cvr30PingWindow";
+        ::RegisterClassW(&counter);
+        handle = ::CreateWindowExW(0, L"cvr30PingWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   counter.hInstance, nullptr);
+        ::SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~PingWindow() { ::DestroyWindow(handle); }
+
+    HWND handle = nullptr;
+    int pings = 0;
+    bool quitAtThird = false;
+};
+
+/// A child that ends by itself with the exit code 5.
+SpawnResult StartEndingChild() {
+    return SpawnProgram({"cmd.exe", "/c", "exit", "5"});
+}
+
+/// A child that runs until it is ended: the tests' stand-in client waiting for a gate file that
+/// never comes.
+SpawnResult StartWaitingChild(const test::TempDir& dir) {
+    ::SetEnvironmentVariableW(L"FAKE_TFTP_GATE", win32::Widen(dir / "never").c_str());
+    const SpawnResult child = SpawnProgram({CVR30_STANDIN_TFTP});
+    ::SetEnvironmentVariableW(L"FAKE_TFTP_GATE", nullptr);
+    return child;
+}
+
+TEST(MessageLoopWaiterTest, GivesTheExitCodeOfAChildThatEndsAndHandlesMessagesMeanwhile) {
+    PingWindow window;
+    for (int i = 0; i < 2; ++i) {
+        ::PostMessageW(window.handle, Ping, 0, 0);
+    }
+    const SpawnResult child = StartEndingChild();
+    ASSERT_TRUE(child.Started());
+    MessageLoopWaiter waiter;
+    EXPECT_EQ(waiter.Wait(child.child), 5);
+    EXPECT_EQ(window.pings, 2);
+    MSG quit;
+    EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+// Quitting (the main window closed) ends the wait; the child is left running, and the quit
+// reaches the program's own loop.
+TEST(MessageLoopWaiterTest, EndsWhenTheApplicationQuitsAndPassesTheQuitOn) {
+    PingWindow window;
+    window.quitAtThird = true;
+    for (int i = 0; i < 3; ++i) {
+        ::PostMessageW(window.handle, Ping, 0, 0);
+    }
+    test::TempDir dir;
+    const SpawnResult child = StartWaitingChild(dir);
+    ASSERT_TRUE(child.Started());
+    MessageLoopWaiter waiter;
+    EXPECT_FALSE(waiter.Wait(child.child).has_value());
+    EXPECT_EQ(window.pings, 3);
+    MSG quit;
+    ASSERT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 7u);
+    const HANDLE process = reinterpret_cast<HANDLE>(child.child.id);
+    EXPECT_EQ(::WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still runs
+    ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
+}
+
+}  // namespace
+}  // namespace cvr30

@@ -1,0 +1,133 @@
+#include "support/windowdriver_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/win32text.h"
+
+namespace cvr30::test {
+
+namespace {
+
+constexpr auto Patience = std::chrono::seconds(20);
+
+struct Search {
+    DWORD processId;
+    const std::wstring* windowClass;
+    const std::wstring* caption;
+    HWND found = nullptr;
+};
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, 256);
+    return name;
+}
+
+BOOL CALLBACK Matches(HWND window, LPARAM lParam) {
+    auto& search = *reinterpret_cast<Search*>(lParam);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != search.processId || !::IsWindowVisible(window)) {
+        return TRUE;
+    }
+    if ((!search.windowClass->empty() && ClassOf(window) != *search.windowClass) ||
+        (!search.caption->empty() && TextOf(window) != *search.caption)) {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForWindow(DWORD processId, const std::wstring& windowClass, const std::wstring& caption) {
+    Search search{processId == 0 ? ::GetCurrentProcessId() : processId, &windowClass, &caption};
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ::EnumWindows(Matches, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) {
+            return search.found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+std::wstring TextOf(HWND window) {
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                          SMTO_ABORTIFHUNG, 10000, &copied);
+    text.resize(copied);
+    return text;
+}
+
+std::wstring BoxMessage(HWND box) {
+    return TextOf(::GetDlgItem(box, 0xFFFF));
+}
+
+bool BoxHasIcon(HWND box) {
+    // The icon's control: 0x14 on Windows, stc1 (0x440) in wine.
+    for (const int id : {0x14, 0x440}) {
+        const HWND icon = ::GetDlgItem(box, id);
+        if (icon != nullptr && ::IsWindowVisible(icon) &&
+            ::SendMessageW(icon, STM_GETICON, 0, 0) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND ChildOfClass(HWND window, const std::wstring& windowClass) {
+    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == windowClass) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void PressButton(HWND dialog, int id) {
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+void ChooseMenuItem(HWND window, unsigned id) {
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void WhileModal(const std::function<void()>& call, const std::function<void(HWND)>& action) {
+    std::thread helper([&action] {
+        const HWND dialog = WaitForWindow(0, DialogClass, L"");
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no dialog opened";
+            return;
+        }
+        action(dialog);
+        // One that the action left open is closed, so that the test goes on.
+        for (int i = 0; i < 100 && ::IsWindow(dialog); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (::IsWindow(dialog)) {
+            ADD_FAILURE() << "the dialog stayed open";
+            PressButton(dialog, IDCANCEL);
+            PressButton(dialog, IDOK);
+        }
+    });
+    call();
+    helper.join();
+}
+
+std::wstring Wide(const std::string& text) {
+    return win32::Widen(text);
+}
+
+}  // namespace cvr30::test

@@ -1,0 +1,45 @@
+// Helpers for tests of Win32 windows, driving them by their messages as a user would through
+// the mouse and the keyboard: finding a program's windows, reading their texts and pressing
+// their buttons. They work on windows of this process (a modal box that a call on this thread
+// runs, answered from a thread of the test's own) and of another (a started program). Windows
+// only.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <functional>
+#include <string>
+
+namespace cvr30::test {
+
+/// A visible top-level window that belongs to the process processId (or to this process when it
+/// is 0) and whose class and caption match (an empty one matches any); nullptr when none came
+/// within a few seconds.
+HWND WaitForWindow(DWORD processId, const std::wstring& windowClass, const std::wstring& caption);
+
+/// The dialog class of message boxes, input boxes and the open dialog.
+inline const std::wstring DialogClass = L"#32770";
+
+/// A window's text (a caption, a control's content), read by its messages.
+std::wstring TextOf(HWND window);
+/// The text of a message box (its static control of the id 0xFFFF).
+std::wstring BoxMessage(HWND box);
+/// True when a message box shows an icon.
+bool BoxHasIcon(HWND box);
+/// The first child of window of the class, in the order of creation, or nullptr.
+HWND ChildOfClass(HWND window, const std::wstring& windowClass);
+
+/// Presses the button id of a dialog (IDOK, IDCANCEL) without waiting for what follows.
+void PressButton(HWND dialog, int id);
+/// Sends a window the command of a menu item, as choosing it does, without waiting.
+void ChooseMenuItem(HWND window, unsigned id);
+
+/// Runs action on the thread of the test's own while the calling thread runs call (which shows
+/// a modal box that action is expected to close); returns when both are done. action gets the
+/// first dialog that opens; a test fails when none opens, and the dialog is then closed.
+void WhileModal(const std::function<void()>& call, const std::function<void(HWND)>& action);
+
+/// The UTF-16 form of UTF-8 text, for comparisons with what windows hold.
+std::wstring Wide(const std::string& text);
+
+}  // namespace cvr30::test
