@@ -368,5 +368,17 @@ TEST_F(MainFormTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     EXPECT_EQ(ProgressBar1()->value(), 12);
 }
 
+// The log of a fresh window that opened the example, as examples/expected/window-log.txt holds it
+// with the start-up folder written as "<start folder>"; the Windows window's log is held to the
+// same file.
+TEST_F(MainFormTest, TheExamplesLogIsTheExpectedOne) {
+    Open(PlaceExample("cfgtxtfile"));
+    std::string log = Memo1()->toPlainText().toStdString();
+    for (std::size_t at; (at = log.find(startDir.path())) != std::string::npos;) {
+        log.replace(at, startDir.path().size(), "<start folder>");
+    }
+    EXPECT_EQ(log, ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
+}
+
 }  // namespace
 }  // namespace cvr30::test

@@ -26,6 +26,11 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
+// Class names are compared as the system does: "RICHEDIT50W" is "RichEdit50W".
+bool SameClass(HWND window, const std::wstring& windowClass) {
+    return ::lstrcmpiW(ClassOf(window).c_str(), windowClass.c_str()) == 0;
+}
+
 BOOL CALLBACK Matches(HWND window, LPARAM lParam) {
     auto& search = *reinterpret_cast<Search*>(lParam);
     DWORD owner = 0;
@@ -33,7 +38,7 @@ BOOL CALLBACK Matches(HWND window, LPARAM lParam) {
     if (owner != search.processId || !::IsWindowVisible(window)) {
         return TRUE;
     }
-    if ((!search.windowClass->empty() && ClassOf(window) != *search.windowClass) ||
+    if ((!search.windowClass->empty() && !SameClass(window, *search.windowClass)) ||
         (!search.caption->empty() && TextOf(window) != *search.caption)) {
         return TRUE;
     }
@@ -42,6 +47,13 @@ BOOL CALLBACK Matches(HWND window, LPARAM lParam) {
 }
 
 }  // namespace
+
+HWND FindVisibleWindow(DWORD processId, const std::wstring& windowClass,
+                       const std::wstring& caption) {
+    Search search{processId == 0 ? ::GetCurrentProcessId() : processId, &windowClass, &caption};
+    ::EnumWindows(Matches, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 HWND WaitForWindow(DWORD processId, const std::wstring& windowClass, const std::wstring& caption) {
     Search search{processId == 0 ? ::GetCurrentProcessId() : processId, &windowClass, &caption};
@@ -88,11 +100,17 @@ bool BoxHasIcon(HWND box) {
 HWND ChildOfClass(HWND window, const std::wstring& windowClass) {
     for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (ClassOf(child) == windowClass) {
+        if (SameClass(child, windowClass)) {
             return child;
         }
     }
     return nullptr;
+}
+
+void SetText(HWND window, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                          SMTO_ABORTIFHUNG, 10000, &ignored);
 }
 
 void PressButton(HWND dialog, int id) {

@@ -17,6 +17,10 @@ namespace cvr30::test {
 /// within a few seconds.
 HWND WaitForWindow(DWORD processId, const std::wstring& windowClass, const std::wstring& caption);
 
+/// As WaitForWindow, but at once: nullptr when there is no such window now.
+HWND FindVisibleWindow(DWORD processId, const std::wstring& windowClass,
+                       const std::wstring& caption);
+
 /// The dialog class of message boxes, input boxes and the open dialog.
 inline const std::wstring DialogClass = L"#32770";
 
@@ -28,6 +32,9 @@ std::wstring BoxMessage(HWND box);
 bool BoxHasIcon(HWND box);
 /// The first child of window of the class, in the order of creation, or nullptr.
 HWND ChildOfClass(HWND window, const std::wstring& windowClass);
+
+/// Sets a window's text (a control's content), as typing it does; also in another process.
+void SetText(HWND window, const std::wstring& text);
 
 /// Presses the button id of a dialog (IDOK, IDCANCEL) without waiting for what follows.
 void PressButton(HWND dialog, int id);

@@ -1,0 +1,258 @@
+// cvr30conv.exe itself, started as a user starts it and driven by its window messages on a
+// display of the test's own (wine on an X server, tests/support/on-xvfb.sh): the help box
+// before the window, the window's caption, controls and size, Help, File > Open local file with
+// the example, the run and its end state. The log, read back from the control, is the Qt
+// window's log of the same run (examples/expected/window-log.txt), and the three files are the
+// example's exact outputs.
+//
+// CVR30_WINDOW_UNDER_TEST, when set, names the program to start instead of the build's own (the
+// installer's test starts the installed one).
+#include <gtest/gtest.h>
+
+#include "platform/win32.h"
+// after windows.h, which they need
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "mainunit/captions.h"
+#include "mainunit/helptext.h"
+#include "mainunit/win32/menuids.h"
+#include "platform/files.h"
+#include "platform/win32text.h"
+#include "platform/win32ui/win32desktop.h"
+#include "support/testutil.h"
+#include "support/windowdriver_win32.h"
+
+namespace cvr30::test {
+namespace {
+
+constexpr const wchar_t* FormClass = L"TCVR30Conv";
+
+std::string ProgramUnderTest() {
+    const char* chosen = std::getenv("CVR30_WINDOW_UNDER_TEST");
+    return chosen != nullptr && *chosen != '\0' ? chosen : CVR30_WINDOW;
+}
+
+std::string WindowsPath(std::string path) {
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+// The log as the Qt window's reads back: line feeds alone, the start-up folder by a mark.
+std::string LogAsQtReadsIt(const std::wstring& text, const std::string& startDir) {
+    std::string log;
+    const std::string bytes = win32::Narrow(text);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            log += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            log += bytes[i];
+        }
+    }
+    for (std::size_t at; (at = log.find(startDir)) != std::string::npos;) {
+        log.replace(at, startDir.size(), "<start folder>");
+    }
+    return log;
+}
+
+/// The program started in a start-up folder of its own, and ended when the test ends.
+class WindowProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::wstring commandLine = L"\"" + Wide(WindowsPath(ProgramUnderTest())) + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                     nullptr, Wide(startDir_.path()).c_str(), &startup, &process_))
+            << ProgramUnderTest() << ": " << ::GetLastError();
+        ::CloseHandle(process_.hThread);
+    }
+
+    void TearDown() override {
+        if (process_.hProcess != nullptr) {
+            if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(process_.hProcess, 1);
+            }
+            ::CloseHandle(process_.hProcess);
+        }
+    }
+
+    DWORD Pid() const { return process_.dwProcessId; }
+
+    /// The next box of the program with that caption; fails the test when none comes.
+    HWND Box(const std::wstring& caption) const {
+        const HWND box = WaitForWindow(Pid(), DialogClass, caption);
+        EXPECT_NE(box, nullptr) << "no box \"" << win32::Narrow(caption) << "\"";
+        return box;
+    }
+
+    /// Closes the help box that the program shows first, and gives its main window.
+    HWND PastTheHelpBox() const {
+        const HWND help = Box(L"Information");
+        if (help == nullptr) {
+            return nullptr;
+        }
+        EXPECT_EQ(BoxMessage(help), BoxText(HelpText(startDir_.path())));
+        EXPECT_TRUE(BoxHasIcon(help));
+        // The window exists, but is shown only once the box is closed.
+        const HWND early = ::FindWindowW(FormClass, nullptr);
+        EXPECT_TRUE(early == nullptr || !::IsWindowVisible(early));
+        PressButton(help, IDOK);
+        return WaitForWindow(Pid(), FormClass, Wide(MainCaption));
+    }
+
+    /// Waits until the program has ended the command it runs and is back in its message loop.
+    void WaitForTheCommandsEnd(HWND form) const {
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+    }
+
+    int EndByMenu(HWND form) const {
+        ChooseMenuItem(form, menu::Exit1);
+        EXPECT_EQ(::WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        ::GetExitCodeProcess(process_.hProcess, &code);
+        return static_cast<int>(code);
+    }
+
+    /// File > Open local file with path typed into the open dialog's name box; gives what the
+    /// name box showed when the dialog opened.
+    std::wstring OpenLocalFile(HWND form, const std::string& path) const {
+        ChooseMenuItem(form, menu::Open1);
+        const HWND dialog = WaitForWindow(Pid(), DialogClass, L"");
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no open dialog";
+            return {};
+        }
+        std::wstring shown = TextOf(::GetDlgItem(dialog, cmb13));
+        if (shown.empty()) {
+            shown = TextOf(::GetDlgItem(dialog, edt1));
+        }
+        // The name box: a combo box with an edit field (edt1 in older dialogs).
+        for (const int id : {cmb13, edt1}) {
+            if (const HWND nameBox = ::GetDlgItem(dialog, id)) {
+                SetText(nameBox, Wide(WindowsPath(path)));
+            }
+        }
+        PressButton(dialog, IDOK);
+        const HWND processing = Box(L"cvr30conv");
+        if (processing != nullptr) {
+            EXPECT_EQ(BoxMessage(processing), Wide(ProcessingMessage));
+            EXPECT_FALSE(BoxHasIcon(processing));
+            PressButton(processing, IDOK);
+        }
+        WaitForTheCommandsEnd(form);
+        return shown;
+    }
+
+    TempDir startDir_;
+    TempDir otherDir_;
+    PROCESS_INFORMATION process_ = {};
+};
+
+// What a user sees when the program starts: the help box alone, then the window with its
+// caption, its fixed size at the display's DPI and its controls; it ends when it is closed.
+TEST_F(WindowProgramTest, StartsWithTheHelpBoxThenItsWindowAndEndsWhenClosed) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    RECT client;
+    ::GetClientRect(form, &client);
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(client.right, ::MulDiv(736, dpi, 96));
+    EXPECT_EQ(client.bottom, ::MulDiv(541, dpi, 96));
+    const LONG style = ::GetWindowLongW(form, GWL_STYLE);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+
+    EXPECT_EQ(TextOf(ChildOfClass(form, L"Button")), L"Information");
+    EXPECT_EQ(TextOf(ChildOfClass(form, L"Static")), L"Conversion Status ");
+    EXPECT_EQ(LogAsQtReadsIt(TextOf(ChildOfClass(form, L"RICHEDIT50W")), startDir_.path()),
+              "Data\n");
+    const HWND bar = ChildOfClass(form, PROGRESS_CLASSW);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+
+    ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
+    ASSERT_EQ(::WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+}
+
+// Help on the menu bar shows the help box at once; Exit ends the program with 0.
+TEST_F(WindowProgramTest, HelpShowsTheHelpBoxAndExitEndsTheProgram) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    ChooseMenuItem(form, menu::Help1);
+    const HWND help = Box(L"Information");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(BoxMessage(help), BoxText(HelpText(startDir_.path())));
+    PressButton(help, IDOK);
+    WaitForTheCommandsEnd(form);
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// The example opened from another folder: the files go to the start-up folder, the log is the
+// Qt window's, the group box shows the model and the bar is full.
+TEST_F(WindowProgramTest, OpenConvertsTheExampleAsTheQtWindowDoes) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    const std::string chosen = otherDir_ / "cfgtxtfile";
+    WriteFile(chosen, ExampleConfig());
+    EXPECT_EQ(OpenLocalFile(form, chosen), L"cfgtxt*.*");
+    EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a box is still open";
+
+    ExpectExampleOutputs(startDir_.path());
+    EXPECT_EQ(LogAsQtReadsIt(TextOf(ChildOfClass(form, L"RICHEDIT50W")), startDir_.path()),
+              ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
+    EXPECT_EQ(TextOf(ChildOfClass(form, L"Button")), L"CV740");
+    const HWND bar = ChildOfClass(form, PROGRESS_CLASSW);
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 12);
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 12);
+
+    // The dialog shows the path chosen last, whole, the second time.
+    EXPECT_EQ(OpenLocalFile(form, chosen), Wide(WindowsPath(chosen)));
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// A long phonebook: every line reaches the log, which has no length limit, before the warning
+// about the entries that need a look (its two administrator entries have the type User).
+TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
+    constexpr int Entries = 5000;
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    const std::string chosen = otherDir_ / "cfgtxtfile";
+    WriteFile(chosen, GeneratedConfig(Entries));
+    OpenLocalFile(form, chosen);
+    const HWND warning = Box(L"Warning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(BoxMessage(warning), L"2 entries need a look before the import. The log lists them.");
+    const std::string log =
+        LogAsQtReadsIt(TextOf(ChildOfClass(form, L"RICHEDIT50W")), startDir_.path());
+    PressButton(warning, IDOK);
+    // "Data", the count, the entries, the end lines, two findings and the four lines of where
+    // the files went.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + Entries + 2 + 2 + 4)
+        << log.substr(log.size() - std::min<std::size_t>(log.size(), 600));
+    const std::string last = "phoneextension=\"" + std::to_string(Entries) + "\"/>\n";
+    EXPECT_NE(log.find(last), std::string::npos);
+    WaitForTheCommandsEnd(form);
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+}  // namespace
+}  // namespace cvr30::test
