@@ -10,10 +10,10 @@
 
 namespace cvr30 {
 
-/// Shown instead of the fetch where the operating system is too new for it; a carriage return
-/// stands between the lines.
+/// Shown instead of the fetch where the system's TFTP client is missing (Windows after XP, where
+/// it is an optional feature that is off); a carriage return stands between the lines.
 inline constexpr const char* ConnectNotAvailableText =
-    "This function only available in Windows XP or earlier.\r"
+    "This function needs the TFTP Client of Windows (Turn Windows features on or off).\r"
     "You will need to use the Quennaris Device Manager\r"
     "or TFTP to extract the CFGTXTFILE to this directory.";
 

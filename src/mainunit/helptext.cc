@@ -19,6 +19,17 @@ std::string JoinLines(std::initializer_list<std::string> lines) {
     return text;
 }
 
+// What the Connect command needs on the system the window runs on.
+#ifdef _WIN32
+constexpr const char* ConnectNote =
+    "        2: \"Connect To Corvindex\" needs the TFTP Client of Windows (Turn Windows features "
+    "on "
+    "or off).";
+#else
+constexpr const char* ConnectNote =
+    "        2: \"Connect To Corvindex\" needs the tftp client (package tftp-hpa) installed.";
+#endif
+
 }  // namespace
 
 std::string HelpText(const std::string& startDir) {
@@ -43,7 +54,7 @@ std::string HelpText(const std::string& startDir) {
         "        1: The converted files will be created in the directory this tool was started "
         "from: " +
             startDir,
-        "        2: \"Connect To Corvindex\" needs the tftp client (package tftp-hpa) installed.",
+        ConnectNote,
         "        3: Entries that need a look before the import are listed at the end of the log",
         "        4: Questions? go to https://support.corvindex.example/login ",
         // The files hold every account's password: they are never to be sent as they are.

@@ -12,7 +12,9 @@ void InitSettings(ApplicationState& state, Desktop& desktop) {
     state.ConnectAllowed = true;
     // The whole folder: a cut one would send the output files somewhere else.
     state.StartDir = desktop.CurrentDirectory();
-    if (desktop.OsMajorVersion() > LastVersionWithConnect) {
+    // Windows after XP ships the TFTP client as an optional feature: the command is offered
+    // where it is installed.
+    if (desktop.OsMajorVersion() > LastVersionWithConnect && !desktop.TftpClientInstalled()) {
         state.ConnectAllowed = false;
     }
     state.InputFileName.clear();

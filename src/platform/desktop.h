@@ -35,6 +35,10 @@ public:
 
     /// The operating system's major version; 0 where the query fails or there is none.
     virtual int OsMajorVersion() = 0;
+    /// True when the system's own TFTP client is installed where the Connect command finds it
+    /// (Windows: tftp.exe, an optional feature since Vista). A system without a version number
+    /// (OsMajorVersion 0) is not asked.
+    virtual bool TftpClientInstalled() { return false; }
 
     virtual std::string CurrentDirectory() = 0;
     /// Makes dir the process's current directory; false when the system refuses.

@@ -43,6 +43,12 @@ SpawnResult SpawnProgramWithParameters(const std::string& file, const std::strin
                                        const std::string& folder = {});
 #endif
 
+#ifdef _WIN32
+/// True when SpawnProgramWithParameters finds the program file (in the folders of PATH, then in
+/// the system's own folder).
+bool ProgramInstalled(const std::string& file);
+#endif
+
 /// An ended child's exit code; 128 plus the signal number when a signal ended it, as a shell
 /// reports it; ExitUnknown when its status cannot be read.
 inline constexpr int ExitUnknown = -1;

@@ -26,11 +26,12 @@ bool IsAbsoluteFolder(const std::wstring& dir) {
     return driveRoot || unc;
 }
 
-/// The full path of the program file, looked for in the folders of PATH only. Unlike the
-/// system's own search, neither the current folder nor the folder of this program is looked in:
-/// the fetch runs in the folder where the configuration file goes, which may be shared, and a
-/// "tftp.exe" planted there must not run with the user's rights. A name with a folder in it is
-/// taken as it stands.
+/// The full path of the program file, looked for in the folders of PATH, then in the system's
+/// own folder (System32, where Windows installs its optional programs such as tftp.exe, also
+/// when PATH does not name it). Unlike the system's own search, neither the current folder nor
+/// the folder of this program is looked in: the fetch runs in the folder where the
+/// configuration file goes, which may be shared, and a "tftp.exe" planted there must not run
+/// with the user's rights. A name with a folder in it is taken as it stands.
 std::optional<std::wstring> FindProgram(const std::wstring& file) {
     if (file.find_first_of(L"\\/:") != std::wstring::npos) {
         return IsFile(file) ? std::optional<std::wstring>(file) : std::nullopt;
@@ -42,6 +43,11 @@ std::optional<std::wstring> FindProgram(const std::wstring& file) {
     const DWORD size = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
     std::wstring path(size, L'\0');
     path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), size));
+    wchar_t system[MAX_PATH] = {};
+    const UINT systemLength = ::GetSystemDirectoryW(system, MAX_PATH);
+    if (systemLength > 0 && systemLength < MAX_PATH) {
+        path += L';' + std::wstring(system, systemLength);
+    }
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find(L';', start);
         if (end == std::wstring::npos) {
@@ -180,6 +186,10 @@ std::optional<int> Collect(ChildProcess child, DWORD milliseconds) {
 }
 
 }  // namespace
+
+bool ProgramInstalled(const std::string& file) {
+    return !file.empty() && FindProgram(win32::Widen(file)).has_value();
+}
 
 SpawnResult SpawnProgramWithParameters(const std::string& file, const std::string& parameters,
                                        const std::string& folder) {

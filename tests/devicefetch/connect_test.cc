@@ -64,10 +64,11 @@ TEST_F(ConnectCommandTest, GateClosedShowsOnlyTheThreeLineBox) {
     Run();
     EXPECT_EQ(
         desktop.boxes,
-        (std::vector<FakeDesktop::Box>{{"information",
-                                        "This function only available in Windows XP or earlier.\r"
-                                        "You will need to use the Quennaris Device Manager\r"
-                                        "or TFTP to extract the CFGTXTFILE to this directory."}}));
+        (std::vector<FakeDesktop::Box>{
+            {"information",
+             "This function needs the TFTP Client of Windows (Turn Windows features on or off).\r"
+             "You will need to use the Quennaris Device Manager\r"
+             "or TFTP to extract the CFGTXTFILE to this directory."}}));
     EXPECT_TRUE(client.requests.empty());
     ExpectEndedWithoutConversion();
 }

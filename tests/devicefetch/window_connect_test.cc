@@ -48,7 +48,7 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
 
     const std::vector<FakeDesktop::Box> onlyTheExplanation = {
         {"information",
-         "This function only available in Windows XP or earlier.\r"
+         "This function needs the TFTP Client of Windows (Turn Windows features on or off).\r"
          "You will need to use the Quennaris Device Manager\r"
          "or TFTP to extract the CFGTXTFILE to this directory."}};
     EXPECT_EQ(desktop.boxes, onlyTheExplanation);

@@ -32,6 +32,11 @@ namespace {
 
 constexpr const wchar_t* FormClass = L"TCVR30Conv";
 
+/// The log: the RichEdit control in the group box.
+HWND Memo1(HWND form) {
+    return ChildOfClass(ChildOfClass(form, L"Button"), L"RICHEDIT50W");
+}
+
 std::string ProgramUnderTest() {
     const char* chosen = std::getenv("CVR30_WINDOW_UNDER_TEST");
     return chosen != nullptr && *chosen != '\0' ? chosen : CVR30_WINDOW;
@@ -108,11 +113,12 @@ protected:
         // The window exists, but is shown only once the box is closed.
         const HWND early = ::FindWindowW(FormClass, nullptr);
         EXPECT_TRUE(early == nullptr || !::IsWindowVisible(early));
-        PressButton(help, IDOK);
+        EXPECT_TRUE(CloseBox(help, IDOK));
         return WaitForWindow(Pid(), FormClass, Wide(MainCaption));
     }
 
-    /// Waits until the program has ended the command it runs and is back in its message loop.
+    /// Waits until the program has ended the command it runs and is back in its message loop
+    /// (or in the loop of a box that the command shows next).
     void WaitForTheCommandsEnd(HWND form) const {
         DWORD_PTR ignored = 0;
         ::SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
@@ -127,30 +133,22 @@ protected:
     }
 
     /// File > Open local file with path typed into the open dialog's name box; gives what the
-    /// name box showed when the dialog opened.
-    std::wstring OpenLocalFile(HWND form, const std::string& path) const {
+    /// name box showed when the dialog opened (expected, once the dialog has filled it).
+    std::wstring OpenLocalFile(HWND form, const std::string& path,
+                               const std::wstring& expected) const {
         ChooseMenuItem(form, menu::Open1);
         const HWND dialog = WaitForWindow(Pid(), DialogClass, L"");
         if (dialog == nullptr) {
             ADD_FAILURE() << "no open dialog";
             return {};
         }
-        std::wstring shown = TextOf(::GetDlgItem(dialog, cmb13));
-        if (shown.empty()) {
-            shown = TextOf(::GetDlgItem(dialog, edt1));
-        }
-        // The name box: a combo box with an edit field (edt1 in older dialogs).
-        for (const int id : {cmb13, edt1}) {
-            if (const HWND nameBox = ::GetDlgItem(dialog, id)) {
-                SetText(nameBox, Wide(WindowsPath(path)));
-            }
-        }
-        PressButton(dialog, IDOK);
+        const std::wstring shown = OpenDialogName(dialog, expected);
+        EXPECT_TRUE(ConfirmOpenDialog(dialog, Wide(WindowsPath(path))));
         const HWND processing = Box(L"cvr30conv");
         if (processing != nullptr) {
             EXPECT_EQ(BoxMessage(processing), Wide(ProcessingMessage));
             EXPECT_FALSE(BoxHasIcon(processing));
-            PressButton(processing, IDOK);
+            EXPECT_TRUE(CloseBox(processing, IDOK));
         }
         WaitForTheCommandsEnd(form);
         return shown;
@@ -179,8 +177,7 @@ TEST_F(WindowProgramTest, StartsWithTheHelpBoxThenItsWindowAndEndsWhenClosed) {
 
     EXPECT_EQ(TextOf(ChildOfClass(form, L"Button")), L"Information");
     EXPECT_EQ(TextOf(ChildOfClass(form, L"Static")), L"Conversion Status ");
-    EXPECT_EQ(LogAsQtReadsIt(TextOf(ChildOfClass(form, L"RICHEDIT50W")), startDir_.path()),
-              "Data\n");
+    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()), "Data\n");
     const HWND bar = ChildOfClass(form, PROGRESS_CLASSW);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
@@ -201,7 +198,7 @@ TEST_F(WindowProgramTest, HelpShowsTheHelpBoxAndExitEndsTheProgram) {
     const HWND help = Box(L"Information");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(BoxMessage(help), BoxText(HelpText(startDir_.path())));
-    PressButton(help, IDOK);
+    EXPECT_TRUE(CloseBox(help, IDOK));
     WaitForTheCommandsEnd(form);
     EXPECT_EQ(EndByMenu(form), 0);
 }
@@ -213,19 +210,24 @@ TEST_F(WindowProgramTest, OpenConvertsTheExampleAsTheQtWindowDoes) {
     ASSERT_NE(form, nullptr);
     const std::string chosen = otherDir_ / "cfgtxtfile";
     WriteFile(chosen, ExampleConfig());
-    EXPECT_EQ(OpenLocalFile(form, chosen), L"cfgtxt*.*");
-    EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a box is still open";
+    EXPECT_EQ(OpenLocalFile(form, chosen, L"cfgtxt*.*"), L"cfgtxt*.*");
+    if (const HWND open = FindVisibleWindow(Pid(), DialogClass, L"")) {
+        ADD_FAILURE() << "still open: " << win32::Narrow(TextOf(open)) << ": "
+                      << win32::Narrow(BoxMessage(open));
+    }
 
     ExpectExampleOutputs(startDir_.path());
-    EXPECT_EQ(LogAsQtReadsIt(TextOf(ChildOfClass(form, L"RICHEDIT50W")), startDir_.path()),
+    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()),
               ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
+    // And the screen shows it: some 30 lines of text, not a blank log.
+    EXPECT_GT(InkPixels(Memo1(form)), 3000);
     EXPECT_EQ(TextOf(ChildOfClass(form, L"Button")), L"CV740");
     const HWND bar = ChildOfClass(form, PROGRESS_CLASSW);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 12);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 12);
 
     // The dialog shows the path chosen last, whole, the second time.
-    EXPECT_EQ(OpenLocalFile(form, chosen), Wide(WindowsPath(chosen)));
+    EXPECT_EQ(OpenLocalFile(form, chosen, Wide(WindowsPath(chosen))), Wide(WindowsPath(chosen)));
     EXPECT_EQ(EndByMenu(form), 0);
 }
 
@@ -237,13 +239,12 @@ TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
     ASSERT_NE(form, nullptr);
     const std::string chosen = otherDir_ / "cfgtxtfile";
     WriteFile(chosen, GeneratedConfig(Entries));
-    OpenLocalFile(form, chosen);
+    OpenLocalFile(form, chosen, L"cfgtxt*.*");
     const HWND warning = Box(L"Warning");
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(BoxMessage(warning), L"2 entries need a look before the import. The log lists them.");
-    const std::string log =
-        LogAsQtReadsIt(TextOf(ChildOfClass(form, L"RICHEDIT50W")), startDir_.path());
-    PressButton(warning, IDOK);
+    const std::string log = LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path());
+    EXPECT_TRUE(CloseBox(warning, IDOK));
     // "Data", the count, the entries, the end lines, two findings and the four lines of where
     // the files went.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + Entries + 2 + 2 + 4)

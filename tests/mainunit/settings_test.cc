@@ -107,17 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct VersionCase {
     int version;
+    bool tftpClientInstalled;
     bool connectAllowed;
     friend void PrintTo(const VersionCase& c, std::ostream* out) {
-        *out << "version " << c.version;
+        *out << "version " << c.version << (c.tftpClientInstalled ? " with" : " without")
+             << " the TFTP client";
     }
 };
 
 class InitSettingsTest : public testing::TestWithParam<VersionCase> {};
 
-TEST_P(InitSettingsTest, ConnectAllowedUpToVersionFive) {
+TEST_P(InitSettingsTest, ConnectAllowedUpToVersionFiveAndWhereTheTftpClientIsInstalled) {
     FakeDesktop desktop;
     desktop.version = GetParam().version;
+    desktop.tftpClientInstalled = GetParam().tftpClientInstalled;
     desktop.currentDir = "/home/admin";
     ApplicationState state;
     state.ConnectAllowed = !GetParam().connectAllowed;
@@ -128,11 +131,13 @@ TEST_P(InitSettingsTest, ConnectAllowedUpToVersionFive) {
     EXPECT_EQ(state.InputFileName, "");
 }
 
-// 0 is a failed query, or a system without such a number; it keeps the command.
+// 0 is a failed query, or a system without such a number; it keeps the command. Up to
+// version 5 the client came with the system; from 6 on it is there when it was turned on.
 INSTANTIATE_TEST_SUITE_P(Table, InitSettingsTest,
-                         testing::Values(VersionCase{0, true}, VersionCase{4, true},
-                                         VersionCase{5, true}, VersionCase{6, false},
-                                         VersionCase{10, false}));
+                         testing::Values(VersionCase{0, false, true}, VersionCase{4, false, true},
+                                         VersionCase{5, false, true}, VersionCase{6, false, false},
+                                         VersionCase{10, false, false}, VersionCase{6, true, true},
+                                         VersionCase{10, true, true}));
 
 TEST(InitSettingsTest, StartDirKeepsALongFolderWhole) {
     FakeDesktop desktop;
@@ -175,9 +180,15 @@ TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
     EXPECT_EQ(lines[17],
               "        1: The converted files will be created in the directory this tool was "
               "started from: /home/admin/migration");
+#ifdef _WIN32
+    EXPECT_EQ(lines[18],
+              "        2: \"Connect To Corvindex\" needs the TFTP Client of Windows (Turn Windows "
+              "features on or off).");
+#else
     EXPECT_EQ(lines[18],
               "        2: \"Connect To Corvindex\" needs the tftp client (package tftp-hpa) "
               "installed.");
+#endif
     EXPECT_EQ(lines[19],
               "        3: Entries that need a look before the import are listed at the end of "
               "the log");

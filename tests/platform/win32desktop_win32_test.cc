@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/win32ui/win32desktop.h"
+#include "support/fakeclients.h"
 #include "support/testutil.h"
 #include "support/windowdriver_win32.h"
 
@@ -138,15 +139,8 @@ TEST_F(OpenDialogTest, ShowsTheNameGivenAndTakesATypedNameThatDoesNotExist) {
     std::optional<std::string> result;
     test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*"); },
                      [&](HWND dialog) {
-                         shown = test::TextOf(::GetDlgItem(dialog, cmb13));
-                         if (shown.empty()) {
-                             shown = test::TextOf(::GetDlgItem(dialog, edt1));
-                         }
-                         ::SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13,
-                                        reinterpret_cast<LPARAM>(Wide(chosen).c_str()));
-                         ::SendMessageW(dialog, CDM_SETCONTROLTEXT, edt1,
-                                        reinterpret_cast<LPARAM>(Wide(chosen).c_str()));
-                         test::PressButton(dialog, IDOK);
+                         shown = test::OpenDialogName(dialog, Wide(dir_ / "cfgtxt*.*"));
+                         EXPECT_TRUE(test::ConfirmOpenDialog(dialog, Wide(chosen)));
                      });
     EXPECT_EQ(shown, Wide(dir_ / "cfgtxt*.*"));
     ASSERT_TRUE(result.has_value());
@@ -171,6 +165,16 @@ TEST(Win32DesktopTest, ReadsTheSystemsTrueVersion) {
     const auto kernelMajor = *reinterpret_cast<const volatile ULONG*>(0x7FFE026C);
     EXPECT_EQ(desktop.OsMajorVersion(), static_cast<int>(kernelMajor));
     EXPECT_GT(desktop.OsMajorVersion(), 5);
+}
+
+// The Connect command is offered where tftp.exe is installed: found on PATH, as the fetch finds
+// it (wine's System32 has none).
+TEST(Win32DesktopTest, FindsTheTftpClientWhereTheFetchLooksForIt) {
+    Win32Desktop desktop("cvr30conv");
+    test::FakeTftpOnPath client;
+    EXPECT_TRUE(desktop.TftpClientInstalled());
+    client.EmptyPath();
+    EXPECT_FALSE(desktop.TftpClientInstalled());
 }
 
 }  // namespace

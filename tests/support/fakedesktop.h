@@ -41,6 +41,7 @@ public:
     std::deque<std::optional<std::string>> inputAnswers;
 
     int version = 0;
+    bool tftpClientInstalled = false;
     /// A current directory of the stand-in's own; nothing means the process's, which
     /// SetCurrentDirectory then really changes.
     std::optional<std::string> currentDir;
@@ -72,6 +73,7 @@ public:
     }
 
     int OsMajorVersion() override { return version; }
+    bool TftpClientInstalled() override { return tftpClientInstalled; }
     std::string CurrentDirectory() override {
         return currentDir ? *currentDir : cvr30::CurrentDirectory();
     }

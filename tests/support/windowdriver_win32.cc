@@ -107,6 +107,41 @@ HWND ChildOfClass(HWND window, const std::wstring& windowClass) {
     return nullptr;
 }
 
+int InkPixels(HWND window) {
+    RECT place;
+    if (!::GetWindowRect(window, &place)) {
+        return 0;
+    }
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HDC screen = ::GetDC(nullptr);
+    const HDC copy = ::CreateCompatibleDC(screen);
+    const HBITMAP picture = ::CreateDIBSection(copy, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ before = ::SelectObject(copy, picture);
+    ::BitBlt(copy, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    int ink = 0;
+    const auto* pixels = static_cast<const unsigned char*>(bits);
+    // Inside the control's frame, which is dark on two sides.
+    for (int y = 3; bits != nullptr && y < height - 3; ++y) {
+        for (int x = 3; x < width - 3; ++x) {
+            const unsigned char* p = pixels + 4 * (static_cast<std::size_t>(y) * width + x);
+            ink += p[0] + p[1] + p[2] < 3 * 128;
+        }
+    }
+    ::SelectObject(copy, before);
+    ::DeleteObject(picture);
+    ::DeleteDC(copy);
+    ::ReleaseDC(nullptr, screen);
+    return ink;
+}
+
 void SetText(HWND window, const std::wstring& text) {
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
@@ -116,6 +151,48 @@ void SetText(HWND window, const std::wstring& text) {
 void PressButton(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+std::wstring OpenDialogName(HWND dialog, const std::wstring& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::wstring shown;
+    do {
+        shown = TextOf(::GetDlgItem(dialog, 0x47c));  // cmb13, or edt1 in older dialogs
+        if (shown.empty()) {
+            shown = TextOf(::GetDlgItem(dialog, 0x480));
+        }
+        if (shown == expected) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return shown;
+}
+
+bool ConfirmOpenDialog(HWND dialog, const std::wstring& name) {
+    // The dialog fills its name box itself while it starts; a name typed before that would be
+    // lost, so it is typed again while the dialog stays open.
+    for (int attempt = 0; attempt < 5 && ::IsWindow(dialog); ++attempt) {
+        for (const int id : {0x47c, 0x480}) {
+            if (const HWND nameBox = ::GetDlgItem(dialog, id)) {
+                SetText(nameBox, name);
+            }
+        }
+        PressButton(dialog, IDOK);
+        for (int i = 0; i < 100 && ::IsWindow(dialog) && ::IsWindowVisible(dialog); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return !::IsWindow(dialog) || !::IsWindowVisible(dialog);
+}
+
+bool CloseBox(HWND box, int id) {
+    PressButton(box, id);
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (::IsWindow(box) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !::IsWindow(box);
 }
 
 void ChooseMenuItem(HWND window, unsigned id) {

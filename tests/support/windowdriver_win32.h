@@ -33,11 +33,24 @@ bool BoxHasIcon(HWND box);
 /// The first child of window of the class, in the order of creation, or nullptr.
 HWND ChildOfClass(HWND window, const std::wstring& windowClass);
 
+/// The number of dark pixels that the screen shows inside a window's frame: what it has drawn
+/// there (text on a light ground).
+int InkPixels(HWND window);
+
 /// Sets a window's text (a control's content), as typing it does; also in another process.
 void SetText(HWND window, const std::wstring& text);
 
 /// Presses the button id of a dialog (IDOK, IDCANCEL) without waiting for what follows.
 void PressButton(HWND dialog, int id);
+/// Presses the button id of a box and waits until the box is gone, so that what the program
+/// does next has begun; false when it stayed.
+bool CloseBox(HWND box, int id);
+
+/// The open dialog's name box once it shows expected (a few seconds at most): what it shows.
+std::wstring OpenDialogName(HWND dialog, const std::wstring& expected);
+/// Types name into the open dialog's name box and confirms it; true once the dialog has closed.
+bool ConfirmOpenDialog(HWND dialog, const std::wstring& name);
+
 /// Sends a window the command of a menu item, as choosing it does, without waiting.
 void ChooseMenuItem(HWND window, unsigned id);
 

@@ -15,7 +15,7 @@ namespace cvr30 {
 namespace {
 
 // The layout, in pixels at 96 DPI: the client area, and each control's left, top, width and
-// height in the client area (Memo1's in the group box's).
+// height in the client area (Memo1's in the group box).
 constexpr int ClientWidth = 736;
 constexpr int ClientHeight = 541;
 constexpr RECT GroupBoxPlace = {16, 8, 705, 465};
@@ -60,8 +60,8 @@ int Scaled(int pixels, UINT dpi) {
     return ::MulDiv(pixels, static_cast<int>(dpi), 96);
 }
 
-void Place(HWND control, const RECT& place, int dx, int dy, UINT dpi) {
-    ::SetWindowPos(control, nullptr, Scaled(place.left + dx, dpi), Scaled(place.top + dy, dpi),
+void Place(HWND control, const RECT& place, UINT dpi) {
+    ::SetWindowPos(control, nullptr, Scaled(place.left, dpi), Scaled(place.top, dpi),
                    Scaled(place.right, dpi), Scaled(place.bottom, dpi),
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -137,9 +137,11 @@ void TCVR30Conv::CreateMenu() {
 }
 
 void TCVR30Conv::CreateControls() {
-    InfoStatGroupBox = NewControl(CVR30Conv_, L"BUTTON", L"Information", BS_GROUPBOX);
+    // The log is placed in the group box, which draws around it and never over it.
+    InfoStatGroupBox =
+        NewControl(CVR30Conv_, L"BUTTON", L"Information", BS_GROUPBOX | WS_CLIPCHILDREN);
     // No scroll bars, so lines wrap at the log's width; the user can type into it; no limit.
-    Memo1 = NewControl(CVR30Conv_, MSFTEDIT_CLASS, L"",
+    Memo1 = NewControl(InfoStatGroupBox, MSFTEDIT_CLASS, L"",
                        ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_TABSTOP,
                        WS_EX_CLIENTEDGE);
     ::SendMessageW(Memo1, EM_SETTEXTMODE, TM_PLAINTEXT | TM_SINGLELEVELUNDO, 0);
@@ -186,8 +188,8 @@ void TCVR30Conv::Layout(UINT dpi) {
     }
     font_ = font;
 
-    Place(InfoStatGroupBox, GroupBoxPlace, 0, 0, dpi);
-    Place(Memo1, MemoPlace, GroupBoxPlace.left, GroupBoxPlace.top, dpi);
+    Place(InfoStatGroupBox, GroupBoxPlace, dpi);
+    Place(Memo1, MemoPlace, dpi);
     // Sized to its caption, as a label is: wider than 89 where this system's font needs it.
     RECT label = LabelPlace;
     const HDC screen = ::GetDC(Label1);
@@ -198,9 +200,9 @@ void TCVR30Conv::Layout(UINT dpi) {
     ::ReleaseDC(Label1, screen);
     label.right = std::max<LONG>(label.right, ::MulDiv(text.cx, 96, static_cast<int>(dpi)) + 1);
     label.bottom = std::max<LONG>(label.bottom, ::MulDiv(text.cy, 96, static_cast<int>(dpi)));
-    Place(Label1, label, 0, 0, dpi);
-    Place(ProgressBar1, ProgressBarPlace, 0, 0, dpi);
-    Place(Image1, ImagePlace, 0, 0, dpi);
+    Place(Label1, label, dpi);
+    Place(ProgressBar1, ProgressBarPlace, dpi);
+    Place(Image1, ImagePlace, dpi);
 
     const RECT frame = WindowRectFor(Scaled(ClientWidth, dpi), Scaled(ClientHeight, dpi), dpi);
     ::SetWindowPos(CVR30Conv_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -344,17 +346,15 @@ void TCVR30Conv::SetGroupCaption(const std::string& text) {
 }
 
 void TCVR30Conv::AppendLog(const std::string& text) {
-    // One insertion for the whole text, with drawing off: the control then lays out the new
-    // lines once. A carriage return is the control's own paragraph end.
+    // One insertion for the whole text: the control lays out the new lines once, and draws
+    // them when the thread next handles its messages (a run holds it until then). A carriage
+    // return is the control's own paragraph end.
     std::wstring lines = win32::Widen(text);
     std::replace(lines.begin(), lines.end(), L'\n', L'\r');
-    ::SendMessageW(Memo1, WM_SETREDRAW, FALSE, 0);
     CHARRANGE end = {-1, -1};
     ::SendMessageW(Memo1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
     ::SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(lines.c_str()));
-    ::SendMessageW(Memo1, WM_SETREDRAW, TRUE, 0);
     ::SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);
-    ::InvalidateRect(Memo1, nullptr, TRUE);
 }
 
 bool TCVR30Conv::LogEndsAtLineStart() const {

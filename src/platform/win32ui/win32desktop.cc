@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/win32text.h"
 
 namespace cvr30 {
@@ -261,6 +262,10 @@ int Win32Desktop::OsMajorVersion() {
         return 0;
     }
     return static_cast<int>(version.dwMajorVersion);
+}
+
+bool Win32Desktop::TftpClientInstalled() {
+    return ProgramInstalled("tftp.exe");
 }
 
 std::string Win32Desktop::CurrentDirectory() {

@@ -40,6 +40,8 @@ public:
 
     /// The system's true major version (RtlGetVersion, which no compatibility setting changes).
     int OsMajorVersion() override;
+    /// tftp.exe in the folders of PATH or in System32, where the fetch looks for it.
+    bool TftpClientInstalled() override;
 
     std::string CurrentDirectory() override;
     bool SetCurrentDirectory(const std::string& dir) override;
