@@ -60,22 +60,28 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/share/windows/cvr30conv.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/share/windows/cvr30conv.ico)
 set(CPACK_RESOURCE_FILE_LICENSE ${CVR30_WINDOWS_LICENSE})
 set(CPACK_NSIS_MODIFY_PATH OFF)
-# CPack's uninstaller removes the program's key; the maker's key goes too once it is empty.
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
-  DeleteRegKey /ifempty SHCTX "Software\Corvindex"
-]=])
+# NSIS commands for the variables below: cpack writes them into its configuration as they are,
+# inside quotes, so their quotes and backslashes are escaped once for that.
+function(cvr30_nsis_commands variable commands)
+    string(REPLACE "\\" "\\\\" commands "${commands}")
+    string(REPLACE "\"" "\\\"" commands "${commands}")
+    set(${variable} "${commands}" PARENT_SCOPE)
+endfunction()
 if(TARGET cvr30conv)
     set(CPACK_NSIS_INSTALLED_ICON_NAME cvr30conv.exe)
     # The window writes its files into the folder it starts in: the user's own Documents
     # folder, never Program Files. The shortcut names it by the variable that the shell
     # expands when it starts the program, so that it is each user's own folder.
-    set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
+    cvr30_nsis_commands(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
   StrCpy $OUTDIR "%USERPROFILE%\Documents"
   CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\cvr30conv.lnk" "$INSTDIR\cvr30conv.exe"
   SetOutPath "$INSTDIR"
 ]=])
-    set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
+    # The uninstaller runs these after it has removed the program's key, so the maker's key,
+    # then empty, goes too.
+    cvr30_nsis_commands(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
   Delete "$SMPROGRAMS\$MUI_TEMP\cvr30conv.lnk"
+  DeleteRegKey /ifempty SHCTX "Software\Corvindex"
 ]=])
 endif()
 
