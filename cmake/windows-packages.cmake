@@ -43,7 +43,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CVR30 to CVR50 configuration converter")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY cvr30conv)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY cvr30conv)
 set(CPACK_MONOLITHIC_INSTALL ON)  # one set of files, no choice of components
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # The file names differ by generator (cmake/windows-cpack-options.cmake.in).
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-cpack-options.cmake.in
                ${PROJECT_BINARY_DIR}/CPackWindowsOptions.cmake @ONLY)
