@@ -18,12 +18,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "devicefetch/connect.h"
 #include "mainunit/captions.h"
 #include "mainunit/helptext.h"
 #include "mainunit/win32/menuids.h"
 #include "platform/files.h"
 #include "platform/win32text.h"
 #include "platform/win32ui/win32desktop.h"
+#include "support/fakeclients.h"
 #include "support/testutil.h"
 #include "support/windowdriver_win32.h"
 
@@ -252,6 +254,69 @@ TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
     const std::string last = "phoneextension=\"" + std::to_string(Entries) + "\"/>\n";
     EXPECT_NE(log.find(last), std::string::npos);
     WaitForTheCommandsEnd(form);
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// The window with the tests' stand-in tftp.exe on its PATH, which hands out the example.
+class WindowConnectTest : public WindowProgramTest {
+protected:
+    void SetUp() override {
+        client_.SetDownload(ExampleConfig());
+        WindowProgramTest::SetUp();
+    }
+
+    FakeTftpOnPath client_;  // made before the program starts, which inherits its PATH
+};
+
+// Connect where the client is installed: the input box, the client run with the address typed,
+// its wait handled by the window, and the fetched file converted into the start-up folder.
+TEST_F(WindowConnectTest, ConnectFetchesWithTheClientAndConvertsWhatItBrought) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    ChooseMenuItem(form, menu::Connect1);
+    const HWND input = Box(Wide(AddressCaption));
+    ASSERT_NE(input, nullptr);
+    const HWND edit = ChildOfClass(input, L"Edit");
+    EXPECT_EQ(TextOf(edit), Wide(SkipAddress));
+    SetText(edit, L"192.0.2.7");
+    EXPECT_TRUE(CloseBox(input, IDOK));
+    // The window handles its messages while it waits for the client: the command has ended
+    // once the log says where the files went.
+    ASSERT_TRUE(WaitUntil([&] {
+        return LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()).find("Files written to") !=
+               std::string::npos;
+    })) << win32::Narrow(TextOf(Memo1(form)));
+    WaitForTheCommandsEnd(form);
+    EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a box is open";
+    const std::vector<std::string> arguments = client_.RecordedArguments();
+    ASSERT_GE(arguments.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 4),
+              (std::vector<std::string>{"-i", "192.0.2.7", "get", "cfgtxtfile"}));
+    ExpectExampleOutputs(startDir_.path());
+    EXPECT_EQ(TextOf(ChildOfClass(form, L"Button")), L"CV740");
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// Connect where no tftp.exe can be found: only the box that says what to turn on.
+class WindowWithoutTftpTest : public WindowConnectTest {
+protected:
+    void SetUp() override {
+        client_.EmptyPath();
+        WindowProgramTest::SetUp();
+    }
+};
+
+TEST_F(WindowWithoutTftpTest, ConnectOnlySaysWhatToTurnOn) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    ChooseMenuItem(form, menu::Connect1);
+    const HWND box = Box(L"Information");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxMessage(box), BoxText(ConnectNotAvailableText));
+    EXPECT_TRUE(CloseBox(box, IDOK));
+    WaitForTheCommandsEnd(form);
+    EXPECT_FALSE(client_.HasRun());
+    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()), "Data\n");
     EXPECT_EQ(EndByMenu(form), 0);
 }
 

@@ -195,6 +195,17 @@ bool CloseBox(HWND box, int id) {
     return !::IsWindow(box);
 }
 
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 void ChooseMenuItem(HWND window, unsigned id) {
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }

@@ -51,6 +51,9 @@ std::wstring OpenDialogName(HWND dialog, const std::wstring& expected);
 /// Types name into the open dialog's name box and confirms it; true once the dialog has closed.
 bool ConfirmOpenDialog(HWND dialog, const std::wstring& name);
 
+/// Waits until condition holds, a few seconds at most; returns it.
+bool WaitUntil(const std::function<bool()>& condition);
+
 /// Sends a window the command of a menu item, as choosing it does, without waiting.
 void ChooseMenuItem(HWND window, unsigned id);
 
