@@ -162,7 +162,8 @@ protected:
 };
 
 // What a user sees when the program starts: the help box alone, then the window with its
-// caption, its fixed size at the display's DPI and its controls; it ends when it is closed.
+// caption, its fixed size at the display's DPI (96, and 144 in a run of its own) and its
+// controls; it ends when it is closed.
 TEST_F(WindowProgramTest, StartsWithTheHelpBoxThenItsWindowAndEndsWhenClosed) {
     const HWND form = PastTheHelpBox();
     ASSERT_NE(form, nullptr);
@@ -171,6 +172,9 @@ TEST_F(WindowProgramTest, StartsWithTheHelpBoxThenItsWindowAndEndsWhenClosed) {
     const HDC screen = ::GetDC(nullptr);
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, screen);
+    if (const char* expected = std::getenv("CVR30_DISPLAY_DPI")) {
+        EXPECT_EQ(dpi, std::atoi(expected));  // the display that the test is run on
+    }
     EXPECT_EQ(client.right, ::MulDiv(736, dpi, 96));
     EXPECT_EQ(client.bottom, ::MulDiv(541, dpi, 96));
     const LONG style = ::GetWindowLongW(form, GWL_STYLE);
