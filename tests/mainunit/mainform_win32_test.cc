@@ -237,6 +237,24 @@ TEST_F(WindowProgramTest, OpenConvertsTheExampleAsTheQtWindowDoes) {
     EXPECT_EQ(EndByMenu(form), 0);
 }
 
+// The user can type into the log: what was typed stays, and the run's lines start on a line of
+// their own after it.
+TEST_F(WindowProgramTest, WhatTheUserTypedStaysAndTheRunStartsOnANewLine) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    const HWND memo = Memo1(form);
+    ::SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(-1), -1);  // the caret at the end
+    for (const wchar_t c : std::wstring(L"typed")) {
+        ::SendMessageW(memo, WM_CHAR, c, 0);
+    }
+    const std::string chosen = otherDir_ / "cfgtxtfile";
+    WriteFile(chosen, ExampleConfig());
+    OpenLocalFile(form, chosen, L"cfgtxt*.*");
+    const std::string log = LogAsQtReadsIt(TextOf(memo), startDir_.path());
+    EXPECT_EQ(log.rfind("Data\ntyped\nTotal Records To Process: 12\nname=", 0), 0u) << log;
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
 // A long phonebook: every line reaches the log, which has no length limit, before the warning
 // about the entries that need a look (its two administrator entries have the type User).
 TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
