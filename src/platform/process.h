@@ -22,13 +22,17 @@ struct SpawnResult {
     bool Started() const { return child.id > 0; }
 };
 
-/// Starts arguments[0], found by the usual PATH search, with the given arguments, without a
-/// shell: every element reaches the program as one argument, whatever characters it holds. The
-/// child works in folder (the current directory when it is empty; a folder it cannot enter is
-/// a failed start) and inherits the environment and standard error; its standard input is
-/// /dev/null and its standard output goes to standard error, so that it never waits on the
-/// terminal and never mixes with what a front end writes to standard output. It starts with
-/// the default action of every signal that this program ignores for itself (IgnoreWriteSignals).
+/// Starts arguments[0], found in the absolute folders of PATH (never in the current directory),
+/// with the given arguments, without a shell: every element reaches the program as one
+/// argument, whatever characters it holds. The child works in folder (the current directory
+/// when it is empty; a folder it cannot enter is a failed start) and inherits the environment
+/// and standard error; its standard input is /dev/null and its standard output goes to
+/// standard error, so that it never waits on the terminal and never mixes with what a front
+/// end writes to standard output. It starts with the default action of every signal that this
+/// program ignores for itself (IgnoreWriteSignals). It runs in a process group of its own, so
+/// that the terminal's Ctrl+C reaches this program only, which then ends the child itself; and
+/// it is ended when this program ends in any way, also when it is killed (Linux: the parent's
+/// death signal; Windows: a job that is closed with the program).
 SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder = {});
 
 /// One argument of a Windows command line, quoted where the C run-time would otherwise split or
@@ -56,6 +60,10 @@ inline constexpr int ExitUnknown = -1;
 /// Collects the child's status if it has ended; nothing while it still runs.
 std::optional<int> PollExit(ChildProcess child);
 
+/// Asks the child that has not been collected yet, and its process group, to end (SIGTERM;
+/// SIGKILL when it has not ended after a short grace), and collects it.
+void EndProgram(ChildProcess child);
+
 /// Blocks until the child has ended and collects its status, unless a stop signal arrives first
 /// (InstallStopSignals, also one that arrived before the call): the child is then asked to end
 /// (SIGTERM; SIGKILL when it has not ended after a short grace), it is collected, and nothing is
@@ -68,8 +76,8 @@ public:
     virtual ~ProcessWaiter() = default;
 
     /// The child's exit code once it has ended, or nothing when the wait was given up first:
-    /// the application was told to quit (the child is then left running) or a stop signal
-    /// arrived (the child has then been ended).
+    /// the application was told to quit or a stop signal arrived. The child has then been
+    /// ended and collected (EndProgram).
     virtual std::optional<int> Wait(ChildProcess child) = 0;
 };
 

@@ -1,12 +1,16 @@
-// The POSIX branch of the process module: posix_spawnp and waitpid; the wait that a stop signal
+// The POSIX branch of the process module: fork, execve and waitpid; the wait that a stop signal
 // ends sleeps in sigsuspend with the stop signals and SIGCHLD blocked outside it, so that no
-// signal can slip in between looking at the child and going to sleep.
+// signal can slip in between looking at the child and going to sleep. A child runs in a process
+// group of its own, which is ended with it, and on Linux it is ended when this program dies.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <ctime>
@@ -44,43 +48,80 @@ std::optional<int> Reap(ChildProcess child, int flags) {
     return reaped < 0 ? ExitUnknown : DecodeStatus(status);
 }
 
-/// The start-up settings of a child: its folder, standard input from /dev/null, standard
-/// output onto standard error, no blocked signals, the default action of the signals that
-/// IgnoreWriteSignals ignores.
-class SpawnSettings {
-public:
-    explicit SpawnSettings(const std::string& folder) {
-        ::posix_spawn_file_actions_init(&actions_);
-        if (!folder.empty()) {
-            ::posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+/// The program file for name: name itself when it holds a slash, otherwise the first
+/// executable regular file of that name in the folders of PATH. Only absolute folders count:
+/// an empty or relative entry would name the current directory, which for the fetch is a folder
+/// that others may write into, and a program planted there must not run with the user's
+/// rights.
+std::optional<std::string> FindProgram(const std::string& name) {
+    const auto runnable = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+               ::access(path.c_str(), X_OK) == 0;
+    };
+    if (name.find('/') != std::string::npos) {
+        return runnable(name) ? std::optional<std::string>(name) : std::nullopt;
+    }
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) {
+            end = folders.size();
         }
-        ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_adddup2(&actions_, STDERR_FILENO, STDOUT_FILENO);
-        ::posix_spawnattr_init(&attributes_);
-        sigset_t none;
-        sigemptyset(&none);
-        ::posix_spawnattr_setsigmask(&attributes_, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigaddset(&defaults, SIGXFSZ);
-        ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (!folder.empty() && folder[0] == '/' && runnable(folder + "/" + name)) {
+            return folder + "/" + name;
+        }
     }
-    ~SpawnSettings() {
-        ::posix_spawnattr_destroy(&attributes_);
-        ::posix_spawn_file_actions_destroy(&actions_);
+    return std::nullopt;
+}
+
+/// Ends a child that could not start, after writing errno to report.
+[[noreturn]] void FailStart(int report) {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+/// What the child does between fork and execve: only calls that are safe there, as the parent
+/// may have other threads. An error is written to report as the error number.
+[[noreturn]] void StartChild(const char* program, char* const* argv, const char* folder,
+                             pid_t parent, int report) {
+    ::setpgid(0, 0);
+#ifdef __linux__
+    // Ended with this program, also when this program is killed; a parent that is gone already
+    // has handed the child over to another one.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (::getppid() != parent) {
+        ::_exit(127);
     }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
-};
+#else
+    static_cast<void>(parent);
+#endif
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {  // those that IgnoreWriteSignals ignores
+        ::sigaction(signal, &defaults, nullptr);
+    }
+    if (folder != nullptr && ::chdir(folder) != 0) {
+        FailStart(report);
+    }
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        FailStart(report);
+    }
+    if (input != STDIN_FILENO) {
+        ::close(input);
+    }
+    ::execve(program, argv, environ);
+    FailStart(report);
+}
 
 /// How long a child asked to end by SIGTERM has before SIGKILL ends it.
 constexpr int GraceSteps = 20;
@@ -88,10 +129,17 @@ constexpr long GraceStepNs = 100'000'000;  // 100 ms
 
 extern "C" void WakeOnly(int) {}
 
-/// Ends the child and collects it; SIGCHLD is blocked.
+/// Sends signal to the child's process group, and to the child where it has none of its own.
+void SignalChild(pid_t pid, int signal) {
+    if (::kill(-pid, signal) != 0) {
+        ::kill(pid, signal);
+    }
+}
+
+/// Ends the child and its process group and collects the child; SIGCHLD is blocked.
 void EndChild(ChildProcess child) {
     const auto pid = static_cast<pid_t>(child.id);
-    ::kill(pid, SIGTERM);
+    SignalChild(pid, SIGTERM);
     sigset_t childEnded;
     sigemptyset(&childEnded);
     sigaddset(&childEnded, SIGCHLD);
@@ -102,7 +150,7 @@ void EndChild(ChildProcess child) {
         }
         ::sigtimedwait(&childEnded, nullptr, &step);
     }
-    ::kill(pid, SIGKILL);
+    SignalChild(pid, SIGKILL);
     Reap(child, 0);
 }
 
@@ -112,6 +160,10 @@ SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::s
     if (arguments.empty() || arguments[0].empty()) {
         return {{}, ENOENT};
     }
+    const std::optional<std::string> program = FindProgram(arguments[0]);
+    if (!program) {
+        return {{}, ENOENT};
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
@@ -119,14 +171,46 @@ SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::s
     }
     argv.push_back(nullptr);
 
-    const SpawnSettings settings(folder);
-    pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], settings.actions(), settings.attributes(),
-                                     argv.data(), environ);
-    if (error != 0) {
-        return {{}, error};
+    // The child reports a failed start through a pipe that its execve closes.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return {{}, errno};
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        StartChild(program->c_str(), argv.data(), folder.empty() ? nullptr : folder.c_str(), parent,
+                   report[1]);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return {{}, forkError};
+    }
+    ::setpgid(pid, pid);  // as the child does, so that the group exists whichever runs first
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof childError)) {
+        Reap({pid}, 0);
+        return {{}, childError};
     }
     return {{pid}, 0};
+}
+
+void EndProgram(ChildProcess child) {
+    sigset_t childEnded;
+    sigemptyset(&childEnded);
+    sigaddset(&childEnded, SIGCHLD);
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &childEnded, &before);
+    EndChild(child);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::optional<int> PollExit(ChildProcess child) {

@@ -167,6 +167,26 @@ HANDLE HandleOf(ChildProcess child) {
     return reinterpret_cast<HANDLE>(child.id);
 }
 
+/// The job that every child is put into: closed with this program, however it ends, and the
+/// system then ends every process in it. Null where the system refuses one.
+HANDLE ChildrenJob() {
+    static const HANDLE job = [] {
+        const HANDLE made = ::CreateJobObjectW(nullptr, nullptr);
+        if (made == nullptr) {
+            return made;
+        }
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                       sizeof limits)) {
+            ::CloseHandle(made);
+            return HANDLE{nullptr};
+        }
+        return made;
+    }();
+    return job;
+}
+
 /// Waits up to milliseconds for the child; its exit code once it has ended (the handle is then
 /// closed), nothing while it runs.
 std::optional<int> Collect(ChildProcess child, DWORD milliseconds) {
@@ -217,14 +237,19 @@ SpawnResult SpawnProgramWithParameters(const std::string& file, const std::strin
     std::wstring commandLine =
         win32::Widen(QuoteWindowsArgument(win32::Narrow(*program)) + parameters);
     PROCESS_INFORMATION started = {};
-    const DWORD flags =
-        CREATE_NO_WINDOW | (inherit.Get() != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    // Started suspended, so that it runs only once it is in the job.
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED |
+                        (inherit.Get() != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
     const std::wstring workFolder = win32::Widen(folder);
     if (!::CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
                           nullptr, folder.empty() ? nullptr : workFolder.c_str(),
                           &startup.StartupInfo, &started)) {
         return {{}, ErrnoOfStart(::GetLastError())};
     }
+    if (const HANDLE job = ChildrenJob()) {
+        ::AssignProcessToJobObject(job, started.hProcess);  // refused inside some jobs: runs on
+    }
+    ::ResumeThread(started.hThread);
     ::CloseHandle(started.hThread);
     return {{reinterpret_cast<std::intptr_t>(started.hProcess)}, 0};
 }
@@ -244,14 +269,18 @@ std::optional<int> PollExit(ChildProcess child) {
     return Collect(child, 0);
 }
 
+void EndProgram(ChildProcess child) {
+    ::TerminateProcess(HandleOf(child), 1);
+    Collect(child, INFINITE);
+}
+
 std::optional<int> WaitForExitUnlessStopped(ChildProcess child) {
     // The console's stop events are noted on a thread of their own (signals_win32.cc), so the
     // wait looks at the note between short waits on the child.
     for (;;) {
         if (StopSignalReceived() != 0) {
             // The child has no console of its own to be asked on: it is ended, then collected.
-            ::TerminateProcess(HandleOf(child), 1);
-            Collect(child, INFINITE);
+            EndProgram(child);
             return std::nullopt;
         }
         if (std::optional<int> exitCode = Collect(child, 50)) {

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
     EXPECT_FALSE(form->Commands().IsProcessRequested());
 }
 
-TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTheClient) {
+// Nothing of the fetch outlives the window: the client is ended, and its folder removed.
+TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndTheClient) {
     FakeTftpOnPath tftp;
     tftp.HangFor(30);
     desktop.inputAnswers = {"192.0.2.40"};
@@ -80,13 +82,12 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndLeavesTh
     guard.start(20000);
     QApplication::exec();
 
-    const ChildProcess client{tftp.RecordedPid()};
-    EXPECT_EQ(PollExit(client), std::nullopt) << "the client must still run";
+    const auto client = static_cast<pid_t>(tftp.RecordedPid());
+    EXPECT_NE(::kill(client, 0), 0) << "the client still runs";
+    EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_TRUE(FileNames(startDir.path()).empty());
     EXPECT_FALSE(form->Commands().IsProcessRequested());
-    ::kill(static_cast<pid_t>(client.id), SIGKILL);
-    EXPECT_EQ(WaitForExit(client), 128 + SIGKILL);
 }
 
 // An Open while the client runs moves the current directory and converts the file it opened.

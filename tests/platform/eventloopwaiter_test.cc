@@ -1,9 +1,11 @@
 // The window's wait for a child process: events are handled while it waits, it reports how the
-// child ended, and closing the last window ends it with the child left running.
+// child ended, and closing the last window ends the wait and the child.
 #include "platform/qt/eventloopwaiter.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+
+#include <cerrno>
 
 #include <QApplication>
 #include <QTimer>
@@ -40,7 +42,8 @@ TEST(EventLoopWaiterTest, ReportsTheExitCodeOfAChildThatEndsByItself) {
     EXPECT_EQ(waiter.Wait(child.child), 5);
 }
 
-TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndLeavesTheChildRunning) {
+// Nothing of the wait outlives the window: the child is ended and collected.
+TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndTheChild) {
     const ChildProcess child = StartSleeper();
     QWidget window;
     window.show();
@@ -56,9 +59,8 @@ TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndLeavesTheChildRunnin
 
     EXPECT_TRUE(waited);
     EXPECT_EQ(result, std::nullopt);
-    EXPECT_EQ(PollExit(child), std::nullopt) << "the child must still run";
-    ::kill(static_cast<pid_t>(child.id), SIGKILL);
-    EXPECT_EQ(test::WaitForExit(child), 128 + SIGKILL);
+    EXPECT_NE(::kill(static_cast<pid_t>(child.id), 0), 0) << "the child still runs";
+    EXPECT_EQ(errno, ESRCH) << "the child was not collected";
 }
 
 }  // namespace

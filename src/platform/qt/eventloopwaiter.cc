@@ -20,8 +20,12 @@ std::optional<int> EventLoopWaiter::Wait(ChildProcess child) {
     });
     tick.start(PollIntervalMs);
     // Telling the application to quit ends every running event loop, this one included; exec()
-    // also returns at once when that has already happened. The child is then left running.
+    // also returns at once when that has already happened. The child is then ended, so that
+    // nothing of the fetch outlives the window.
     loop.exec();
+    if (!exitCode) {
+        EndProgram(child);
+    }
     return exitCode;
 }
 

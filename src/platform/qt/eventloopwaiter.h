@@ -6,9 +6,9 @@
 namespace cvr30 {
 
 /// Runs a local event loop until the child ends or the application is told to quit (closing
-/// the main window does that). The loop sleeps between short timer ticks, at each of which it
-/// looks whether the child has ended, so the wait costs next to no processor time; on Windows
-/// it is woken by the child's process handle instead (eventloopwaiter_win32.cc).
+/// the main window does that; the child is then ended). The loop sleeps between short timer ticks,
+/// at each of which it looks whether the child has ended, so the wait costs next to no processor
+/// time; on Windows it is woken by the child's process handle instead (eventloopwaiter_win32.cc).
 class EventLoopWaiter final : public ProcessWaiter {
 public:
     /// How often the loop looks at the child, in milliseconds (not on Windows).

@@ -21,8 +21,12 @@ std::optional<int> EventLoopWaiter::Wait(ChildProcess child) {
         loop.quit();
     });
     // As on POSIX: telling the application to quit ends this loop too, and the child is then
-    // left running with its handle open.
+    // ended, so that nothing of the fetch outlives the window.
     loop.exec();
+    if (!exitCode) {
+        ended.setEnabled(false);
+        EndProgram(child);
+    }
     return exitCode;
 }
 
