@@ -3,7 +3,7 @@
 //   cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] FILE
 //   cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] --fetch ADDRESS
 //
-// A FILE of "-" is standard input, copied whole into a private temporary file first. --fetch
+// A FILE of "-" is standard input, converted as it is read, never copied. --fetch
 // first copies "cfgtxtfile" from the device at ADDRESS into the current directory with the
 // system's TFTP client, as the window's Connect command does, and then converts it. SIGINT,
 // SIGTERM or SIGHUP during the wait for the client end the client and then the program, by that
@@ -17,6 +17,7 @@
 // with findings.
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,12 @@
 
 #include "cli/consoleview.h"
 #include "conversion/conversion.h"
+#include "conversion/errorreport.h"
 #include "cvr30conv/version.h"
 #include "devicefetch/fetch.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/network.h"
 #include "platform/signals.h"
 
 namespace {
@@ -180,36 +183,6 @@ int OptionError(int code, bool missingValue, const char* argument) {
     return UsageError("ambiguous option: " + name + " (" + possible + ")");
 }
 
-/// Standard input, copied whole into a new file that only its owner may read (the configuration
-/// holds passwords), in the folder for temporary files. The file is removed when the object goes.
-class StdinCopy {
-public:
-    StdinCopy() {
-        int error = 0;
-        const std::optional<std::string> name = cvr30::CopyStandardInputToUniqueFile(
-            cvr30::JoinPath(cvr30::TemporaryFolder(), "cvr30convert-stdin-"), error);
-        if (cvr30::StopSignalReceived() != 0) {
-            if (name) {
-                cvr30::RemoveFile(*name);
-            }
-            throw cvr30::RunInterrupted();
-        }
-        if (!name) {
-            throw std::runtime_error("cannot copy standard input into a temporary file: " +
-                                     cvr30::SystemErrorText(error));
-        }
-        path_ = *name;
-    }
-    ~StdinCopy() { cvr30::RemoveFile(path_); }
-    StdinCopy(const StdinCopy&) = delete;
-    StdinCopy& operator=(const StdinCopy&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 /// Reads the options and the operand into options. Returns the exit status when the program
 /// is to end at once (--help, --version, a usage error), nothing when it is to run.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
@@ -247,6 +220,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         if (optind != argc) {
             return UsageError("FILE and --fetch exclude each other");
         }
+        if (cvr30::IsWildcardAddress(*options.fetchAddress)) {
+            return UsageError("--fetch needs the device's address, not " + *options.fetchAddress +
+                              ", which means this machine");
+        }
         options.file = cvr30::ConfigFileName;
     } else if (optind != argc - 1) {
         return UsageError(optind == argc ? "no FILE given" : "more than one FILE given");
@@ -281,10 +258,14 @@ std::optional<int> CheckOutputFolder(const Options& options) {
 }
 
 /// The message of a run that could not be started because FILE names no regular file.
-int NoFileToConvert(const Options& options, const std::string& input) {
-    switch (cvr30::KindOf(input)) {
+int NoFileToConvert(const Options& options) {
+    int error = 0;
+    switch (cvr30::KindOf(options.file, &error)) {
         case cvr30::FileKind::Missing:
-            return Fail(options.file + ": no such file");
+            // Nothing there, or a path that cannot be looked at: say which.
+            return Fail(
+                options.file + ": " +
+                (error == ENOENT ? std::string("no such file") : cvr30::SystemErrorText(error)));
         case cvr30::FileKind::Folder:
             return Fail(options.file + ": is a folder, not a file");
         default:
@@ -292,19 +273,17 @@ int NoFileToConvert(const Options& options, const std::string& input) {
     }
 }
 
-/// The end of a run that an error stopped: the error with its detail, then what the check saw
-/// up to the stop. A stop signal ends the program by that signal instead.
+/// The end of a run that an error stopped: the error with its detail and where the files
+/// stand, then what the check saw up to the stop. A stop signal ends the program by that
+/// signal instead, after saying so.
 int ReportError(const std::exception& error, const cvr30::ConversionSummary& summary) {
+    const cvr30::ErrorReport report = cvr30::ReportOf(error, summary.files);
     if (dynamic_cast<const cvr30::RunInterrupted*>(&error) != nullptr) {
-        // The run removed its new files, and the copy of standard input is gone; the earlier
-        // outputs are as they were.
-        Print(stderr, std::string(Program) + ": " + error.what() + "\n");
+        Print(stderr, std::string(Program) + ": " + report.Line() + "\n");
         cvr30::EndBySignal(cvr30::StopSignalReceived());
     }
     std::fflush(stdout);
-    const std::string& detail = cvr30::ErrorDetail(error);
-    const int status = Fail(detail.empty() ? std::string(error.what())
-                                           : std::string(error.what()) + " (" + detail + ")");
+    const int status = Fail(report.Line());
     PrintFindings(summary.findings);
     return status;
 }
@@ -323,15 +302,15 @@ int Run(const Options& options) {
                             showProgress && outIsTerminal, outIsTerminal, utf8);
     cvr30::ConversionSummary summary;
     try {
-        std::optional<StdinCopy> stdinCopy;
         if (options.file == "-") {
-            stdinCopy.emplace();
+            cvr30::StandardInput input;
+            cvr30::ConvertInput(input, options.outputDir, view, summary);
+        } else {
+            cvr30::ConvertConfigFile(options.file, options.outputDir, view, summary);
         }
-        const std::string& input = stdinCopy ? stdinCopy->Path() : options.file;
-        cvr30::ConvertConfigFile(input, options.outputDir, view, summary);
         view.FinishProgress();
         if (!summary.converted) {
-            return NoFileToConvert(options, input);
+            return NoFileToConvert(options);
         }
     } catch (const std::exception& error) {
         view.FinishProgress();
@@ -347,7 +326,7 @@ int Run(const Options& options) {
                           Counted(summary.findings.size(), "finding", "findings") + "\n") &&
         std::fflush(stdout) == 0;
     if (const int signal = cvr30::StopSignalReceived()) {
-        cvr30::EndBySignal(signal);  // arrived after the files were in place
+        cvr30::EndBySignal(signal);  // held back while the files were put in place
     }
     if (!written) {
         return Fail("cannot write to standard output");
@@ -359,6 +338,8 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int programArgc, char** programArgv) {
+    // Before anything is read: the memory of a run holds every password.
+    cvr30::TurnOffCoreDumps();
     // Before anything is opened: a closed stdout or stderr must never become an output file.
     cvr30::EnsureStandardStreams();
     cvr30::IgnoreWriteSignals();

@@ -8,6 +8,7 @@
 #include "conversion/check.h"
 #include "conversion/linescan.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace cvr30 {
 
@@ -338,15 +339,48 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     view.AddLogLine("At this line, we have processed all users records");
 }
 
+// Converts what input delivers into the folder startDir through sink (the system's folder
+// when it is null). A run that stops puts none of its files in place.
+void ConvertInto(InputFile& input, const std::string& startDir, ConversionView& view,
+                 ConversionSummary& summary, OutputSink* sink) {
+    OutputFiles output;
+    try {
+        output.OpenOutputFiles(startDir, view, sink);
+        ConvertOpenFile(input, output, view, summary);
+        input.Close();
+        output.CloseOutputFiles();
+    } catch (...) {
+        input.Close();
+        output.Discard();
+        summary.files = output.State();
+        // A read that a stop signal cut short is the interruption it is, not an input error.
+        if (StopSignalReceived() != 0) {
+            try {
+                throw;
+            } catch (const RunInterrupted&) {
+                throw;
+            } catch (const IoError&) {
+                throw RunInterrupted();
+            }
+        }
+        throw;
+    }
+    for (FilesState::Name& name : summary.files.names) {
+        name.replaced = true;
+    }
+    summary.converted = true;
+}
+
 }  // namespace
 
 void ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
                        ConversionView& view, ConversionSummary& summary) {
     summary = ConversionSummary();
+    summary.files = FilesState::LeftAsTheyWere(startDir);
     if (!IsRegularFile(inputFileName)) {
         return;
     }
-    // Creating the outputs empties them: never let that destroy the file to convert.
+    // Never let a run replace the file it converts.
     for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
         if (!startDir.empty() && IsSameFile(inputFileName, JoinPath(startDir, name))) {
             throw ConversionError("The file to convert is one of the output files: " +
@@ -356,22 +390,16 @@ void ConvertConfigFile(const std::string& inputFileName, const std::string& star
 
     view.ResetProgress();
     InputFile input(inputFileName);
-    OutputFiles output;
-    output.OpenOutputFiles(startDir, view);
-    try {
-        ConvertOpenFile(input, output, view, summary);
-    } catch (const RunInterrupted&) {
-        input.Close();
-        output.Discard();
-        throw;
-    } catch (...) {
-        input.Close();
-        output.PutStoppedRunInPlace();
-        throw;
-    }
-    input.Close();
-    output.CloseOutputFiles();
-    summary.converted = true;
+    ConvertInto(input, startDir, view, summary, nullptr);
+}
+
+void ConvertInput(InputSource& source, const std::string& startDir, ConversionView& view,
+                  ConversionSummary& summary, OutputSink* sink) {
+    summary = ConversionSummary();
+    summary.files = FilesState::LeftAsTheyWere(startDir);
+    view.ResetProgress();
+    InputFile input(source);
+    ConvertInto(input, startDir, view, summary, sink);
 }
 
 }  // namespace cvr30

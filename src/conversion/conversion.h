@@ -53,6 +53,10 @@ struct ConversionSummary {
     long adminEntries = 0;          ///< lines written to the administrators file
     long ordinaryEntries = 0;       ///< lines written to the users file, and to the routes file
     std::vector<Finding> findings;  ///< the check's findings, in the order of the phonebook
+    /// Where the three output names stand: every one replaced after a finished run; after a
+    /// stop, left as they were (or, where putting the set in place failed half way and could
+    /// not be taken back, what became of each).
+    FilesState files;
 };
 
 /// Converts the configuration file at inputFileName into "cvr50users.csv",
@@ -60,14 +64,21 @@ struct ConversionSummary {
 /// summary (cleared first).
 ///
 /// Returns at once, touching nothing, when inputFileName does not name an existing regular file
-/// (a folder, a FIFO or a device does not count); summary.converted then stays false. A
-/// run that stops early throws ConversionError, or IoError for input/output errors, after
-/// closing its input; its output files are then put in place as they stand, with everything
-/// already handed to WriteEntry, unless one of them could not be made or written: then none is,
-/// and the earlier files stay whole. A run that a view operation stops with RunInterrupted
-/// removes its new files. The input is opened before anything is made in startDir, so that an
-/// input that cannot be read leaves the earlier files as they were.
+/// (a folder, a FIFO or a device does not count); summary.converted then stays false. The input
+/// is opened before anything is made in startDir, and never locked against other readers.
+///
+/// Only a run that reached the phonebook's end line puts its files in place, all three as one
+/// set. A run that stops for any reason (ConversionError for an error of the file, IoError for
+/// one of the input or the outputs, RunInterrupted for a view operation or a stop signal that
+/// stopped it, std::bad_alloc) closes its input, removes its new files and leaves the earlier
+/// ones exactly as they were; summary.files says so.
 void ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
                        ConversionView& view, ConversionSummary& summary);
+
+/// The same for an input that is already open, read as a stream (standard input, or a test's
+/// source), written through sink, the system's folder when it is null. The same-file and
+/// regular-file checks of a named input do not apply.
+void ConvertInput(InputSource& source, const std::string& startDir, ConversionView& view,
+                  ConversionSummary& summary, OutputSink* sink = nullptr);
 
 }  // namespace cvr30

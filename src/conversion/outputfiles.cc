@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/conversion.h"
+#include "platform/signals.h"
 
 namespace cvr30 {
 
@@ -136,13 +137,36 @@ std::string CreationProblem(const std::string& path, int error) {
 
 }  // namespace
 
-void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& view) {
-    folder_.Open(startDir);
+FilesState FilesState::LeftAsTheyWere(const std::string& folder) {
+    FilesState state;
+    state.folder = folder;
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        state.names.push_back({name, false, ""});
+    }
+    return state;
+}
+
+bool FilesState::AnyReplaced() const {
+    return std::any_of(names.begin(), names.end(), [](const Name& n) { return n.replaced; });
+}
+
+bool FilesState::AllReplaced() const {
+    return !names.empty() &&
+           std::all_of(names.begin(), names.end(), [](const Name& n) { return n.replaced; });
+}
+
+OutputFiles::OutputFiles() : state_(FilesState::LeftAsTheyWere("")) {}
+
+void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& view,
+                                  OutputSink* sink) {
+    sink_ = sink != nullptr ? sink : &folder_;
+    state_ = FilesState::LeftAsTheyWere(startDir);
+    sink_->Open(startDir);
     const std::pair<File*, const char*> files[] = {
         {&users_, UsersFileName}, {&routes_, RoutesFileName}, {&admins_, AdminsFileName}};
     for (const auto& [file, name] : files) {
         file->shownPath = JoinPath(startDir, name);
-        if (!file->file.Create(folder_, name)) {
+        if (!file->file.Create(*sink_, name)) {
             view.ShowWarning("File access error",
                              CreationProblem(file->shownPath, file->file.Error()));
         }
@@ -161,9 +185,8 @@ void OutputFiles::Write(File& file, std::string_view text) {
     try {
         file.file.Write(text);
     } catch (IoError& error) {
-        throw error.WithDetail(error.code() == FileNotOpenCode && !file.file.Failed()
-                                   ? file.shownPath + " could not be created"
-                                   : "writing " + file.shownPath);
+        throw error.WithDetail(file.file.IsOpen() ? "writing " + file.shownPath
+                                                  : file.shownPath + " could not be created");
     }
 }
 
@@ -183,41 +206,65 @@ void OutputFiles::WriteEntry(const EntryFields& entry) {
 }
 
 void OutputFiles::CloseOutputFiles() {
-    File* const files[] = {&users_, &routes_, &admins_};
-    // Everything reaches the disk before the first name changes, so that a failure here leaves
-    // the earlier files whole.
-    for (File* file : files) {
+    // Everything that can fail is done for all three before the first name changes, so that a
+    // failure here leaves the earlier files whole.
+    for (File* file : {&users_, &routes_, &admins_}) {
+        const char* doing = "writing ";
         try {
             file->file.Flush();
+            doing = "replacing ";
+            file->file.Link();
         } catch (IoError& error) {
             Discard();
-            throw error.WithDetail("writing " + file->shownPath);
+            throw error.WithDetail(file->file.IsOpen() ? doing + file->shownPath
+                                                       : file->shownPath + " could not be created");
         }
     }
-    for (File* file : files) {
-        try {
-            file->file.Commit();
-        } catch (IoError& error) {
+    {
+        // A stop that comes from here on waits until the set stands; one that came before
+        // stops the run with nothing replaced.
+        const StopSignalsHeld held;
+        if (StopSignalReceived() != 0) {
             Discard();
-            throw error.WithDetail("replacing " + file->shownPath);
+            throw RunInterrupted();
         }
-    }
-    folder_.Sync();
-    folder_.Close();
-}
-
-void OutputFiles::PutStoppedRunInPlace() {
-    File* const files[] = {&users_, &routes_, &admins_};
-    for (const File* file : files) {
-        if (!file->file.IsOpen() || file->file.Failed()) {
-            Discard();
-            return;
-        }
+        RenameAll();
     }
     try {
-        CloseOutputFiles();
-    } catch (const IoError&) {
-        // The run's own error is the one reported; CloseOutputFiles has removed what it made.
+        sink_->Sync();
+    } catch (IoError& error) {
+        for (FilesState::Name& name : state_.names) {
+            name.replaced = true;
+        }
+        sink_->Close();
+        throw error.WithDetail("forcing " + state_.folder + " to disk");
+    }
+    sink_->Close();
+}
+
+void OutputFiles::RenameAll() {
+    File* const files[] = {&users_, &routes_, &admins_};
+    std::size_t done = 0;
+    try {
+        for (; done < std::size(files); ++done) {
+            files[done]->file.Rename();
+        }
+    } catch (IoError& error) {
+        // The names already replaced get their earlier files back; one that cannot keeps the
+        // new file, and the earlier one stays under its hidden name, which the report names.
+        for (std::size_t i = done; i-- > 0;) {
+            try {
+                files[i]->file.Undo();
+            } catch (const IoError&) {
+                state_.names[i].replaced = true;
+                state_.names[i].keptAs = files[i]->file.KeptName();
+            }
+        }
+        Discard();
+        throw error.WithDetail("replacing " + files[done]->shownPath);
+    }
+    for (File* file : files) {
+        file->file.Finish();
     }
 }
 
@@ -225,7 +272,7 @@ void OutputFiles::Discard() {
     users_.file.Discard();
     routes_.file.Discard();
     admins_.file.Discard();
-    folder_.Close();
+    sink_->Close();
 }
 
 }  // namespace cvr30

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/text.h"
 #include "platform/files.h"
@@ -88,35 +89,58 @@ private:
     std::size_t size_ = 0;
 };
 
+/// Where the three output names stand after a run that stopped, for the error report: each
+/// keeps what it had, unless putting the set in place failed half way and could not be taken
+/// back.
+struct FilesState {
+    struct Name {
+        std::string name;       ///< the file's name in the folder
+        bool replaced = false;  ///< the new file stands at the name
+        std::string keptAs;     ///< when replaced: the hidden name that holds the earlier file
+    };
+    std::string folder;       ///< the output folder, as the user gave it
+    std::vector<Name> names;  ///< users, routes and administrators, in that order
+
+    /// A state in which every name keeps what it had.
+    static FilesState LeftAsTheyWere(const std::string& folder);
+    bool AnyReplaced() const;
+    bool AllReplaced() const;
+};
+
 /// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and put
 /// in place by CloseOutputFiles. The run writes new files of its own in the output folder and
 /// holds the folder's lock meanwhile; what stood at the three names is replaced only when the
-/// run ends, all three at once.
+/// run ends, all three at once, and a run that stops puts none in place.
 class OutputFiles {
 public:
-    /// Opens and locks the folder startDir, makes the users, routes and administrators files
-    /// and writes their heads. A file that cannot be made gives the warning "File access error"
-    /// (with the file and the system's reason as its detail); the run then stops with
-    /// IoError(103) at that file's first write.
-    void OpenOutputFiles(const std::string& startDir, ConversionView& view);
+    OutputFiles();
+
+    /// Opens and locks the folder startDir through sink (the system's folder when it is null),
+    /// makes the users, routes and administrators files and writes their heads. A file that
+    /// cannot be made gives the warning "File access error" (with the file and the system's
+    /// reason as its detail); the run then stops with IoError(103) at that file's first write.
+    void OpenOutputFiles(const std::string& startDir, ConversionView& view,
+                         OutputSink* sink = nullptr);
 
     /// Writes one completed entry: while AdminEntriesLeft is above 0 it counts it down and
     /// writes the users line to the administrators file; otherwise it writes one line to the
     /// users file and one to the routes file.
     void WriteEntry(const EntryFields& entry);
 
-    /// Forces the three files to disk and puts them in place, users, routes and administrators
-    /// in that order, then releases the folder.
+    /// Puts the three files in place as one set, then releases the folder. Every step that can
+    /// fail (writing out, forcing to disk, linking) is done for all three first; then a stop
+    /// signal that came meanwhile stops the run (RunInterrupted) with nothing replaced; then the
+    /// three names change back to back, users, routes and administrators, with the stop
+    /// signals held back, and the folder is forced to disk once. When a name cannot be
+    /// replaced, the ones already replaced get their earlier files back. Throws IoError (or
+    /// RunInterrupted); State() then says where each name stands.
     void CloseOutputFiles();
 
-    /// For a run that stopped with an error: when every file was made and written without
-    /// fault, they are put in place as they stand (the heads and every entry handed to
-    /// WriteEntry); otherwise none is, and the earlier files stay whole. Errors are ignored:
-    /// the run's own error is the one reported.
-    void PutStoppedRunInPlace();
-
-    /// For a run that was interrupted: the new files are removed and the earlier files stay.
+    /// For a run that stopped: the new files are removed, and the earlier ones stay.
     void Discard();
+
+    /// Where the names stand: after a CloseOutputFiles that failed, or after Discard.
+    const FilesState& State() const { return state_; }
 
     /// Leading entries that still go to the administrators file; set by the run from the model.
     int AdminEntriesLeft = 0;
@@ -127,11 +151,15 @@ private:
         std::string shownPath;  // the path as the user gave the folder, for messages
     };
     void Write(File& file, std::string_view text);
+    /// Puts the prepared files in place; on a failure takes back what it can and throws.
+    void RenameAll();
 
     OutputFolder folder_;
+    OutputSink* sink_ = &folder_;
     File users_;
     File routes_;
     File admins_;
+    FilesState state_;
     // Reused for every entry, so writing an entry allocates nothing; the routes line has its
     // own, as it copies fields of the users line.
     OutputLine line_;

@@ -2,6 +2,7 @@
 // end then converts what the command hands back, as it does for a file opened from disk.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,9 +24,11 @@ inline constexpr const char* AddressPrompt = "Enter the IP Address of your Corvi
 inline constexpr const char* SkipAddress = "0.0.0.0";
 
 /// Asks for the device's address and fetches "cfgtxtfile" from it into folder
-/// (FetchFromDevice), with the messages in the desktop's plain message box. Cancel gives the
-/// skip address.
-FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder);
+/// (FetchFromDevice), with the messages in the desktop's plain message box and the reason of a
+/// folder that cannot take the download given to logReason (the window's log). Cancel gives
+/// the skip address.
+FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
+                             const std::function<void(const std::string&)>& logReason = {});
 
 /// What the Connect command hands to the conversion.
 struct ConnectedFile {
@@ -35,11 +38,13 @@ struct ConnectedFile {
 
 /// The Connect command. Where the fetch is not allowed it only explains how to get the file and
 /// hands back nothing. Otherwise it runs FetchConfigFile into folder (the window's start-up
-/// folder, beside the outputs, wherever an Open has left the current directory); after a fetch
-/// that failed or was abandoned it hands back nothing. After a good fetch, or a skipped one (so
-/// that a file placed there by hand can be converted), it hands back that folder's
-/// "cfgtxtfile"; the conversion does nothing when there is no such file.
-std::optional<ConnectedFile> RunConnectCommand(bool connectAllowed, const std::string& folder,
-                                               Desktop& desktop, TftpClient& client);
+/// folder, beside the outputs, wherever an Open has left the current directory), the reason of a
+/// folder that cannot take the download going to logReason; after a fetch that failed or was
+/// abandoned it hands back nothing. After a good fetch, or a skipped one (so that a file placed
+/// there by hand can be converted), it hands back that folder's "cfgtxtfile"; the conversion
+/// does nothing when there is no such file.
+std::optional<ConnectedFile> RunConnectCommand(
+    bool connectAllowed, const std::string& folder, Desktop& desktop, TftpClient& client,
+    const std::function<void(const std::string&)>& logReason = {});
 
 }  // namespace cvr30

@@ -1,6 +1,5 @@
 #include "devicefetch/fetch.h"
 
-#include <optional>
 #include <string_view>
 
 #include "conversion/configfile.h"
@@ -10,11 +9,9 @@ namespace cvr30 {
 
 namespace {
 
-void Discard(const std::optional<std::string>& path) {
-    if (path) {
-        RemoveFile(*path);
-    }
-}
+/// The prefix of the private folders that downloads are made in: hidden, so that a file
+/// dialog showing the fetch's folder does not show them.
+constexpr const char* DownloadFolderPrefix = ".cfgtxtfile-download-";
 
 /// True when the regular file at path holds a line with PhonebookEndKey that is ended by a line
 /// feed: the phonebook arrived whole. The first line feed after the key ends the key's line,
@@ -53,30 +50,33 @@ bool HoldsPhonebookEnd(const std::string& path) {
 
 FetchOutcome FetchFromDevice(const std::string& address, const std::string& folder,
                              TftpClient& client,
-                             const std::function<void(const std::string&)>& showMessage) {
-    std::optional<std::string> download;  // the temporary file, by its path in folder
-    ClientRun run;                        // not started
+                             const std::function<void(const std::string&)>& showMessage,
+                             const std::function<void(const std::string&)>& logReason) {
+    PrivateFolder download;  // where the client writes; removed on every way out
+    ClientRun run;           // not started
     if (!folder.empty() && (address.empty() || address[0] != '-')) {
-        const std::string inFolder = JoinPath(folder, "");
-        download = CreateUniqueFile(inFolder + ConfigFileName + ".");
-        if (download) {
-            run = client.Run({address, ConfigFileName, download->substr(inFolder.size()), folder});
+        if (download.Make(folder, DownloadFolderPrefix)) {
+            run = client.Run({address, ConfigFileName, ConfigFileName, download.Path()});
+        } else {
+            const std::string current = folder == "." ? CurrentDirectory() : folder;
+            const std::string reason = "Cannot write into " +
+                                       (current.empty() ? std::string(".") : current) + ": " +
+                                       SystemErrorText(download.Error());
+            (logReason ? logReason : showMessage)(reason);
         }
     }
     switch (run.end) {
         case ClientRun::End::Abandoned:
-            Discard(download);
             return FetchOutcome::Abandoned;
         case ClientRun::End::Exited:
-            if (run.exitCode == 0 && HoldsPhonebookEnd(*download) &&
-                // In one step; refused when "cfgtxtfile" is a folder.
-                RenameFile(*download, JoinPath(folder, ConfigFileName))) {
+            // The result is judged where the client wrote it, which nobody else can reach, and
+            // moved out in one step; that is refused when "cfgtxtfile" is a folder.
+            if (run.exitCode == 0 && HoldsPhonebookEnd(JoinPath(download.Path(), ConfigFileName)) &&
+                download.MoveOut(ConfigFileName, ConfigFileName)) {
                 return FetchOutcome::Fetched;
             }
-            Discard(download);
             break;
         case ClientRun::End::NotStarted:
-            Discard(download);
             showMessage(ProblemAbortedText);
             if (!run.advice.empty()) {
                 showMessage(run.advice);

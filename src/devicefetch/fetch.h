@@ -1,6 +1,6 @@
-// Fetching "cfgtxtfile" from the device: the client writes into a temporary file of the folder
-// that the fetch starts in, and only a whole file that the client reports as done replaces the
-// "cfgtxtfile" of that folder.
+// Fetching "cfgtxtfile" from the device: the client writes into a private folder of its own
+// inside the folder that the fetch starts in, and only a whole file that the client reports as
+// done replaces the "cfgtxtfile" of that folder.
 #pragma once
 
 #include <functional>
@@ -28,15 +28,22 @@ enum class FetchOutcome {
 /// Open from the window), or "." where it never does. Everything happens in that folder.
 ///
 /// The client gets the address as one argument; an address that it would read as an option
-/// (one beginning with "-") is refused as a failed start, and so is an empty folder. A failed
-/// start shows ProblemAbortedText, then the client's advice if it has one; a failed start or a
-/// failed transfer shows NotCopiedText.
-/// A transfer counts only when the client exited with status 0 and its file holds the
-/// phonebook's end line (a line with @End="phonebook") with its line feed: a client may report
-/// success for a copy that a full disk cut short. The temporary file is removed in every case
-/// but success, so that an existing "cfgtxtfile" is touched only by a good transfer.
+/// (one beginning with "-") is refused as a failed start, and so is an empty folder. The client
+/// writes into a new private folder (PrivateFolder) inside folder, which nobody else can enter,
+/// so that nobody can put a link at the name it writes or swap its file; a folder that cannot
+/// take it is a failed start too, and logReason first says why ("Cannot write into DIR:
+/// Permission denied"; showMessage says it where logReason is empty). A failed start shows
+/// ProblemAbortedText, then the client's advice if it has one; a failed start or a failed
+/// transfer shows NotCopiedText.
+/// A transfer counts only when the client exited with status 0 and its file, opened where it
+/// was written without following a link, holds the phonebook's end line (a line with
+/// @End="phonebook") with its line feed: a client may report success for a copy that a full
+/// disk cut short. Only then is it moved out in one step to "cfgtxtfile" of folder, so that an
+/// existing "cfgtxtfile" is touched only by a good transfer. The private folder is removed in
+/// every case, also when the wait is given up (the waiter then has ended the client).
 FetchOutcome FetchFromDevice(const std::string& address, const std::string& folder,
                              TftpClient& client,
-                             const std::function<void(const std::string&)>& showMessage);
+                             const std::function<void(const std::string&)>& showMessage,
+                             const std::function<void(const std::string&)>& logReason = {});
 
 }  // namespace cvr30

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "conversion/errorreport.h"
 #include "conversion/text.h"
 #include "devicefetch/connect.h"
 #include "mainunit/captions.h"
@@ -42,13 +43,6 @@ void WindowCommands::RunWindowCommand(const std::function<void()>& command) {
     RunMenuCommand(desktop_, [&] {
         try {
             command();
-        } catch (const std::exception& error) {
-            // The box keeps the error's own text; the log says where and what was done.
-            if (const std::string& detail = ErrorDetail(error); !detail.empty()) {
-                AddOwnLogLine(std::string(error.what()) + " (" + detail + ")");
-            }
-            FlushView();
-            throw;
         } catch (...) {
             FlushView();  // the lines of a run that an error ends come before its error box
             throw;
@@ -79,9 +73,15 @@ void WindowCommands::Open1Click() {
 void WindowCommands::Connect1Click() {
     RunWindowCommand([this] {
         // Into the start-up folder, beside the outputs: an Open may have moved the current
-        // directory, and a fetch there would replace a file the user did not mean.
-        if (const auto file =
-                RunConnectCommand(state_.ConnectAllowed, state_.StartDir, desktop_, *tftpClient_)) {
+        // directory, and a fetch there would replace a file the user did not mean. Why that
+        // folder cannot take the download goes to the log, before the box that says the fetch
+        // could not start.
+        const auto logReason = [this](const std::string& reason) {
+            AddOwnLogLine(reason);
+            FlushView();
+        };
+        if (const auto file = RunConnectCommand(state_.ConnectAllowed, state_.StartDir, desktop_,
+                                                *tftpClient_, logReason)) {
             if (file->fetched) {
                 AddOwnLogLine(FetchedLine + state_.StartDir);
             }
@@ -100,8 +100,11 @@ void WindowCommands::ConvertInputFile() {
     ConversionSummary summary;
     try {
         ConvertConfigFile(state_.InputFileName, state_.StartDir, *this, summary);
-    } catch (...) {
-        LogFindings(summary.findings);  // what the check saw before the stop, before the box
+    } catch (const std::exception& error) {
+        // What the check saw before the stop, then the error with where and what and where
+        // the files stand; the box keeps the error's own text.
+        LogFindings(summary.findings);
+        AddOwnLogLine(ReportOf(error, summary.files).Line());
         throw;
     }
     if (!summary.converted) {

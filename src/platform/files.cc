@@ -1,5 +1,6 @@
 // The part of the file module that is the same on every system: the regular-file test, the
-// objects' lifetimes and the output buffer. files_posix.cc and files_win32.cc hold the rest.
+// input's and the output's buffers, and the objects' lifetimes. files_posix.cc and
+// files_win32.cc hold the rest.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -13,8 +14,31 @@ bool IsRegularFile(const std::string& path) {
     return KindOf(path) == FileKind::Regular;
 }
 
+PrivateFolder::~PrivateFolder() {
+    Remove();
+}
+
+InputFile::InputFile(const std::string& path)
+    : own_(std::make_unique<FileInput>(path)), source_(own_.get()) {}
+
 InputFile::~InputFile() {
     Close();
+}
+
+void InputFile::Close() {
+    own_.reset();
+    source_ = nullptr;
+    next_ = end_ = buffer_;
+}
+
+bool InputFile::Refill() {
+    if (source_ == nullptr) {
+        return false;
+    }
+    const std::size_t got = source_->Read(buffer_, sizeof buffer_);
+    next_ = buffer_;
+    end_ = buffer_ + got;
+    return got > 0;
 }
 
 OutputFile::OutputFile() = default;
@@ -23,30 +47,33 @@ OutputFile::~OutputFile() {
     Discard();
 }
 
-void OutputFile::TakeNewFile(std::intptr_t handle, OutputFolder& folder, const std::string& name,
-                             std::string madeName) {
-    handle_ = handle;
-    folder_ = &folder;
-    name_ = name;
-    madeName_ = std::move(madeName);
+bool OutputFile::Create(OutputSink& sink, const std::string& name) {
+    Discard();
     error_ = 0;
+    file_ = sink.Create(name, error_);
+    if (!file_) {
+        return false;
+    }
     if (!buffer_) {
         buffer_ = std::make_unique<char[]>(BufferSize);
     }
     used_ = 0;
+    return true;
 }
 
 void OutputFile::WritePending() {
-    if (handle_ < 0) {
+    if (!file_) {
         throw IoError(FileNotOpenCode);
     }
     const std::size_t pending = used_;
     used_ = 0;
-    WriteBlock(buffer_.get(), pending);
+    if (pending > 0) {
+        file_->Write(buffer_.get(), pending);
+    }
 }
 
 void OutputFile::Write(std::string_view text) {
-    if (handle_ < 0) {
+    if (!file_) {
         throw IoError(FileNotOpenCode);
     }
     while (!text.empty()) {
@@ -56,9 +83,51 @@ void OutputFile::Write(std::string_view text) {
         text.remove_prefix(n);
         if (used_ == BufferSize) {
             used_ = 0;
-            WriteBlock(buffer_.get(), BufferSize);
+            file_->Write(buffer_.get(), BufferSize);
         }
     }
+}
+
+void OutputFile::Flush() {
+    WritePending();
+    file_->Sync();
+}
+
+void OutputFile::Link() {
+    if (!file_) {
+        throw IoError(FileNotOpenCode);
+    }
+    file_->Link();
+}
+
+void OutputFile::Rename() {
+    if (!file_) {
+        throw IoError(FileNotOpenCode);
+    }
+    file_->Rename();
+}
+
+void OutputFile::Undo() {
+    if (!file_) {
+        throw IoError(FileNotOpenCode);
+    }
+    file_->Undo();
+}
+
+void OutputFile::Finish() {
+    if (file_) {
+        file_->Finish();
+        file_.reset();
+    }
+}
+
+std::string OutputFile::KeptName() const {
+    return file_ ? file_->KeptName() : std::string();
+}
+
+void OutputFile::Discard() {
+    file_.reset();  // the sink's file removes what it made that is not in place
+    used_ = 0;
 }
 
 }  // namespace cvr30

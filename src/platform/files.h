@@ -21,7 +21,10 @@ enum class FileKind {
     Other,  ///< a FIFO, a device, a socket
 };
 
-FileKind KindOf(const std::string& path);
+/// What stands at path. systemError, when given, gets the system's reason for a path that cannot
+/// be looked at (ENOENT for nothing there, ENAMETOOLONG for a path beyond the system's limit),
+/// 0 otherwise.
+FileKind KindOf(const std::string& path, int* systemError = nullptr);
 
 /// True when path names an existing regular file: not a folder, a FIFO or a device.
 bool IsRegularFile(const std::string& path);
@@ -35,33 +38,12 @@ std::string CurrentDirectory();
 /// Makes dir the process's current directory; false when the system refuses.
 bool SetCurrentDirectory(const std::string& dir);
 
-/// The folder for temporary files: $TMPDIR or /tmp on POSIX, the user's temporary folder on
-/// Windows.
-std::string TemporaryFolder();
-
 /// Joins a folder and a file name with the platform's separator.
 std::string JoinPath(const std::string& folder, std::string_view name);
 
 /// The folder part of a full path (the root keeps its separator: "/", "C:\\"); empty for a name
 /// without a folder.
 std::string FolderOf(const std::string& path);
-
-/// Creates a new empty file, readable and writable by its owner only, whose name is prefix
-/// followed by six letters and digits; returns the name, or nothing when the system refuses. A
-/// relative prefix names a file of the current directory.
-std::optional<std::string> CreateUniqueFile(const std::string& prefix);
-
-/// Copies the whole of the standard input, to its end, into a new file made as CreateUniqueFile
-/// makes one and written through the handle that made it, so that nothing put at the name in
-/// between can take the bytes. Returns the file's name; on a refused read or write the new file
-/// is removed, nothing is returned and systemError holds the system's error number (EINTR when
-/// a signal cut a read or write short).
-std::optional<std::string> CopyStandardInputToUniqueFile(const std::string& prefix,
-                                                         int& systemError);
-
-/// Puts the file from in place under the name to in one step, replacing what stood there as a
-/// name; false when the system refuses (a folder at to, another file system).
-bool RenameFile(const std::string& from, const std::string& to);
 
 /// Removes the file at path, if there is one.
 void RemoveFile(const std::string& path);
@@ -73,19 +55,95 @@ void RemoveFile(const std::string& path);
 bool ReadRegularFile(const std::string& path,
                      const std::function<void(std::string_view block)>& consume);
 
-/// A file opened for reading with an exclusive advisory lock, read through a buffer of its own.
+/// A new folder that only its owner may enter (POSIX: mode 0700), made under a hidden name
+/// inside another folder: a download is made there, where nobody else can see it, put a link
+/// at its name or swap it, and only a whole one is moved out. The folder goes, with whatever is
+/// in it, when the object goes. Folders that a killed program left behind (POSIX: ones of this
+/// user that no living object holds) are removed when the next one is made beside them.
+class PrivateFolder {
+public:
+    PrivateFolder() = default;
+    ~PrivateFolder();  // removes the folder and what is in it
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    /// Makes the folder in parent, its name prefix followed by random letters and digits; false
+    /// when the system refuses (Error() then holds its error number).
+    bool Make(const std::string& parent, const std::string& prefix);
+    /// The folder's path: parent joined with its name.
+    const std::string& Path() const { return path_; }
+    int Error() const { return error_; }
+
+    /// Moves the regular file name of this folder (not a link) out into its parent under the
+    /// name target, in one step, replacing what stood there as a name; on POSIX it is made
+    /// readable and writable by its owner only first. A name that the output files could not
+    /// replace is not replaced either (a folder, another owner's file in a sticky folder). False
+    /// when the system refuses; Error() then holds its error number.
+    bool MoveOut(const std::string& name, const std::string& target);
+
+    /// Removes the folder and everything in it; nothing when it was not made.
+    void Remove();
+
+private:
+    std::string parent_;
+    std::string path_;
+    std::intptr_t handle_ = -1;  // held while the folder lives, so it counts as in use
+    int error_ = 0;
+};
+
+// ---- The input of a run.
+
+/// Where a run's input comes from, one block at a time: a regular file, standard input, or a
+/// test's source. InputFile calls Read once per block of its buffer, so the call's cost does not
+/// count beside the block's.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    /// Reads at most size bytes into buffer and returns how many; 0 at the end of the input.
+    /// Throws IoError when the system refuses the read; a stop signal (InstallStopSignals) ends
+    /// a read that waits for its bytes with the IoError of EINTR.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+/// A regular file opened by name for reading. It is never locked against other readers: any
+/// number of runs may read one file at once.
+class FileInput final : public InputSource {
+public:
+    /// Opens the file without ever waiting on it; throws IoError when it cannot be opened or is
+    /// not a regular file (a FIFO, a device or a folder put at the name).
+    explicit FileInput(const std::string& path);
+    ~FileInput() override;
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+    std::size_t Read(char* buffer, std::size_t size) override;
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+/// The process's standard input, read as a stream whatever it is (a pipe, a terminal, a file,
+/// a device): nothing of it is copied anywhere.
+class StandardInput final : public InputSource {
+public:
+    std::size_t Read(char* buffer, std::size_t size) override;
+};
+
+/// The input of a run, read through a buffer of 64 KiB: one Read of its source per block.
 class InputFile {
 public:
-    /// Opens the file without ever waiting on it; throws IoError when it cannot be opened, is
-    /// not a regular file (a FIFO, a device or a folder put at the name), or another program
-    /// holds a lock on it.
+    static constexpr std::size_t BufferSize = 64 * 1024;
+
+    /// Reads what source delivers; the source must outlive the object.
+    explicit InputFile(InputSource& source) : source_(&source) {}
+    /// Reads the regular file at path (FileInput); throws as FileInput does.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     /// The bytes read ahead and not yet taken; empty at the end of the input. Throws IoError
-    /// when the system refuses the read.
+    /// when the source refuses the read.
     std::string_view Pending() {
         if (next_ == end_) {
             Refill();
@@ -95,13 +153,15 @@ public:
     /// Takes count bytes of Pending().
     void Take(std::size_t count) { next_ += count; }
 
+    /// Closes a file that the object opened itself; nothing more is read.
     void Close();
 
 private:
     bool Refill();
 
-    std::intptr_t handle_ = -1;
-    char buffer_[64 * 1024];
+    std::unique_ptr<FileInput> own_;
+    InputSource* source_ = nullptr;
+    char buffer_[BufferSize];
     const char* next_ = buffer_;
     const char* end_ = buffer_;
 };
@@ -113,91 +173,146 @@ void EnsureStandardStreams();
 /// The system's text for one of its error numbers.
 std::string SystemErrorText(int systemError);
 
-/// The folder that a run writes into: opened once, so that every file of the run is made
-/// relative to it (a folder whose path is longer than the system's path limit works when it is
-/// given as "."), and held under an exclusive lock from the first file to the last rename, so
-/// that two runs never write into one folder at once.
-class OutputFolder {
+// ---- The output of a run.
+
+/// One new output file at the system's side, made by OutputSink::Create: written block by
+/// block, forced to disk, and put in place under its name in steps that a set of files takes
+/// together, each of which a test's sink may make fail. Until Rename the name keeps what it
+/// had; the object's end removes whatever it made that is not in place.
+class SinkFile {
 public:
-    OutputFolder() = default;
-    ~OutputFolder();  // releases the lock
-    OutputFolder(const OutputFolder&) = delete;
-    OutputFolder& operator=(const OutputFolder&) = delete;
+    virtual ~SinkFile() = default;
+
+    /// Writes the whole block; throws IoError when the system refuses.
+    virtual void Write(const char* data, std::size_t size) = 0;
+    /// Forces the file's bytes to disk; throws IoError.
+    virtual void Sync() = 0;
+    /// The last step before the name changes that can fail: gives the file a name of its own
+    /// in the folder where it has none yet, and looks once more that the name can be replaced;
+    /// throws IoError.
+    virtual void Link() = 0;
+    /// Puts the file in place under its name in one step, keeping what stood there under a
+    /// hidden name of its own (KeptName) until Finish or Undo; throws IoError, and then the name
+    /// keeps what it had.
+    virtual void Rename() = 0;
+    /// Takes a Rename back: what stood at the name before is there again, and the new file is
+    /// its own again (removed when the object goes); throws IoError, and then the new file
+    /// stays in place.
+    virtual void Undo() = 0;
+    /// Once the set stands: removes what stood at the name before, and closes the file.
+    virtual void Finish() = 0;
+    /// The hidden name in the folder under which Rename keeps what stood at the name before;
+    /// empty when nothing stood there.
+    virtual std::string KeptName() const = 0;
+};
+
+/// Where a run's new output files are made: a folder, opened and locked for the run.
+/// OutputFolder is the system's; a test puts a sink of its own in front of it that fails any
+/// call.
+class OutputSink {
+public:
+    /// The error of an Open that found another run holding the folder.
+    static constexpr int HeldByAnotherRun = -1;
+
+    virtual ~OutputSink() = default;
 
     /// Opens and locks the folder; false when it cannot be opened or another run holds it
     /// (Error() then says why). An empty path is a folder that does not exist.
-    bool Open(const std::string& path);
-    bool IsOpen() const { return handle_ >= 0; }
+    virtual bool Open(const std::string& path) = 0;
+    virtual bool IsOpen() const = 0;
     /// The system's error number of the failed Open; HeldByAnotherRun when the lock was taken.
-    int Error() const { return error_; }
-    static constexpr int HeldByAnotherRun = -1;
-
-    /// Forces the folder's entries (the renames) to disk; false when the system refuses.
-    bool Sync();
-    void Close();
-
-private:
-    friend class OutputFile;
-    std::intptr_t handle_ = -1;
-    int error_ = 0;
-    // Windows only: the handle of the lock file that keeps other runs out (POSIX locks the
-    // folder itself), and the folder's full path, which the run's files are made under.
-    std::intptr_t lock_ = -1;
-    std::string path_;
+    virtual int Error() const = 0;
+    /// Makes the new file that is to replace name; nothing when the folder is not open, the
+    /// name cannot be replaced (a folder stands there, or in a folder that only lets owners
+    /// replace their files a file of another owner, for root too) or the system refuses;
+    /// systemError then holds the system's error number.
+    virtual std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) = 0;
+    /// Forces the folder's entries (the renames) to disk; throws IoError.
+    virtual void Sync() = 0;
+    /// Releases the lock and the folder.
+    virtual void Close() = 0;
 };
 
-/// A new output file: made in the output folder as a file of its own, which no earlier file,
-/// link, FIFO or device at its name can redirect, readable and writable by its owner only. It
-/// is put in place under its name by Commit in one step; until then whatever stood at the name
-/// stays as it was, and Discard (or the end of the process) leaves it so. Every byte goes
-/// through a buffer of 64 KiB.
+/// The folder that a run writes into: opened once, so that every file of the run is made
+/// relative to it (a folder whose path is longer than the system's path limit works when it is
+/// given as "."), and held under an exclusive lock from the first file to the last rename, so
+/// that two runs never write into one folder at once. New files have no name where the system
+/// allows it (Linux), otherwise a hidden one; hidden files that a killed run of this user left
+/// are removed when the folder is opened.
+class OutputFolder final : public OutputSink {
+public:
+    OutputFolder() = default;
+    ~OutputFolder() override;  // releases the lock
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    bool Open(const std::string& path) override;
+    bool IsOpen() const override { return handle_ >= 0; }
+    int Error() const override { return error_; }
+    std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
+    void Sync() override;
+    void Close() override;
+
+private:
+    std::intptr_t handle_ = -1;
+    int error_ = 0;
+#ifdef _WIN32
+    // The handle of the lock file that keeps other runs out (POSIX locks the folder itself),
+    // and the folder's full path, which the run's files are made under.
+    std::intptr_t lock_ = -1;
+    std::string path_;
+#endif
+};
+
+/// A new output file: made by an OutputSink as a file of its own, which no earlier file, link,
+/// FIFO or device at its name can redirect, readable and writable by its owner only, and
+/// written through a buffer of 64 KiB (one write of the sink per block). It is put in place
+/// with the other files of its set (Flush and Link for all, then Rename for all); until then
+/// whatever stood at the name stays as it was, and Discard (or the end of the object or of the
+/// process) leaves it so.
 class OutputFile {
 public:
     static constexpr std::size_t BufferSize = 64 * 1024;
 
     OutputFile();
-    ~OutputFile();  // discards the file unless it was committed
+    ~OutputFile();  // discards the file unless it was put in place
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// Makes the new file that is to replace name in folder; false when the folder is not open,
-    /// the name cannot be replaced (a folder stands there, or a file of another owner in a
-    /// folder that only lets owners replace their files) or the system refuses. Error() then
-    /// holds the system's error number.
-    bool Create(OutputFolder& folder, const std::string& name);
-    bool IsOpen() const { return handle_ >= 0; }
+    /// Makes the new file that is to replace name in the sink's folder; false when it cannot
+    /// be made (OutputSink::Create). Error() then holds the system's error number.
+    bool Create(OutputSink& sink, const std::string& name);
+    bool IsOpen() const { return file_ != nullptr; }
     int Error() const { return error_; }
-    /// True once a write, flush or commit of this file has failed.
-    bool Failed() const { return failed_; }
 
     /// Appends text; throws IoError(103) when the file is not open, and the IoError of the
     /// system's code when a block write is refused.
     void Write(std::string_view text);
 
-    /// Writes out the buffer and forces the file to disk; throws IoError when the system
-    /// refuses.
+    /// Writes out the buffer and forces the file to disk; throws IoError.
     void Flush();
-    /// Puts the flushed file in place under its name, in one step; throws IoError when the
-    /// system refuses. The file is closed afterwards.
-    void Commit();
-    /// Closes the file and removes what it made; the name keeps what it had.
+    /// The last step before the name changes that can fail (SinkFile::Link); throws IoError.
+    /// Flush and Link are every step that can fail before Rename.
+    void Link();
+    /// Puts the linked file in place (SinkFile::Rename); throws IoError, and then the name
+    /// keeps what it had.
+    void Rename();
+    /// Takes Rename back (SinkFile::Undo); throws IoError.
+    void Undo();
+    /// Once the set stands: removes the earlier file and closes this one.
+    void Finish();
+    /// Where the earlier file is kept between Rename and Finish (SinkFile::KeptName).
+    std::string KeptName() const;
+    /// Closes the file and removes what it made; the name keeps what it had, unless the file
+    /// was put in place and not taken back.
     void Discard();
 
 private:
-    void WriteBlock(const char* data, std::size_t size);
-    /// Takes the file that Create made (handle) as this object's new file for name; madeName is
-    /// its own name in the folder, empty for an unnamed file.
-    void TakeNewFile(std::intptr_t handle, OutputFolder& folder, const std::string& name,
-                     std::string madeName);
     /// Checks that the file is open and writes out what the buffer holds; throws IoError.
     void WritePending();
 
-    std::intptr_t handle_ = -1;
-    OutputFolder* folder_ = nullptr;
-    std::string name_;
-    std::string madeName_;  // the file's own name in the folder; empty while it has none
+    std::unique_ptr<SinkFile> file_;
     int error_ = 0;
-    bool failed_ = false;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };

@@ -1,7 +1,7 @@
 // The Win32 branch of the file module. Paths are UTF-8 and go to the wide ("W") calls; files
-// are opened in binary, through handles, never through the C run-time's text mode. "Opened
-// without sharing" and "other writers refused" are the share modes of the open handles: the
-// input may be read by others but not written, and so may the run's new output files.
+// are opened in binary, through handles, never through the C run-time's text mode. "Other
+// writers refused" is the share mode of the open handles: the input may be read by others but
+// not written, and so may the run's new output files.
 #include "platform/win32.h"
 
 #include <io.h>
@@ -33,11 +33,13 @@ struct FileFacts {
     std::uint64_t size = 0;
     DWORD volume = 0;
     std::uint64_t index = 0;
+    DWORD error = 0;  ///< why a missing one could not be looked at
 };
 
 FileFacts Examine(const std::string& path) {
     FileFacts facts;
     if (path.empty()) {
+        facts.error = ERROR_FILE_NOT_FOUND;
         return facts;
     }
     // No access asked for: only the file's facts are read, so that neither a file held open by
@@ -46,6 +48,7 @@ FileFacts Examine(const std::string& path) {
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        facts.error = ::GetLastError();
         return facts;
     }
     BY_HANDLE_FILE_INFORMATION info = {};
@@ -107,8 +110,12 @@ IoError IoError::FromSystemError(int systemError) {
     }
 }
 
-FileKind KindOf(const std::string& path) {
-    return Examine(path).kind;
+FileKind KindOf(const std::string& path, int* systemError) {
+    const FileFacts facts = Examine(path);
+    if (systemError != nullptr) {
+        *systemError = static_cast<int>(facts.error);
+    }
+    return facts.kind;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
@@ -138,12 +145,6 @@ bool SetCurrentDirectory(const std::string& dir) {
     return !dir.empty() && ::SetCurrentDirectoryW(win32::Widen(dir).c_str()) != 0;
 }
 
-std::string TemporaryFolder() {
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
-    return length == 0 || length > MAX_PATH ? std::string(".") : win32::Narrow(folder);
-}
-
 std::string JoinPath(const std::string& folder, std::string_view name) {
     std::string path = folder;
     if (path.empty() || (path.back() != '\\' && path.back() != '/')) {
@@ -160,72 +161,6 @@ std::string FolderOf(const std::string& path) {
     }
     const bool root = separator == 0 || (separator == 2 && path[1] == ':');  // "\\", "C:\\"
     return path.substr(0, root ? separator + 1 : separator);
-}
-
-std::optional<std::string> CreateUniqueFile(const std::string& prefix) {
-    for (;;) {
-        const std::string name = prefix + RandomText(6);
-        const HANDLE file = ::CreateFileW(win32::Widen(name).c_str(), GENERIC_WRITE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(file);
-            return name;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS) {
-            return std::nullopt;
-        }
-    }
-}
-
-std::optional<std::string> CopyStandardInputToUniqueFile(const std::string& prefix,
-                                                         int& systemError) {
-    std::string name;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    do {
-        name = prefix + RandomText(6);
-        // Nobody else may open the copy while it is written: it holds passwords.
-        file = ::CreateFileW(win32::Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    } while (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
-    if (file == INVALID_HANDLE_VALUE) {
-        systemError = static_cast<int>(::GetLastError());
-        return std::nullopt;
-    }
-    const auto fail = [&](DWORD error) -> std::optional<std::string> {
-        ::CloseHandle(file);
-        ::DeleteFileW(win32::Widen(name).c_str());
-        systemError = static_cast<int>(error);
-        return std::nullopt;
-    };
-    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        if (StopSignalReceived() != 0) {  // noted between two reads: stop as a cut read would
-            return fail(ERROR_OPERATION_ABORTED);
-        }
-        DWORD got = 0;
-        if (!::ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_BROKEN_PIPE) {
-                break;  // the writer of the pipe has closed it: the end of the input
-            }
-            return fail(error);
-        }
-        if (got == 0) {
-            break;
-        }
-        DWORD put = 0;
-        if (!::WriteFile(file, buffer.data(), got, &put, nullptr) || put != got) {
-            return fail(::GetLastError());
-        }
-    }
-    if (!::CloseHandle(file)) {
-        const DWORD error = ::GetLastError();
-        ::DeleteFileW(win32::Widen(name).c_str());
-        systemError = static_cast<int>(error);
-        return std::nullopt;
-    }
-    return name;
 }
 
 bool ReadRegularFile(const std::string& path,
@@ -253,16 +188,11 @@ bool ReadRegularFile(const std::string& path,
     return read;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
 void RemoveFile(const std::string& path) {
     ::DeleteFileW(win32::Widen(path).c_str());
 }
 
-InputFile::InputFile(const std::string& path) {
+FileInput::FileInput(const std::string& path) {
     // Others may read along, nobody may write while the run reads.
     const HANDLE file =
         ::CreateFileW(win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -271,33 +201,44 @@ InputFile::InputFile(const std::string& path) {
         throw IoError::FromSystemError(static_cast<int>(::GetLastError()))
             .WithDetail("opening " + path);
     }
-    handle_ = Stored(file);
     // The kind is checked on what was opened: a device at the name (NUL, COM1) is refused.
     if (::GetFileType(file) != FILE_TYPE_DISK) {
-        Close();
+        ::CloseHandle(file);
         throw IoError(5, "The file to convert is not a regular file").WithDetail(path);
     }
+    handle_ = Stored(file);
 }
 
-void InputFile::Close() {
+FileInput::~FileInput() {
     if (handle_ >= 0) {
         ::CloseHandle(HandleOf(handle_));
-        handle_ = -1;
     }
-    next_ = end_ = buffer_;
 }
 
-bool InputFile::Refill() {
-    if (handle_ < 0) {
-        return false;
-    }
+std::size_t FileInput::Read(char* buffer, std::size_t size) {
     DWORD got = 0;
-    if (!::ReadFile(HandleOf(handle_), buffer_, sizeof buffer_, &got, nullptr)) {
+    if (!::ReadFile(HandleOf(handle_), buffer, static_cast<DWORD>(size), &got, nullptr)) {
         throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
     }
-    next_ = buffer_;
-    end_ = buffer_ + got;
-    return got > 0;
+    return got;
+}
+
+std::size_t StandardInput::Read(char* buffer, std::size_t size) {
+    if (StopSignalReceived() != 0) {
+        throw IoError::FromSystemError(ERROR_OPERATION_ABORTED)
+            .WithDetail("reading standard input");
+    }
+    DWORD got = 0;
+    if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, static_cast<DWORD>(size), &got,
+                    nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE) {
+            return 0;  // the writer of the pipe has closed it: the end of the input
+        }
+        throw IoError::FromSystemError(static_cast<int>(error))
+            .WithDetail("reading standard input");
+    }
+    return got;
 }
 
 void EnsureStandardStreams() {
@@ -413,9 +354,13 @@ bool OutputFolder::Open(const std::string& path) {
     return true;
 }
 
-bool OutputFolder::Sync() {
-    // Each rename was written through already (MOVEFILE_WRITE_THROUGH).
-    return handle_ >= 0;
+void OutputFolder::Sync() {
+    // The renames are the file system's own journalled steps; Windows gives a program no way to
+    // force one folder's entries to disk short of flushing the whole volume, which takes an
+    // administrator.
+    if (handle_ < 0) {
+        throw IoError::FromSystemError(ERROR_INVALID_HANDLE);
+    }
 }
 
 void OutputFolder::Close() {
@@ -430,18 +375,209 @@ void OutputFolder::Close() {
     path_.clear();
 }
 
-bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
-    Discard();
-    failed_ = false;
-    if (!folder.IsOpen()) {
-        error_ = folder.Error() == 0 ? ERROR_PATH_NOT_FOUND : folder.Error();
-        return false;
+namespace {
+
+/// Marks the open file to be deleted when its last handle closes, or takes the mark back. A file
+/// so marked goes with the process, however the process ends.
+bool MarkForDeletion(HANDLE file, bool mark) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = mark ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+/// Gives the open file the name path, a full path in the same folder; what stands there is
+/// never replaced.
+bool RenameOpenFile(HANDLE file, const std::string& path) {
+    const std::wstring name = win32::Widen(path);
+    std::vector<char> storage(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+    auto* const info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    info->FileName[name.size()] = L'\0';
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info,
+                                        static_cast<DWORD>(storage.size())) != 0;
+}
+
+/// Why a run may not replace what stands at the path: a folder (or a link to one), and a
+/// read-only file, which Windows refuses to let a rename replace. 0 when it may.
+DWORD ReplaceRefusal(const std::string& path) {
+    const DWORD there = ::GetFileAttributesW(win32::Widen(path).c_str());
+    if (there == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
     }
-    // A folder at the name (or a link to one) cannot be replaced by a file.
-    const DWORD there = ::GetFileAttributesW(win32::Widen(JoinPath(folder.path_, name)).c_str());
-    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error_ = ERROR_ACCESS_DENIED;
-        return false;
+    return (there & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0 ? ERROR_ACCESS_DENIED
+                                                                               : 0;
+}
+
+[[noreturn]] void ThrowLastError() {
+    throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
+}
+
+/// A new output file of a run, under a hidden name of its own (own_) in the folder, marked for
+/// deletion until it is put in place: a run that is killed, or a console that is closed, leaves
+/// nothing of it behind. Link opens what stands at the name without any sharing and holds it
+/// (earlier_), so that no other program can take it up until the set stands; Rename moves it
+/// to a hidden name of its own (kept_) and the new file to the name, both through their
+/// handles, so that nothing put at a name meanwhile is moved instead.
+class Win32SinkFile final : public SinkFile {
+public:
+    Win32SinkFile(const std::string& folder, HANDLE file, std::string name, std::string own)
+        : folder_(folder), file_(file), name_(std::move(name)), own_(std::move(own)) {}
+
+    ~Win32SinkFile() override {
+        // A file not in place is still marked, and goes with its handle.
+        if (file_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file_);
+        }
+        if (earlier_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(earlier_);
+        }
+    }
+
+    void Write(const char* data, std::size_t size) override {
+        while (size > 0) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(file_, data, chunk, &written, nullptr)) {
+                ThrowLastError();
+            }
+            data += written;
+            size -= written;
+        }
+    }
+
+    void Sync() override {
+        if (!::FlushFileBuffers(file_)) {
+            ThrowLastError();
+        }
+    }
+
+    void Link() override {
+        const std::string target = JoinPath(folder_, name_);
+        if (const DWORD refusal = ReplaceRefusal(target)) {
+            throw IoError::FromSystemError(static_cast<int>(refusal));
+        }
+        if (earlier_ != INVALID_HANDLE_VALUE) {
+            return;
+        }
+        // A name that another program holds open cannot be replaced: the file system keeps an
+        // open file's name until its last handle goes. That is found out here, before the first
+        // of the three names changes, so that a refused replace never leaves a mix of two runs'
+        // files; other programs open files for a moment too (an indexer, a virus scanner), so
+        // the run waits a little for them.
+        const std::wstring path = win32::Widen(target);
+        HANDLE earlier = INVALID_HANDLE_VALUE;
+        const bool free = WhileOthersLetGo([&] {
+            earlier = ::CreateFileW(
+                path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            return earlier != INVALID_HANDLE_VALUE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        });
+        if (!free) {
+            ThrowLastError();
+        }
+        earlier_ = earlier;
+    }
+
+    void Rename() override {
+        std::string kept;
+        while (earlier_ != INVALID_HANDLE_VALUE) {
+            kept = "." + name_ + "." + RandomText(10);
+            if (RenameOpenFile(earlier_, JoinPath(folder_, kept))) {
+                break;
+            }
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+                throw IoError::FromSystemError(static_cast<int>(error));
+            }
+        }
+        // The mark goes just before the file takes its name, and comes back if it cannot.
+        if (!MarkForDeletion(file_, false) || !RenameOpenFile(file_, JoinPath(folder_, name_))) {
+            const DWORD error = ::GetLastError();
+            MarkForDeletion(file_, true);
+            if (!kept.empty()) {
+                RenameOpenFile(earlier_, JoinPath(folder_, name_));
+            }
+            throw IoError::FromSystemError(static_cast<int>(error));
+        }
+        kept_ = kept;
+        inPlace_ = true;
+    }
+
+    void Undo() override {
+        if (!inPlace_) {
+            return;
+        }
+        if (!RenameOpenFile(file_, JoinPath(folder_, own_))) {
+            ThrowLastError();
+        }
+        MarkForDeletion(file_, true);
+        if (!kept_.empty() && !RenameOpenFile(earlier_, JoinPath(folder_, name_))) {
+            // The earlier file stays under its hidden name, and the new one goes back in place.
+            const DWORD error = ::GetLastError();
+            MarkForDeletion(file_, false);
+            RenameOpenFile(file_, JoinPath(folder_, name_));
+            throw IoError::FromSystemError(static_cast<int>(error));
+        }
+        kept_.clear();
+        inPlace_ = false;
+    }
+
+    void Finish() override {
+        if (earlier_ != INVALID_HANDLE_VALUE) {
+            MarkForDeletion(earlier_, true);  // the earlier file goes with its handle
+            ::CloseHandle(earlier_);
+            earlier_ = INVALID_HANDLE_VALUE;
+            kept_.clear();
+        }
+        ::CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+    }
+
+    std::string KeptName() const override { return kept_; }
+
+private:
+    std::string folder_;
+    HANDLE file_;
+    std::string name_;
+    std::string own_;
+    HANDLE earlier_ = INVALID_HANDLE_VALUE;  // what stood at the name, held from Link on
+    std::string kept_;
+    bool inPlace_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& systemError) {
+    if (!IsOpen()) {
+        systemError = error_ == 0 ? ERROR_PATH_NOT_FOUND : error_;
+        return nullptr;
+    }
+    if (const DWORD refusal = ReplaceRefusal(JoinPath(path_, name))) {
+        systemError = static_cast<int>(refusal);
+        return nullptr;
+    }
+    // The lock file keeps every other run out, so a hidden file for this name is what a run
+    // left that ended between taking its name's mark away and taking the name: it goes.
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = win32::Widen(JoinPath(path_, "." + name + ".*"));
+    if (const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+        search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string entry = win32::Narrow(found.cFileName);
+            if (entry.size() == name.size() + 12 &&
+                entry.find_first_not_of(
+                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                    name.size() + 2) == std::string::npos &&
+                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                ::DeleteFileW(win32::Widen(JoinPath(path_, entry)).c_str());
+            }
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
     }
     // A new file of the run's own, which nothing that stood before can redirect. Others may
     // read it, none may write it.
@@ -449,86 +585,132 @@ bool OutputFile::Create(OutputFolder& folder, const std::string& name) {
     HANDLE file = INVALID_HANDLE_VALUE;
     do {
         own = "." + name + "." + RandomText(10);
-        file = ::CreateFileW(win32::Widen(JoinPath(folder.path_, own)).c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = ::CreateFileW(win32::Widen(JoinPath(path_, own)).c_str(), GENERIC_WRITE | DELETE,
+                             FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     } while (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (file == INVALID_HANDLE_VALUE || !MarkForDeletion(file, true)) {
+        systemError = static_cast<int>(::GetLastError());
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+            ::DeleteFileW(win32::Widen(JoinPath(path_, own)).c_str());
+        }
+        return nullptr;
+    }
+    systemError = 0;
+    return std::make_unique<Win32SinkFile>(path_, file, name, own);
+}
+
+// ---- The private folder of a download.
+
+namespace {
+
+// Removes the folder at path with the files in it.
+void RemoveFolderAndFiles(const std::string& path) {
+    WIN32_FIND_DATAW found;
+    if (const HANDLE search = ::FindFirstFileW(win32::Widen(JoinPath(path, "*")).c_str(), &found);
+        search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                const std::wstring file =
+                    win32::Widen(JoinPath(path, win32::Narrow(found.cFileName)));
+                ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(file.c_str());
+            }
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(win32::Widen(path).c_str());
+}
+
+// Opens the folder at path so that nobody can remove or rename it while the handle lives.
+HANDLE HoldFolder(const std::string& path) {
+    return ::CreateFileW(win32::Widen(path).c_str(), FILE_LIST_DIRECTORY,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
+bool PrivateFolder::Make(const std::string& parent, const std::string& prefix) {
+    Remove();
+    // Folders of this prefix that nobody holds are what a killed program left.
+    WIN32_FIND_DATAW found;
+    if (const HANDLE search =
+            ::FindFirstFileW(win32::Widen(JoinPath(parent, prefix + "*")).c_str(), &found);
+        search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string entry = win32::Narrow(found.cFileName);
+            if (entry.size() == prefix.size() + 6 &&
+                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                const std::string left = JoinPath(parent, entry);
+                const HANDLE probe = ::CreateFileW(
+                    win32::Widen(left).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                if (probe != INVALID_HANDLE_VALUE) {
+                    ::CloseHandle(probe);
+                    RemoveFolderAndFiles(left);
+                }
+            }
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    for (;;) {
+        const std::string path = JoinPath(parent, prefix + RandomText(6));
+        if (!::CreateDirectoryW(win32::Widen(path).c_str(), nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            error_ = static_cast<int>(error);
+            return false;
+        }
+        ::SetFileAttributesW(win32::Widen(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
+        const HANDLE held = HoldFolder(path);
+        if (held == INVALID_HANDLE_VALUE) {
+            error_ = static_cast<int>(::GetLastError());
+            ::RemoveDirectoryW(win32::Widen(path).c_str());
+            return false;
+        }
+        parent_ = parent;
+        path_ = path;
+        handle_ = Stored(held);
+        error_ = 0;
+        return true;
+    }
+}
+
+bool PrivateFolder::MoveOut(const std::string& name, const std::string& target) {
+    const std::string to = JoinPath(parent_, target);
+    if (handle_ < 0) {
+        error_ = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (const DWORD there = ::GetFileAttributesW(win32::Widen(to).c_str());
+        there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error_ = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    const std::wstring from = win32::Widen(JoinPath(path_, name));
+    const std::wstring into = win32::Widen(to);
+    if (!WhileOthersLetGo([&] {
+            return ::MoveFileExW(from.c_str(), into.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        })) {
         error_ = static_cast<int>(::GetLastError());
         return false;
     }
-    TakeNewFile(Stored(file), folder, name, own);
     return true;
 }
 
-void OutputFile::WriteBlock(const char* data, std::size_t size) {
-    while (size > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(HandleOf(handle_), data, chunk, &written, nullptr)) {
-            failed_ = true;
-            throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
-        }
-        data += written;
-        size -= written;
+void PrivateFolder::Remove() {
+    if (handle_ < 0) {
+        return;
     }
-}
-
-void OutputFile::Flush() {
-    WritePending();
-    if (!::FlushFileBuffers(HandleOf(handle_))) {
-        failed_ = true;
-        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
-    }
-    // A name that another program holds open cannot be replaced: the file system keeps an open
-    // file's name until its last handle goes (newer Windows lets some go sooner). That is found
-    // out here, before the first of the three names changes, so that a refused replace never
-    // leaves a mix of two runs' files.
-    const std::wstring target = win32::Widen(JoinPath(folder_->path_, name_));
-    const bool free = WhileOthersLetGo([&] {
-        const HANDLE there = ::CreateFileW(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (there == INVALID_HANDLE_VALUE) {
-            return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-        }
-        ::CloseHandle(there);
-        return true;
-    });
-    if (!free) {
-        failed_ = true;
-        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
-    }
-}
-
-void OutputFile::Commit() {
-    Flush();
-    const HANDLE file = HandleOf(handle_);
+    ::CloseHandle(HandleOf(handle_));
     handle_ = -1;
-    if (!::CloseHandle(file)) {
-        failed_ = true;
-        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
-    }
-    const std::wstring own = win32::Widen(JoinPath(folder_->path_, madeName_));
-    const std::wstring target = win32::Widen(JoinPath(folder_->path_, name_));
-    if (!WhileOthersLetGo([&] {
-            return ::MoveFileExW(own.c_str(), target.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        })) {
-        failed_ = true;
-        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
-    }
-    madeName_.clear();
-}
-
-void OutputFile::Discard() {
-    if (handle_ >= 0) {
-        ::CloseHandle(HandleOf(handle_));
-        handle_ = -1;
-    }
-    if (!madeName_.empty() && folder_ != nullptr && folder_->IsOpen()) {
-        ::DeleteFileW(win32::Widen(JoinPath(folder_->path_, madeName_)).c_str());
-    }
-    madeName_.clear();
-    used_ = 0;
+    RemoveFolderAndFiles(path_);
+    path_.clear();
 }
 
 }  // namespace cvr30

@@ -1,5 +1,5 @@
-// The signals of a program without a window: writes that fail instead of ending the program,
-// and the stop signals (interrupt, terminate, hang-up), which a run notices and ends by.
+// The signals of a program: writes that fail instead of ending the program, the stop signals
+// (interrupt, terminate, hang-up), which a run notices and ends by, and core dumps, which are off.
 #pragma once
 
 namespace cvr30 {
@@ -20,5 +20,22 @@ int StopSignalReceived();
 /// Ends the program by the signal, with the signal's default action, so that its parent sees
 /// how it ended.
 [[noreturn]] void EndBySignal(int signal);
+
+/// Holds the stop signals back while it lives, for the moments in which a run puts its files in
+/// place, which no stop may cut in two: one that arrives meanwhile is noted when the object
+/// goes. On Windows, where closing the console ends the program soon after its handler returns,
+/// the handler waits for the object to go (a few seconds at most).
+class StopSignalsHeld {
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+};
+
+/// Turns core dumps off for the rest of the program's life: the memory of a run holds every
+/// password it read, and a signal such as SIGQUIT would otherwise write it into a file. Call it
+/// first.
+void TurnOffCoreDumps();
 
 }  // namespace cvr30

@@ -1,6 +1,10 @@
 // The POSIX branch of the signal module.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <initializer_list>
 
@@ -11,6 +15,10 @@ namespace cvr30 {
 namespace {
 
 volatile sig_atomic_t stopSignal = 0;
+
+// The signal mask before the outermost StopSignalsHeld, and how many are alive.
+sigset_t maskBeforeHolding;
+int holding = 0;
 
 void NoteStopSignal(int signal) {
     stopSignal = signal;
@@ -48,6 +56,34 @@ void EndBySignal(int signal) {
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
+}
+
+StopSignalsHeld::StopSignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stops, signal);
+    }
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &stops, &before);
+    if (holding++ == 0) {
+        maskBeforeHolding = before;
+    }
+}
+
+StopSignalsHeld::~StopSignalsHeld() {
+    if (--holding == 0) {
+        ::sigprocmask(SIG_SETMASK, &maskBeforeHolding, nullptr);  // a held signal comes now
+    }
+}
+
+void TurnOffCoreDumps() {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+#ifdef __linux__
+    // Also keeps other programs of the same user from reading the process's memory.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 }
 
 }  // namespace cvr30

@@ -15,6 +15,16 @@ namespace cvr30 {
 namespace {
 
 std::atomic<int> stopSignal{0};
+// StopSignalsHeld objects alive.
+std::atomic<int> holding{0};
+
+// Waits while the files are put in place, and a few seconds at most: Windows ends a program
+// whose console is closing when its handler returns, or soon after if it does not.
+void AwaitRelease() {
+    for (int waited = 0; holding > 0 && waited < 3000; waited += 10) {
+        ::Sleep(10);
+    }
+}
 
 BOOL WINAPI NoteConsoleEvent(DWORD event) {
     switch (event) {
@@ -25,9 +35,11 @@ BOOL WINAPI NoteConsoleEvent(DWORD event) {
             stopSignal = SIGBREAK;
             return TRUE;
         default:
-            // The window is closing or the user logs off: Windows ends the program shortly
-            // after, so this only notes it; the earlier outputs stay whole in any case.
+            // The window is closing or the user logs off: Windows ends the program when this
+            // returns. The run's new files are marked to be deleted then, so the earlier
+            // outputs stay whole; only files being put in place are waited for.
             stopSignal = SIGTERM;
+            AwaitRelease();
             return TRUE;
     }
 }
@@ -49,6 +61,19 @@ int StopSignalReceived() {
 void EndBySignal(int) {
     // As Windows ends a program that does not handle Ctrl+C, so that its parent sees how.
     ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+StopSignalsHeld::StopSignalsHeld() {
+    ++holding;
+}
+
+StopSignalsHeld::~StopSignalsHeld() {
+    --holding;
+}
+
+void TurnOffCoreDumps() {
+    // Windows writes no core file of its own; a crash dump happens only where the machine's
+    // administrator has set one up.
 }
 
 }  // namespace cvr30

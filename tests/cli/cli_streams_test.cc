@@ -1,5 +1,6 @@
 // The real cvr30convert on its other streams: a configuration file read from standard input
-// ("-"), and standard output and error on a terminal (a pseudo-terminal of the test's own).
+// ("-") as it arrives, and standard output and error on a terminal (a pseudo-terminal of the
+// test's own).
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,8 +73,6 @@ protected:
     test::TempDir tmp_;
 };
 
-// The copy of standard input lies in TMPDIR while the program runs, readable by its owner only,
-// and is gone when it ends; the example arrives through a pipe in two parts.
 /// cvr30convert -o out - with TMPDIR at tmp, reading from a pipe that the test writes.
 class PipedRun {
 public:
@@ -118,6 +118,18 @@ public:
         }
     }
     void Signal(int signal) { ::kill(pid_, signal); }
+    /// Waits (5 s at most) until the program has read everything sent so far: it is then
+    /// running, its stop signals caught, and waits for more.
+    bool AwaitReadAll() const {
+        for (int i = 0; i < 500; ++i) {
+            int unread = 0;
+            if (::ioctl(input_, FIONREAD, &unread) == 0 && unread == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     /// The exit code, or 128 + the signal that ended the program.
     int Wait() {
         int status = 0;
@@ -134,52 +146,54 @@ private:
     int input_ = -1;
 };
 
-/// The files in folder once there is one, waiting up to 5 s.
-std::vector<std::string> AwaitFiles(const std::string& folder) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 500 && names.empty(); ++i) {
-        names = test::FileNames(folder);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return names;
-}
-
-// The copy of standard input lies in TMPDIR while the program runs, readable by its owner only,
-// and is gone when it ends; the example arrives through a pipe in two parts.
-TEST_F(StdinTest, APipedConfigurationIsCopiedPrivatelyConvertedAndRemoved) {
+// Standard input is converted as it arrives: nothing of it goes to TMPDIR, and the run sees a
+// line that is too long without waiting for the rest.
+TEST_F(StdinTest, APipedConfigurationIsConvertedAsItArrivesAndNothingIsCopied) {
     const std::string config = test::ExampleConfig();
-    PipedRun run(out_.path(), tmp_.path());
-    run.Send(config.substr(0, config.size() / 2));
-    const std::vector<std::string> copies = AwaitFiles(tmp_.path());
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0].rfind("cvr30convert-stdin-", 0), 0u) << copies[0];
-    struct stat info {};
-    ASSERT_EQ(::stat((tmp_ / copies[0]).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_TRUE(test::FileNames(out_.path()).empty());  // the conversion waits for the whole input
-
-    run.Send(config.substr(config.size() / 2));
-    run.EndInput();
-    EXPECT_EQ(run.Wait(), 0) << run.Err();
-    EXPECT_NE(run.Out().find("Model CV740: 5 administrator entries"), std::string::npos);
-    test::ExpectExampleOutputs(out_.path());
+    {
+        PipedRun run(out_.path(), tmp_.path());
+        run.Send(config.substr(0, config.size() / 2));
+        ASSERT_TRUE(run.AwaitReadAll());
+        EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
+        EXPECT_TRUE(test::FileNames(out_.path()).empty());  // the new files have no names yet
+        run.Send(config.substr(config.size() / 2));
+        run.EndInput();
+        EXPECT_EQ(run.Wait(), 0) << run.Err();
+        EXPECT_NE(run.Out().find("Model CV740: 5 administrator entries"), std::string::npos);
+        test::ExpectExampleOutputs(out_.path());
+    }
+    const std::map<std::string, std::string> earlier = test::OutputFilesIn(out_.path());
+    PipedRun overlong(out_.path(), tmp_.path());
+    overlong.Send(std::string(300, 'm') + "\n");  // and the pipe stays open
+    EXPECT_EQ(overlong.Wait(), 1);
+    EXPECT_EQ(overlong.Err(),
+              "cvr30convert: error: Line 1 of the configuration file is longer than 255 bytes; "
+              "the files in " +
+                  out_.path() + " were left as they were\n");
+    EXPECT_EQ(test::OutputFilesIn(out_.path()), earlier);
     EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
 }
 
-// An interrupt while standard input is still arriving ends the program by the signal, with the
-// copy removed and nothing written.
-TEST_F(StdinTest, AnInterruptDuringTheCopyRemovesItAndWritesNothing) {
-    PipedRun run(out_.path(), tmp_.path());
-    run.Send(test::ExampleConfig().substr(0, 100));
-    ASSERT_EQ(AwaitFiles(tmp_.path()).size(), 1u);
-    run.Signal(SIGINT);
-    EXPECT_EQ(run.Wait(), 128 + SIGINT) << run.Err();
-    EXPECT_EQ(run.Err(), "cvr30convert: Interrupted\n");
-    EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
-    EXPECT_TRUE(test::FileNames(out_.path()).empty());
+// A stop signal while the run waits for more of its input ends it at once, by that signal,
+// with nothing put in place and nothing left anywhere.
+TEST_F(StdinTest, AStopSignalWhileTheInputIsAwaitedEndsTheRunAndWritesNothing) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        PipedRun run(out_.path(), tmp_.path());
+        run.Send(test::ExampleConfig().substr(0, 100));
+        ASSERT_TRUE(run.AwaitReadAll()) << signal;
+        run.Signal(signal);
+        EXPECT_EQ(run.Wait(), 128 + signal) << run.Err();
+        EXPECT_EQ(run.Err(), "cvr30convert: Interrupted; the files in " + out_.path() +
+                                 " were left as they were\n")
+            << signal;
+        EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
+        EXPECT_TRUE(test::FileNames(out_.path()).empty());
+    }
 }
 
-TEST_F(StdinTest, EveryEndOfARunRemovesTheCopy) {
+// Whatever standard input is and however the run ends, nothing goes to TMPDIR, which need not
+// even exist; an endless input of zeros stops at its first 256 bytes.
+TEST_F(StdinTest, NoEndOfARunLeavesAnythingInTheTemporaryFolder) {
     const std::string example = test::ExamplePath();
     const std::string empty = work_ / "empty";
     test::WriteFile(empty, "");
@@ -193,32 +207,32 @@ TEST_F(StdinTest, EveryEndOfARunRemovesTheCopy) {
         int exitCode;
         std::string err;
     };
+    const std::string left = " were left as they were\n";
     const Case cases[] = {
         {"a regular file as stdin", example, false, 0, ""},
         {"an empty stdin", empty, false, 1,
-         "cvr30convert: error: The configuration file ends before its first line ends\n"},
+         "cvr30convert: error: The configuration file ends before its first line ends; the "
+         "files in " +
+             out_.path() + left},
+        {"endless zeros", "/dev/zero", false, 1,
+         "cvr30convert: error: Line 1 of the configuration file is longer than 255 bytes; the "
+         "files in " +
+             out_.path() + left},
         {"a conversion that stops with an error", example, true, 1,
          "cvr30convert: error: I/O error 103 ("},
     };
-    for (const Case& c : cases) {
-        const Outcome outcome =
-            RunWithStdinFrom(c.input, tmp_.path(), c.outputNameTaken ? taken.path() : out_.path());
-        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.err;
-        EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.what << ": " << outcome.err;
-        if (c.exitCode == 0) {
-            test::ExpectExampleOutputs(out_.path());
+    for (const std::string& tmpdir : {tmp_.path(), tmp_ / "gone"}) {
+        for (const Case& c : cases) {
+            const Outcome outcome =
+                RunWithStdinFrom(c.input, tmpdir, c.outputNameTaken ? taken.path() : out_.path());
+            EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.err;
+            EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.what << ": " << outcome.err;
+            if (c.exitCode == 0) {
+                test::ExpectExampleOutputs(out_.path());
+            }
+            EXPECT_TRUE(test::FileNames(tmp_.path()).empty()) << c.what;
         }
-        EXPECT_TRUE(test::FileNames(tmp_.path()).empty()) << c.what;
     }
-}
-
-TEST_F(StdinTest, ATemporaryFolderThatCannotTakeTheCopyStopsBeforeAnythingIsWritten) {
-    const Outcome outcome = RunWithStdinFrom(test::ExamplePath(), tmp_ / "gone", out_.path());
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err,
-              "cvr30convert: error: cannot copy standard input into a temporary file: No such "
-              "file or directory\n");
-    EXPECT_TRUE(test::FileNames(out_.path()).empty());
 }
 
 /// What a run on a terminal showed: stdout and stderr both went to it.

@@ -98,8 +98,10 @@ TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
     EXPECT_EQ(stopped.out, "");
     EXPECT_EQ(stopped.err,
               "cvr30convert: error: Range check error (the file ends before the phonebook's end "
-              "line)\n"
-              "cvr30convert: check: the phonebook announces 3 entries but 2 were converted\n");
+              "line); the files in " +
+                  work_.path() +
+                  " were left as they were\n"
+                  "cvr30convert: check: the phonebook announces 3 entries but 2 were converted\n");
 }
 
 TEST_F(CliTest, UsageErrorsExitWith2) {
@@ -180,7 +182,9 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
     const Case cases[] = {
         {"missing file", "", ".", "cfgtxtfile: no such file"},
         {"body overflow", "model=\"CV310\"\ncmd=\"phonebook\"\n" + std::string(300, 'x') + "\n",
-         ".", "error: Range check error (line 3 is longer than 255 characters)\n"},
+         ".",
+         "error: Range check error (line 3 is longer than 255 characters); the files in . were "
+         "left as they were\n"},
         {"missing output folder", SmallConfig.substr(0, 30), "gone",
          "cvr30convert: error: gone: no such folder\n"},
         {"output folder a file", SmallConfig.substr(0, 30), "cfgtxtfile",

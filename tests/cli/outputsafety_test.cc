@@ -1,15 +1,20 @@
 // The real cvr30convert against hostile and unlucky conditions: whatever stands at an output
-// name, two runs into one folder at once, a run killed or interrupted at several points, closed
-// standard streams, a reader that goes away, a file size limit, and a folder deeper than the
-// system's path limit.
+// name, another user's name in a shared folder, a run killed or interrupted at several points
+// (also while its files are forced to disk), every other way a run can stop short (a reader
+// that goes away, a full log, an input that cannot be read, no memory, a file size limit, a
+// full disk), a file system without unnamed files, closed standard streams, and a folder deeper
+// than the system's path limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -169,6 +174,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A user who plants a file in a shared sticky folder cannot have it replaced by another user's
 // run; the run warns and stops, and the planted file stays the planter's.
+// As root too: another user's name in a shared folder may be a trap laid for root.
+TEST(StickyFolderTest, AnotherUsersFileIsNotReplacedByRootEither) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    const std::string planted = shared / UsersFileName;
+    WriteFile(planted, "the planter's file\n");
+    ASSERT_EQ(::chown(planted.c_str(), 61001, 61001), 0);
+    const ProgramOutcome outcome =
+        RunProgram({CVR30CONVERT, "-o", shared.path(), ExamplePath()}, "/");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("File access error: " + planted + ": Operation not permitted"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(ReadFile(planted), "the planter's file\n");
+    EXPECT_EQ(FileNames(shared.path()), std::vector<std::string>{UsersFileName});
+}
+
 TEST(StickyFolderTest, AnotherUsersFileIsNotReplaced) {
     if (::geteuid() != 0 || !Exists("/usr/bin/setpriv")) {
         GTEST_SKIP() << "needs root and setpriv to act as two ordinary users";
@@ -261,7 +286,9 @@ TEST_P(KilledRunTest, LeavesTheEarlierOutputsWhole) {
         }
     } else {
         EXPECT_EQ(FileNames(out), Names);
-        EXPECT_NE(outcome.err.find("cvr30convert: Interrupted\n"), std::string::npos)
+        EXPECT_NE(outcome.err.find("cvr30convert: Interrupted; the files in " + out +
+                                   " were left as they were\n"),
+                  std::string::npos)
             << outcome.err;
     }
 }
@@ -298,32 +325,277 @@ TEST_F(StoppedRunTest, ClosedStandardStreamsNeverReceiveTheOutputs) {
     }
 }
 
-TEST_F(StoppedRunTest, AReaderThatGoesAwayStopsTheRunOnTheErrorPath) {
-    const ProgramOutcome outcome = InShell(
-        "\"$CVR\" -v -o \"$OUT\" \"$CFG\" 2>\"$OUT.err\" | head -c 10 >/dev/null; "
-        "status=${PIPESTATUS[0]}; cat \"$OUT.err\" >&2; exit $status",
-        out, BigConfig());
+// Every way a run can stop short of the phonebook's end but a signal, tried on a folder that
+// holds an earlier run's files: not one of them changes, nothing else is left there, and the
+// message says what stopped the run and that the files were left as they were.
+struct Stop {
+    const char* name;
+    const char* script;  ///< for InShell, with the big configuration as $CFG
+    const char* reason;  ///< what the error message says first
+    friend void PrintTo(const Stop& value, std::ostream* os) { *os << value.name; }
+};
+
+class EveryStopTest : public StoppedRunTest, public testing::WithParamInterface<Stop> {};
+
+TEST_P(EveryStopTest, LeavesTheEarlierSetExactlyAsItWas) {
+    const ProgramOutcome outcome = InShell(GetParam().script, out, BigConfig());
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
-    EXPECT_NE(outcome.err.find("cvr30convert: error: I/O error 32 (Broken pipe) (writing the log "
-                               "to standard output)"),
+    EXPECT_NE(outcome.err.find(std::string("cvr30convert: error: ") + GetParam().reason),
               std::string::npos)
         << outcome.err;
-    // The stopped run's files hold whole lines only, the heads first.
-    const auto now = OutputFilesIn(out);
-    EXPECT_EQ(now.at(UsersFileName).rfind(std::string(UsersHeader) + "\n", 0), 0u);
-    EXPECT_EQ(now.at(UsersFileName).back(), '\n');
-    ExpectPrivateRegularFiles(out);
-}
-
-TEST_F(StoppedRunTest, AFileSizeLimitIsADiskFullAndTheEarlierOutputsStay) {
-    const ProgramOutcome outcome =
-        InShell("ulimit -f 200; exec \"$CVR\" -o \"$OUT\" \"$CFG\"", out, BigConfig());
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
-    EXPECT_NE(outcome.err.find("cvr30convert: error: Disk full (writing " + out + "/"),
+    EXPECT_NE(outcome.err.find("; the files in " + out + " were left as they were\n"),
               std::string::npos)
         << outcome.err;
     EXPECT_EQ(OutputFilesIn(out), earlier);
     EXPECT_EQ(FileNames(out), Names);
+    ExpectPrivateRegularFiles(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryStopTest,
+    testing::Values(
+        Stop{"a_reader_that_goes_away",
+             "\"$CVR\" -v -o \"$OUT\" \"$CFG\" 2>\"$OUT.err\" | head -c 100 >/dev/null; "
+             "status=${PIPESTATUS[0]}; cat \"$OUT.err\" >&2; exit $status",
+             "I/O error 32 (Broken pipe) (writing the log to standard output)"},
+        Stop{"a_full_log", "exec \"$CVR\" -v -o \"$OUT\" \"$CFG\" >/dev/full",
+             "Disk full (writing the log to standard output)"},
+        Stop{"an_input_that_cannot_be_read", "exec \"$CVR\" -o \"$OUT\" /proc/self/mem",
+             "I/O error 5 (Input/output error)"},
+        Stop{"an_empty_standard_input", "exec \"$CVR\" -o \"$OUT\" - </dev/null",
+             "The configuration file ends before its first line ends"},
+        Stop{"a_file_cut_short_in_its_phonebook",
+             "head -c 5000000 \"$CFG\" | \"$CVR\" -o \"$OUT\" -",
+             "Range check error (the file ends before the phonebook's end line)"},
+        Stop{"no_phonebook", "printf 'model=\"CV310\"\\nno phonebook\\n' | \"$CVR\" -o \"$OUT\" -",
+             "The configuration file holds no phonebook"},
+        Stop{"a_file_size_limit", "ulimit -f 200; exec \"$CVR\" -o \"$OUT\" \"$CFG\"",
+             "Disk full (writing " /* the file that reached the limit */}),
+    [](const testing::TestParamInfo<Stop>& info) { return info.param.name; });
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CVR30_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CVR30_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A run that runs out of memory (an address space limit, here) is a stop like any other. Where
+// it runs out depends on the limit and on the build, so several limits are tried: each run
+// either finishes, cannot start at all, or stops with "Out of memory" and the earlier set
+// whole, and at least one of them stops so.
+TEST_F(StoppedRunTest, NoMemoryLeavesTheEarlierSetExactlyAsItWas) {
+#ifdef CVR30_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+#endif
+    int outOfMemory = 0;
+    for (const int kilobytes : {8000, 12000, 16000, 24000, 32000}) {
+        const ProgramOutcome outcome = InShell(
+            "ulimit -v " + std::to_string(kilobytes) + "; exec \"$CVR\" -o \"$OUT\" \"$CFG\"", out,
+            BigConfig());
+        if (outcome.exitCode == 0) {
+            earlier = OutputFilesIn(out);  // finished: the new set stands
+            continue;
+        }
+        EXPECT_EQ(OutputFilesIn(out), earlier) << kilobytes;
+        EXPECT_EQ(FileNames(out), Names) << kilobytes;
+        if (outcome.exitCode == 1) {
+            EXPECT_NE(outcome.err.find("cvr30convert: error: Out of memory; the files in " + out +
+                                       " were left as they were\n"),
+                      std::string::npos)
+                << kilobytes << ": " << outcome.err;
+            ++outOfMemory;
+        }
+    }
+    EXPECT_GT(outOfMemory, 0) << "no limit made the run run out of memory";
+}
+
+/// The entry into a system call as ptrace(PTRACE_GET_SYSCALL_INFO) reports it (the kernel's
+/// struct ptrace_syscall_info, up to the call's number).
+struct SyscallEntry {
+    std::uint8_t op;
+    std::uint8_t pad[3];
+    std::uint32_t arch;
+    std::uint64_t instructionPointer;
+    std::uint64_t stackPointer;
+    std::uint64_t number;
+    std::uint64_t arguments[6];
+};
+constexpr std::uint8_t SyscallInfoEntry = 1;
+
+/// Runs cvr30convert with the arguments under ptrace until it enters the system call number
+/// call for the first time, sends it signal right there and lets it run on untraced: the
+/// signal then arrives at exactly that step of the run, whatever the machine's speed.
+ProgramOutcome RunAndSignalAtCall(const std::vector<std::string>& arguments, long call, int signal,
+                                  const std::string& streams) {
+    const std::string outPath = streams + "/out";
+    const std::string errPath = streams + "/err";
+    std::vector<std::string> all = arguments;
+    all.insert(all.begin(), CVR30CONVERT);
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execv(argv[0], argv.data());  // stops with SIGTRAP for the tracer
+        ::_exit(127);
+    }
+    ProgramOutcome outcome;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int pass = 0;  // the signal that stopped the tracee, to be delivered when it goes on
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0 ||
+            ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+            ADD_FAILURE() << "the run ended before the system call " << call;
+            break;
+        }
+        pass = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        SyscallEntry entry{};
+        if (pass == 0 && ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof entry, &entry) > 0 &&
+            entry.op == SyscallInfoEntry && entry.number == static_cast<std::uint64_t>(call)) {
+            ::kill(pid, signal);
+            ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
+            break;
+        }
+    }
+    ::waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadFile(outPath);
+    outcome.err = ReadFile(errPath);
+    return outcome;
+}
+
+// A signal that comes once the whole phonebook has been read, while the files are forced to
+// disk (the first fsync) or while their names change (the first rename). Before the names
+// change a stop signal stops the run with nothing replaced, and so does SIGKILL; once they
+// change, a stop signal is held back until the set stands, so the run finishes, says so, and
+// then ends by the signal.
+struct FinalStep {
+    const char* name;
+    long call;
+    int signal;
+    bool newSet;  ///< the new set stands afterwards
+    friend void PrintTo(const FinalStep& value, std::ostream* os) { *os << value.name; }
+};
+
+class FinalStepTest : public StoppedRunTest, public testing::WithParamInterface<FinalStep> {};
+
+TEST_P(FinalStepTest, LeavesTheOldSetOrTheNewOneNeverAMix) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to trace a program that keeps others from tracing it";
+    }
+    const std::string config = work / "config";
+    WriteFile(config, GeneratedConfig(20000));
+    const std::string newOut = work / "new";
+    ::mkdir(newOut.c_str(), 0700);
+    ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", newOut, config}, "/").exitCode, 0);
+    TempDir streams;
+    const ProgramOutcome outcome =
+        RunAndSignalAtCall({"-o", out, config}, GetParam().call, GetParam().signal, streams.path());
+
+    EXPECT_EQ(outcome.exitCode, 128 + GetParam().signal) << outcome.err;
+    EXPECT_EQ(OutputFilesIn(out), GetParam().newSet ? OutputFilesIn(newOut) : earlier);
+    EXPECT_EQ(FileNames(out), Names);
+    if (GetParam().signal == SIGKILL) {
+        return;
+    }
+    if (GetParam().newSet) {
+        EXPECT_NE(outcome.out.find("files written to " + out), std::string::npos) << outcome.err;
+    } else {
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err,
+                  "cvr30convert: Interrupted; the files in " + out + " were left as they were\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FinalStepTest,
+    testing::Values(FinalStep{"interrupt_at_the_first_fsync", SYS_fsync, SIGINT, false},
+                    FinalStep{"terminate_at_the_first_fsync", SYS_fsync, SIGTERM, false},
+                    FinalStep{"hang_up_at_the_first_fsync", SYS_fsync, SIGHUP, false},
+                    FinalStep{"kill_at_the_first_fsync", SYS_fsync, SIGKILL, false},
+                    FinalStep{"interrupt_at_the_first_rename", SYS_renameat2, SIGINT, true},
+                    FinalStep{"terminate_at_the_first_rename", SYS_renameat2, SIGTERM, true}),
+    [](const testing::TestParamInfo<FinalStep>& info) { return info.param.name; });
+
+// A real full disk: a small file system of its own in a mount namespace of the test's own. The
+// run stops with "Disk full", the earlier set stays, and its new files take no room.
+TEST_F(StoppedRunTest, AFullDiskLeavesTheEarlierSetAndNothingElse) {
+    TempDir small;
+    std::string whyNot;
+    const auto mounted = PrivateMount::Make("tmpfs", small.path(), "size=1m,mode=0700", whyNot);
+    if (!mounted) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", small.path(), ExamplePath()}, "/").exitCode, 0);
+    const ProgramOutcome outcome = RunProgram({CVR30CONVERT, "-o", small.path(), BigConfig()}, "/");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("cvr30convert: error: Disk full (writing " + small.path() + "/"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("; the files in " + small.path() + " were left as they were\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(OutputFilesIn(small.path()), earlier);
+    EXPECT_EQ(FileNames(small.path()), Names);
+    // The room is there again: the same run of the example fits.
+    EXPECT_EQ(RunProgram({CVR30CONVERT, "-o", small.path(), ExamplePath()}, "/").exitCode, 0);
+}
+
+// A file system without unnamed files and without renames that exchange two names (bindfs,
+// over FUSE): the new files have hidden names while the run writes, and the earlier file at
+// a name moves aside before the new one takes it. A run still replaces the set; the hidden
+// files that killed runs leave go with the next run.
+TEST_F(StoppedRunTest, WithoutUnnamedFilesKilledRunsLeaveNothingForLong) {
+    TempDir backing;
+    TempDir shown;
+    std::string whyNot;
+    const auto mounted = PrivateMount::Bindfs(backing.path(), shown.path(), whyNot);
+    if (!mounted) {
+        GTEST_SKIP() << whyNot;
+    }
+    const std::string folder = shown.path();
+    ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", folder, ExamplePath()}, "/").exitCode, 0);
+    EXPECT_EQ(OutputFilesIn(folder), earlier);
+    for (int run = 0; run < 3; ++run) {
+        TempDir streams;
+        const StartedProgram killed =
+            StartProgram({CVR30CONVERT, "-v", "-o", folder, BigConfig()}, "/", streams.path());
+        ASSERT_GT(killed.pid, 0);
+        for (int i = 0; i < 3000; ++i) {
+            struct stat info {};
+            if (::stat(killed.outPath.c_str(), &info) == 0 && info.st_size > (1 << 20)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::kill(static_cast<pid_t>(killed.pid), SIGKILL);
+        FinishProgram(killed);
+        EXPECT_EQ(OutputFilesIn(folder), earlier);
+    }
+    EXPECT_GT(FileNames(folder).size(), Names.size()) << "the killed runs left no hidden file";
+    for (const std::string& name : FileNames(folder)) {
+        EXPECT_EQ(StateOf(folder + "/" + name).mode, 0600u) << name;
+    }
+    const std::string other = work / "other.cfg";
+    WriteFile(other, GeneratedConfig(20));
+    const std::string alone = work / "alone";
+    ::mkdir(alone.c_str(), 0700);
+    ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", alone, other}, "/").exitCode, 0);
+    const ProgramOutcome outcome = RunProgram({CVR30CONVERT, "-o", folder, other}, "/");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(FileNames(folder), Names);
+    EXPECT_EQ(OutputFilesIn(folder), OutputFilesIn(alone));
 }
 
 // A start-up folder whose path is longer than the system takes in one call: the run opens it

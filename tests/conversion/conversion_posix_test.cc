@@ -16,19 +16,16 @@ namespace {
 
 using namespace conversiontest;
 
-TEST_F(ConversionTest, AnInputHeldByAnotherProgramIsNotRead) {
+// Nobody's lock keeps a run from its input: a program that holds an exclusive lock on it (or
+// reads it with flock -s) does not stop the conversion.
+TEST_F(ConversionTest, AnInputThatAnotherProgramLocksIsConverted) {
     input_ = in_ / "cfgtxtfile";
     test::WriteFile(input_, WithTwoAdmins({Entry(3)}));
     const int fd = ::open(input_.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    try {
-        test::Convert(input_, out_.path(), view_);
-        FAIL() << "no error";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.code(), 5);
-        EXPECT_STREQ(error.what(), "File access denied");
-    }
+    EXPECT_TRUE(test::Convert(input_, out_.path(), view_).converted);
+    EXPECT_EQ(OnlyUsersLine(), UsersOf(3) + "\n");
     ::close(fd);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -319,27 +320,34 @@ TEST_F(ConversionTest, ALongOutputFolderIsUsedWhole) {
     EXPECT_EQ(test::ReadFile(folder + "/" + UsersFileName), UsersHead() + UsersOf(3) + "\n");
 }
 
-TEST_F(ConversionTest, ABodyOverflowStopsTheRunAfterWritingTheEntriesBeforeIt) {
+// Only a run that reaches the phonebook's end line puts its files in place: a body line that is
+// too long, or a file that ends before its end line, leaves the earlier run's files exactly as
+// they were, whatever was converted before the stop, and the summary says so.
+TEST_F(ConversionTest, ABodyOverflowLeavesTheEarlierFilesAsTheyWere) {
+    Convert(WithTwoAdmins({Entry(5)}));
+    const std::map<std::string, std::string> earlier = test::OutputFilesIn(out_.path());
     for (const std::string& tail : {std::string(256, 'x') + "\r\n", std::string("no end line")}) {
         view_ = test::RecordingView();
+        ConversionSummary summary;
+        input_ = in_ / "cfgtxtfile";
+        test::WriteFile(input_, Config({"model=\"CV310\"", "cmd=\"phonebook\" nentries=4", Entry(1),
+                                        Entry(2), Entry(3), Entry(4)}) +
+                                    tail);
         try {
-            Convert(Config({"model=\"CV310\"", "cmd=\"phonebook\" nentries=4", Entry(1), Entry(2),
-                            Entry(3), Entry(4)}) +
-                    tail);
+            ConvertConfigFile(input_, out_.path(), view_, summary);
             FAIL() << "no error";
         } catch (const ConversionError& error) {
             EXPECT_STREQ(error.what(), "Range check error");
         }
-        // Everything handed over before the stop is on disk, the files released.
-        EXPECT_EQ(Users(), UsersHead() + UsersOf(3) + "\n" + UsersOf(4) + "\n");
-        EXPECT_EQ(Routes(), RoutesHead() + RoutesOf(3) + "\n" + RoutesOf(4) + "\n");
-        EXPECT_EQ(Admins(), AdminsHead() + UsersOf(1) + "\r\n" + UsersOf(2) + "\r\n");
+        EXPECT_EQ(test::OutputFilesIn(out_.path()), earlier);
+        EXPECT_EQ(test::FileNames(out_.path()), test::OutputNames);
+        EXPECT_FALSE(summary.converted);
+        EXPECT_EQ(summary.ordinaryEntries, 2);
+        EXPECT_EQ(summary.files.folder, out_.path());
+        EXPECT_EQ(summary.files.names.size(), 3u);
+        EXPECT_FALSE(summary.files.AnyReplaced());
         EXPECT_EQ(view_.steps, 4);
     }
-    // A later run can create the files anew.
-    view_ = test::RecordingView();
-    Convert(WithTwoAdmins({Entry(5)}));
-    EXPECT_EQ(Users(), UsersHead() + UsersOf(5) + "\n");
 }
 
 TEST_F(ConversionTest, ProblemsBeforeThePhonebookStopWithAMessageThatSaysWhat) {
@@ -362,9 +370,8 @@ TEST_F(ConversionTest, ProblemsBeforeThePhonebookStopWithAMessageThatSaysWhat) {
         } catch (const ConversionError& error) {
             EXPECT_EQ(error.what(), message);
         }
-        // The output files were created anew, with their heads only.
-        EXPECT_EQ(Users(), UsersHead());
-        EXPECT_EQ(Admins(), AdminsHead());
+        // No file was put in place.
+        EXPECT_TRUE(test::FileNames(out_.path()).empty()) << config;
     }
 }
 

@@ -65,31 +65,12 @@ TEST_F(CliPosixFetchTest, ServedFileLargerThanTheFileSystemLeavesTheOlderFileWho
     if (const std::string why = LocalTftpServer::WhyUnavailable(); !why.empty()) {
         GTEST_SKIP() << "no TFTP server for this test: " << why;
     }
-    if (::unshare(CLONE_NEWNS) != 0) {
-        GTEST_SKIP() << "no mount namespace of its own for the small file system: "
-                     << std::strerror(errno);
-    }
-    // Mounts made here stay in this namespace. Where "/" is no mount point of its own (a
-    // chroot), the folder is first bound onto itself and that mount made private.
     TempDir small;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        ASSERT_EQ(::mount(small.path().c_str(), small.path().c_str(), nullptr, MS_BIND, nullptr), 0)
-            << std::strerror(errno);
-        ASSERT_EQ(::mount(nullptr, small.path().c_str(), nullptr, MS_PRIVATE, nullptr), 0)
-            << std::strerror(errno);
+    std::string whyNot;
+    const auto mounted = PrivateMount::Make("tmpfs", small.path(), "size=256k,mode=0755", whyNot);
+    if (!mounted) {
+        GTEST_SKIP() << "no small file system of its own: " << whyNot;
     }
-    ASSERT_EQ(::mount("tmpfs", small.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                      "size=256k,mode=0755"),
-              0)
-        << std::strerror(errno);
-    const struct Unmount {
-        std::string path;
-        ~Unmount() {
-            // The tmpfs, and the bind mount under it where there is one.
-            for (int i = 0; i < 2 && ::umount2(path.c_str(), MNT_DETACH) == 0; ++i) {
-            }
-        }
-    } unmount{small.path()};
 
     // The example with a megabyte of lines before its phonebook's end.
     const std::string example = ExampleConfig();

@@ -123,11 +123,12 @@ TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     ASSERT_EQ(client.requests.size(), 1u);
     const TftpRequest& request = client.requests[0];
     EXPECT_EQ(request.remoteName, "cfgtxtfile");
-    // A file of its own in the current directory, so that the rename cannot cross file systems;
-    // the client works there by the folder's full path.
-    EXPECT_EQ(request.localName.rfind("cfgtxtfile.", 0), 0u) << request.localName;
-    EXPECT_EQ(request.localName.find('/'), std::string::npos) << request.localName;
-    EXPECT_EQ(request.folder, CurrentDirectory());
+    // The client works by its full path in a private folder of its own inside the current
+    // directory, which nobody else can enter (so nobody can put a link at the name it writes),
+    // and from which the rename cannot cross file systems; the folder is gone afterwards.
+    EXPECT_EQ(request.localName, "cfgtxtfile");
+    EXPECT_EQ(FolderOf(request.folder), CurrentDirectory());
+    EXPECT_EQ(request.folder.rfind(work / ".cfgtxtfile-download-", 0), 0u) << request.folder;
 
     EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());

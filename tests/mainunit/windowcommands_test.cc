@@ -400,11 +400,14 @@ TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     EXPECT_EQ(surface.groupCaption, "CV310");
     EXPECT_NE(Log().find("name=\"One\""), std::string::npos);  // the lines before the error stay
     EXPECT_EQ(Log().find(EndLine), std::string::npos);
-    // What the check saw up to the stop, then where and what the error is, before the box.
+    // What the check saw up to the stop, then where and what the error is and that the files
+    // were left as they were, before the box.
     const std::string checked =
         "Check: entry 1 (userid u): administrator entry written with the type User\n"
         "Check: the phonebook announces 2 entries but 1 was converted\n"
-        "Range check error (line 4 is longer than 255 characters)\n";
+        "Range check error (line 4 is longer than 255 characters); the files in " +
+        startDir.path() + " were left as they were\n";
+    EXPECT_TRUE(FileNames(startDir.path()).empty());
     EXPECT_EQ(Tail(Log(), checked.size()), checked);
 
     desktop.boxes.clear();
@@ -455,7 +458,9 @@ TEST_F(WindowCommandsTest, TheLogNamesTheFileAndTheReasonOfAFileError) {
                                     {"error", "I/O error 103."}}));
     const std::string users = startDir / "cvr50users.csv";
     EXPECT_NE(Log().find("File access error: " + users + ": "), std::string::npos) << Log();
-    EXPECT_NE(Log().find("I/O error 103 (" + users + " could not be created)\n"), std::string::npos)
+    EXPECT_NE(Log().find("I/O error 103 (" + users + " could not be created); the files in " +
+                         startDir.path() + " were left as they were\n"),
+              std::string::npos)
         << Log();
     EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cvr50users.csv"});
 }

@@ -1,11 +1,18 @@
 // The file module's POSIX branch: FIFOs, devices, symbolic and hard links, the owner-only mode,
-// the input's check on what was opened, reading a file whole, and the input/output errors of errno.
+// the private folder of a download, the input's check on what was opened and its lack of locks,
+// the output folder's rules for names, reading a file whole, and the input/output errors of
+// errno.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/ioerror.h"
@@ -13,6 +20,10 @@
 
 namespace cvr30::test {
 namespace {
+
+std::string FileNameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 TEST(KindOfTest, WhatStandsAtAPath) {
     TempDir dir;
@@ -33,14 +44,130 @@ TEST(KindOfTest, WhatStandsAtAPath) {
     }
 }
 
-TEST(CreateUniqueFileTest, NewFilesAreRegularAndPrivate) {
+// A download's folder is its owner's alone. Folders of the prefix that a killed program left
+// (held by nobody) go when the next is made, with what is in them; a living one stays.
+TEST(PrivateFolderTest, OnlyItsOwnerMayEnterAndWhatAKilledProgramLeftGoes) {
     TempDir dir;
-    const std::optional<std::string> file = CreateUniqueFile(dir / "cfgtxtfile.");
-    ASSERT_TRUE(file);
+    MakeFolder(dir / ".download-abc123");
+    WriteFile(JoinPath(dir / ".download-abc123", "cfgtxtfile"), "every password\n");
+    MakeFolder(dir / ".download-of-another-name");
+    PrivateFolder living;
+    ASSERT_TRUE(living.Make(dir.path(), ".download-"));
+    PrivateFolder folder;
+    ASSERT_TRUE(folder.Make(dir.path(), ".download-"));
+
     struct stat info {};
-    ASSERT_EQ(::stat(file->c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder.Path().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    std::vector<std::string> expected = {FileNameOf(living.Path()), FileNameOf(folder.Path()),
+                                         ".download-of-another-name"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FileNames(dir.path()), expected);
+}
+
+// What is moved out is a regular file that only its owner may read, whatever mode the client
+// gave it; a link or a FIFO put in its place is not moved, and nothing waits on the FIFO.
+TEST(PrivateFolderTest, OnlyARegularFileIsMovedOutAndItIsMadePrivate) {
+    TempDir dir;
+    TempDir outside;
+    WriteFile(outside / "victim", "not to be moved\n");
+    PrivateFolder folder;
+    ASSERT_TRUE(folder.Make(dir.path(), ".download-"));
+    WriteFile(JoinPath(folder.Path(), "file"), "fetched\n");
+    ASSERT_EQ(::chmod(JoinPath(folder.Path(), "file").c_str(), 0644), 0);
+    ASSERT_TRUE(folder.MoveOut("file", "cfgtxtfile")) << SystemErrorText(folder.Error());
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir / "cfgtxtfile").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(::symlink((outside / "victim").c_str(), JoinPath(folder.Path(), "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo(JoinPath(folder.Path(), "fifo").c_str(), 0600), 0);
+    for (const char* name : {"link", "fifo"}) {
+        EXPECT_FALSE(folder.MoveOut(name, "cfgtxtfile")) << name;
+        EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "fetched\n") << name;
+    }
+    EXPECT_EQ(ReadFile(outside / "victim"), "not to be moved\n");
+}
+
+// An input is never locked: another program's lock of either kind keeps no run from reading
+// it, and two runs read one file at once.
+TEST(InputFileTest, NoLockKeepsARunFromItsInput) {
+    TempDir dir;
+    WriteFile(dir / "file", "line\n");
+    for (const int lock : {LOCK_SH, LOCK_EX}) {
+        const int holder = ::open((dir / "file").c_str(), O_RDONLY);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, lock | LOCK_NB), 0);
+        InputFile first(dir / "file");
+        InputFile second(dir / "file");
+        EXPECT_EQ(first.Pending(), "line\n") << lock;
+        EXPECT_EQ(second.Pending(), "line\n") << lock;
+        ::close(holder);
+    }
+}
+
+// A folder's lock keeps every other run out, so hidden files of this user for an output's name
+// are what a killed run left (where the system has no unnamed files): the next run removes
+// them, and nothing else.
+TEST(OutputFolderTest, HiddenFilesThatAKilledRunLeftAreRemoved) {
+    TempDir dir;
+    for (const char* left : {".out.abcdefghij", ".out.0123456789"}) {
+        WriteFile(dir / left, "passwords of a killed run\n");
+    }
+    const std::vector<std::string> others = {".out.ABCDEFGHIJ",   ".out.abcdefghij.x",
+                                             ".out.abcdefghijk",  ".out.short",
+                                             ".other.abcdefghij", "out.abcdefghij"};
+    for (const std::string& name : others) {
+        WriteFile(dir / name, "not a run's\n");
+    }
+    MakeFolder(dir / ".out.aaaaaaaaaa");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    OutputFile file;
+    ASSERT_TRUE(file.Create(folder, "out"));
+    std::vector<std::string> expected = others;
+    expected.push_back(".out.aaaaaaaaaa");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FileNames(dir.path()), expected);
+}
+
+// In a folder that lets only owners replace their files, another user's name is never
+// replaced, by root neither: it may be a trap laid for root. Such a name is refused when the
+// file is made, and also when it appears while the run writes.
+TEST(OutputFolderTest, InAStickyFolderOnlyOwnNamesAreReplacedAlsoByRoot) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a file to another user";
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    WriteFile(dir / "theirs", "another user's\n");
+    ASSERT_EQ(::chown((dir / "theirs").c_str(), 61001, 61001), 0);
+    ASSERT_EQ(::symlink("/etc/shadow", (dir / "their-link").c_str()), 0);
+    ASSERT_EQ(::lchown((dir / "their-link").c_str(), 61001, 61001), 0);
+    WriteFile(dir / "mine", "root's own\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    const std::pair<const char*, int> cases[] = {
+        {"theirs", EPERM}, {"their-link", EPERM}, {"mine", 0}, {"new", 0}};
+    for (const auto& [name, refusal] : cases) {
+        int error = -1;
+        const std::unique_ptr<SinkFile> made = folder.Create(name, error);
+        EXPECT_EQ(made != nullptr, refusal == 0) << name;
+        EXPECT_EQ(error, refusal) << name;
+    }
+
+    OutputFile late;
+    ASSERT_TRUE(late.Create(folder, "late"));
+    late.Write("root's bytes\n");
+    WriteFile(dir / "late", "planted meanwhile\n");
+    ASSERT_EQ(::chown((dir / "late").c_str(), 61001, 61001), 0);
+    late.Flush();
+    EXPECT_THROW(late.Link(), IoError);
+    late.Discard();
+    EXPECT_EQ(ReadFile(dir / "late"), "planted meanwhile\n");
+    EXPECT_EQ(ReadFile(dir / "theirs"), "another user's\n");
 }
 
 // What is opened is checked, not only what the name showed before: a FIFO, a device or a folder

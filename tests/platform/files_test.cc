@@ -1,11 +1,12 @@
-// The file module on real files, as on every system: renames, unique files, and the messages of
-// the input/output errors. files_posix_test.cc and files_win32_test.cc hold what is particular to
-// each system.
+// The file module on real files, as on every system: the private folder of a download, and the
+// messages of the input/output errors. files_posix_test.cc and files_win32_test.cc hold what is
+// particular to each system.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ioerror.h"
 #include "support/testutil.h"
@@ -13,40 +14,42 @@
 namespace cvr30::test {
 namespace {
 
-TEST(RenameFileTest, ReplacesAFileAsANameButNotAFolder) {
+// A download's folder: made inside its parent under a hidden name, a file moved out of it
+// replaces what stood at the target as a name (never a folder), and the folder goes with
+// whatever is left in it.
+TEST(PrivateFolderTest, MovesAFileOutAndGoesWithWhatIsLeftInIt) {
     TempDir dir;
-    WriteFile(dir / "new", "new");
-    WriteFile(dir / "old", "old");
-    ASSERT_TRUE(RenameFile(dir / "new", dir / "old"));
-    EXPECT_EQ(ReadFile(dir / "old"), "new");
-    EXPECT_FALSE(Exists(dir / "new"));
-
+    WriteFile(dir / "cfgtxtfile", "the older file\n");
     MakeFolder(dir / "folder");
-    EXPECT_FALSE(RenameFile(dir / "old", dir / "folder"));
-    EXPECT_EQ(ReadFile(dir / "old"), "new");
-    RemoveFile(dir / "old");
-    EXPECT_FALSE(Exists(dir / "old"));
+    {
+        PrivateFolder folder;
+        ASSERT_TRUE(folder.Make(dir.path(), ".download-")) << SystemErrorText(folder.Error());
+        EXPECT_EQ(KindOf(folder.Path()), FileKind::Folder);
+        const std::vector<std::string> names = FileNames(dir.path());
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0].rfind(".download-", 0), 0u) << names[0];
+        EXPECT_EQ(folder.Path(), dir / names[0]);
+
+        WriteFile(JoinPath(folder.Path(), "cfgtxtfile"), "the new file\n");
+        ASSERT_TRUE(folder.MoveOut("cfgtxtfile", "cfgtxtfile")) << SystemErrorText(folder.Error());
+        EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "the new file\n");
+
+        WriteFile(JoinPath(folder.Path(), "left"), "left behind\n");
+        EXPECT_FALSE(folder.MoveOut("left", "folder"));
+        EXPECT_NE(folder.Error(), 0);
+        EXPECT_EQ(KindOf(dir / "folder"), FileKind::Folder);
+        EXPECT_FALSE(folder.MoveOut("missing", "elsewhere"));
+    }
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"cfgtxtfile", "folder"}));
 }
 
-TEST(FolderOfTest, GivesTheFolderOfAFullPath) {
-    const std::string folder = JoinPath(JoinPath("", "home"), "me");  // "/home/me", "\\home\\me"
-    EXPECT_EQ(FolderOf(JoinPath(folder, "cfgtxtfile")), folder);
-    EXPECT_EQ(FolderOf(JoinPath("", "cfgtxtfile")), JoinPath("", ""));  // the root keeps it
-    EXPECT_EQ(FolderOf("cfgtxtfile"), "");
-}
-
-TEST(CreateUniqueFileTest, NewEmptyFileEachTime) {
+TEST(PrivateFolderTest, AParentThatCannotTakeItGivesTheSystemsReason) {
     TempDir dir;
-    const std::optional<std::string> first = CreateUniqueFile(dir / "cfgtxtfile.");
-    const std::optional<std::string> second = CreateUniqueFile(dir / "cfgtxtfile.");
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(*first, *second);
-    EXPECT_EQ(first->size(), (dir / "cfgtxtfile.").size() + 6);
-    EXPECT_EQ(KindOf(*first), FileKind::Regular);
-    EXPECT_EQ(ReadFile(*first), "");
-    EXPECT_EQ(ReadFile(*second), "");
-
-    EXPECT_EQ(CreateUniqueFile(JoinPath(dir / "missing", "cfgtxtfile.")), std::nullopt);
+    PrivateFolder folder;
+    EXPECT_FALSE(folder.Make(dir / "missing", ".download-"));
+    EXPECT_NE(folder.Error(), 0);
+    EXPECT_FALSE(SystemErrorText(folder.Error()).empty());
+    EXPECT_TRUE(FileNames(dir.path()).empty());
 }
 
 TEST(IoErrorTest, MessagesFollowTheCodeTable) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,5 +171,28 @@ void UnsetEnvironment(const std::string& name);
 
 /// The names in dir, sorted.
 std::vector<std::string> FileNames(const std::string& dir);
+
+#ifndef _WIN32
+/// A file system of its own mounted over a folder, in a mount namespace of the test process's
+/// own, so that nothing outside the process sees it (root only). Unmounted when the object
+/// goes.
+class PrivateMount {
+public:
+    /// A file system of type with options as mount(8) takes them ("tmpfs", "size=256k").
+    static std::unique_ptr<PrivateMount> Make(const std::string& type, const std::string& dir,
+                                              const std::string& options, std::string& whyNot);
+    /// The folder source shown at dir through bindfs (FUSE), which has neither unnamed files
+    /// nor renames that exchange two names.
+    static std::unique_ptr<PrivateMount> Bindfs(const std::string& source, const std::string& dir,
+                                                std::string& whyNot);
+    ~PrivateMount();
+    PrivateMount(const PrivateMount&) = delete;
+    PrivateMount& operator=(const PrivateMount&) = delete;
+
+private:
+    explicit PrivateMount(std::string dir) : dir_(std::move(dir)) {}
+    std::string dir_;
+};
+#endif
 
 }  // namespace cvr30::test

@@ -1,10 +1,15 @@
 // The POSIX branch of the tests' helpers.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -83,6 +88,66 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 
 void UnsetEnvironment(const std::string& name) {
     ::unsetenv(name.c_str());
+}
+
+namespace {
+
+// Moves the process into a mount namespace of its own whose mounts stay in it; empty when it
+// did, otherwise why not. Where "/" is no mount point of its own (a chroot), dir is first
+// bound onto itself and that mount made private.
+std::string EnterMountNamespace(const std::string& dir) {
+    if (::geteuid() != 0) {
+        return "needs root";
+    }
+    if (::unshare(CLONE_NEWNS) != 0) {
+        return std::string("no mount namespace of its own: ") + std::strerror(errno);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 &&
+        (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+         ::mount(nullptr, dir.c_str(), nullptr, MS_PRIVATE, nullptr) != 0)) {
+        return std::string("no private mount: ") + std::strerror(errno);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<PrivateMount> PrivateMount::Make(const std::string& type, const std::string& dir,
+                                                 const std::string& options, std::string& whyNot) {
+    whyNot = EnterMountNamespace(dir);
+    if (!whyNot.empty()) {
+        return nullptr;
+    }
+    if (::mount(type.c_str(), dir.c_str(), type.c_str(), MS_NOSUID | MS_NODEV, options.c_str()) !=
+        0) {
+        whyNot = "cannot mount " + type + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<PrivateMount>(new PrivateMount(dir));
+}
+
+std::unique_ptr<PrivateMount> PrivateMount::Bindfs(const std::string& source,
+                                                   const std::string& dir, std::string& whyNot) {
+    if (!Exists("/usr/bin/bindfs") || !Exists("/dev/fuse")) {
+        whyNot = "needs bindfs and /dev/fuse";
+        return nullptr;
+    }
+    whyNot = EnterMountNamespace(dir);
+    if (!whyNot.empty()) {
+        return nullptr;
+    }
+    const ProgramOutcome mounted = RunProgram({"/usr/bin/bindfs", source, dir}, "/");
+    if (mounted.exitCode != 0) {
+        whyNot = "bindfs failed: " + mounted.err;
+        return nullptr;
+    }
+    return std::unique_ptr<PrivateMount>(new PrivateMount(dir));
+}
+
+PrivateMount::~PrivateMount() {
+    // The file system, and the bind mount under it where there is one.
+    for (int i = 0; i < 2 && ::umount2(dir_.c_str(), MNT_DETACH) == 0; ++i) {
+    }
 }
 
 }  // namespace cvr30::test

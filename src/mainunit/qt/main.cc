@@ -41,6 +41,8 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is read: the memory of a run holds every password.
+    cvr30::TurnOffCoreDumps();
     // Before anything is opened: a closed stdout or stderr must never become an output file,
     // and a write past a size limit fails with "Disk full" instead of ending the program.
     cvr30::EnsureStandardStreams();

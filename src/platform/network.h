@@ -1,0 +1,14 @@
+// What the system makes of a network address typed by the user. The interface is the same on
+// every system; network_posix.cc and network_win32.cc hold the branches.
+#pragma once
+
+#include <string>
+
+namespace cvr30 {
+
+/// True when the system reads address as the wildcard address of this machine itself
+/// (0.0.0.0 in any of its spellings, such as "0", "0.0" or "0x0", or IPv6's "::"): a client
+/// given it talks to this machine, not to a device.
+bool IsWildcardAddress(const std::string& address);
+
+}  // namespace cvr30

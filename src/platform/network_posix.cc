@@ -1,0 +1,24 @@
+// The POSIX branch of the network module: the C library's own readers of numeric addresses,
+// which a client's name lookup uses too.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include "platform/network.h"
+
+namespace cvr30 {
+
+bool IsWildcardAddress(const std::string& address) {
+    in_addr v4{};
+    if (::inet_aton(address.c_str(), &v4) != 0) {  // every spelling of IPv4, "0" and "0x0" too
+        return v4.s_addr == htonl(INADDR_ANY);
+    }
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        return IN6_IS_ADDR_UNSPECIFIED(&v6) ||
+               (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 0 && v6.s6_addr[13] == 0 &&
+                v6.s6_addr[14] == 0 && v6.s6_addr[15] == 0);
+    }
+    return false;
+}
+
+}  // namespace cvr30
