@@ -215,9 +215,10 @@ void OutputFiles::CloseOutputFiles() {
             doing = "replacing ";
             file->file.Link();
         } catch (IoError& error) {
+            error.WithDetail(file->file.IsOpen() ? doing + file->shownPath
+                                                 : file->shownPath + " could not be created");
             Discard();
-            throw error.WithDetail(file->file.IsOpen() ? doing + file->shownPath
-                                                       : file->shownPath + " could not be created");
+            throw;
         }
     }
     {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion.h"
+#include "conversion/errorreport.h"
 #include "conversion/outputfilestest.h"
+#include "support/faultyfiles.h"
 #include "support/testutil.h"
 
 using namespace std::string_literals;
@@ -279,6 +284,167 @@ TEST_F(OutputFilesTest, AFolderThatAnotherRunHoldsIsLeftAsItIs) {
     EXPECT_EQ(NamesBesideARun(dir_.path()), std::vector<std::string>{RoutesFileName});
     other.CloseOutputFiles();
     EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n");
+}
+
+}  // namespace
+}  // namespace cvr30
+
+namespace cvr30 {
+namespace {
+
+/// The three files that converting config gives, by name.
+std::map<std::string, std::string> OutputsOf(const std::string& config,
+                                             OutputSink* sink = nullptr) {
+    test::TempDir dir;
+    test::RecordingView view;
+    ConversionSummary summary;
+    test::ChunkedInput input(config, 1 << 20);
+    ConvertInput(input, dir.path(), view, summary, sink);
+    EXPECT_TRUE(summary.converted);
+    return test::OutputFilesIn(dir.path());
+}
+
+// A small run through a sink that fails one of its calls: every call of every kind is failed in
+// turn, alone and together with every later call of its kind (so that taking back the names
+// already replaced fails too). The folder then holds the earlier run's files, or the new ones
+// where the report says so, name by name; an earlier file kept aside is where the report says,
+// and nothing else is there. Only a folder that cannot be forced to disk once the set stands
+// leaves the whole new set, and the report says that.
+TEST(FailingCallTest, EveryFailureLeavesTheEarlierSetOrWhatTheReportSays) {
+    const std::string earlierConfig = test::GeneratedConfig(4, "earlier");
+    const std::string newConfig = test::GeneratedConfig(6, "new");
+    const std::map<std::string, std::string> earlier = OutputsOf(earlierConfig);
+    test::FaultySink counting;
+    const std::map<std::string, std::string> fresh = OutputsOf(newConfig, &counting);
+    const std::vector<std::string> names = {UsersFileName, RoutesFileName, AdminsFileName};
+    // Small files: one block each, written, forced to disk, linked and renamed in this order;
+    // then the folder is forced to disk.
+    const std::pair<test::SinkCall, int> calls[] = {{test::SinkCall::Write, 3},
+                                                    {test::SinkCall::Sync, 4},
+                                                    {test::SinkCall::Link, 3},
+                                                    {test::SinkCall::Rename, 3}};
+    for (const auto& [kind, count] : calls) {
+        ASSERT_EQ(counting.Count(kind), count) << test::NameOf(kind);
+    }
+
+    for (const auto& [kind, count] : calls) {
+        for (int at = 1; at <= count; ++at) {
+            for (const bool onward : {false, true}) {
+                const std::string what = std::string(test::NameOf(kind)) + " " +
+                                         std::to_string(at) + (onward ? " onward" : "");
+                test::TempDir dir;
+                for (const auto& [name, bytes] : earlier) {
+                    test::WriteFile(dir / name, bytes);
+                }
+                test::FaultySink sink;
+                sink.FailAt(kind, at, onward);
+                test::ChunkedInput input(newConfig, 1);
+                test::RecordingView view;
+                ConversionSummary summary;
+                std::string report;
+                try {
+                    ConvertInput(input, dir.path(), view, summary, &sink);
+                    ADD_FAILURE() << what << ": no error";
+                    continue;
+                } catch (const IoError& error) {
+                    EXPECT_EQ(error.code(), 101) << what;
+                    report = ReportOf(error, summary.files).Line();
+                }
+
+                // Where the report says each name stands, and what the folder holds.
+                std::vector<std::string> present = names;
+                ASSERT_EQ(summary.files.names.size(), 3u) << what;
+                for (const FilesState::Name& name : summary.files.names) {
+                    EXPECT_EQ(test::ReadFile(dir / name.name),
+                              name.replaced ? fresh.at(name.name) : earlier.at(name.name))
+                        << what << ": " << name.name;
+                    if (!name.keptAs.empty()) {
+                        EXPECT_EQ(name.keptAs[0], '.') << what;
+                        EXPECT_EQ(test::ReadFile(dir / name.keptAs), earlier.at(name.name))
+                            << what << ": " << name.name;
+                        present.push_back(name.keptAs);
+                    }
+                }
+                std::sort(present.begin(), present.end());
+                EXPECT_EQ(test::FileNames(dir.path()), present) << what;
+
+                // What the report says, from what each kind of call does.
+                const std::string file = JoinPath(dir.path(), names[std::min(at, 3) - 1]);
+                const std::string left = "; the files in " + dir.path() + " were left as they were";
+                std::string expected;
+                if (kind == test::SinkCall::Sync && at == 4) {
+                    expected = "Disk full (forcing " + dir.path() + " to disk); the files in " +
+                               dir.path() + " were replaced by the new ones";
+                } else if (kind == test::SinkCall::Write || kind == test::SinkCall::Sync) {
+                    expected = "Disk full (writing " + file + ")" + left;
+                } else if (kind == test::SinkCall::Link || !onward || at == 1) {
+                    expected = "Disk full (replacing " + file + ")" + left;
+                } else {
+                    // The names before the failed one keep the new files; their earlier ones are
+                    // kept aside.
+                    expected = "Disk full (replacing " + file + "); in " + dir.path() + ", ";
+                    for (int i = 0; i < at - 1; ++i) {
+                        expected += names[i] +
+                                    " was replaced by the new one, the earlier one is "
+                                    "kept as " +
+                                    summary.files.names[i].keptAs + "; ";
+                    }
+                    expected += at == 2 ? names[1] + " and " + names[2] + " were left as they were"
+                                        : names[2] + " was left as it was";
+                }
+                EXPECT_EQ(report, expected) << what;
+            }
+        }
+    }
+}
+
+// The reader asks its source once per block of 64 KiB, and a line may cross a block's edge;
+// a source may also hand over fewer bytes, one at a time even, as a pipe does. Every way of
+// cutting the input gives the outputs of the file itself.
+TEST(ChunkedInputTest, AnyCutOfTheInputGivesTheOutputsOfTheFileItself) {
+    std::string config = "<config model=\"CV310\">\r\n<cmd=\"phonebook\" nentries=40>\r\n";
+    int entry = 0;
+    const auto addEntry = [&] {
+        ++entry;
+        config += "<entry name=\"N" + std::to_string(entry) + " X\" userid=\"u" +
+                  std::to_string(entry) + "\" password=\"p\" phoneextension=\"" +
+                  std::to_string(entry) + "\"/>\r\n";
+    };
+    for (const std::size_t edge : {std::size_t{64 * 1024}, std::size_t{128 * 1024}}) {
+        // Lines of padding up to 20 bytes before the edge, so that the next entry's line
+        // crosses it.
+        while (edge - 20 - config.size() > 200) {
+            config += std::string(198, '#') + "\r\n";
+        }
+        config += std::string(edge - 20 - config.size() - 2, '#') + "\r\n";
+        ASSERT_EQ(config.size(), edge - 20);
+        addEntry();
+        ASSERT_GT(config.size(), edge);
+        for (int i = 0; i < 10; ++i) {
+            addEntry();
+        }
+    }
+    config += "@End=\"phonebook\"\r\n";
+    const std::map<std::string, std::string> whole = OutputsOf(config);
+    // The entries whose lines cross the edges: the first goes to the administrators file.
+    EXPECT_NE(whole.at(AdminsFileName).find(",u1,"), std::string::npos);
+    EXPECT_NE(whole.at(UsersFileName).find(",u12,"), std::string::npos);
+
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{65535},
+                                    std::size_t{65536}, std::size_t{1} << 20}) {
+        test::TempDir dir;
+        test::RecordingView view;
+        ConversionSummary summary;
+        test::ChunkedInput input(config, chunk);
+        ConvertInput(input, dir.path(), view, summary);
+        EXPECT_TRUE(summary.converted) << chunk;
+        EXPECT_EQ(test::OutputFilesIn(dir.path()), whole) << chunk;
+        if (chunk >= InputFile::BufferSize) {
+            // Three blocks, the last one short; the end line is its last line, read without
+            // another call.
+            EXPECT_EQ(input.reads, 3) << chunk;
+        }
+    }
 }
 
 }  // namespace

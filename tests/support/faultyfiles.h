@@ -1,0 +1,67 @@
+// Stand-ins for the file module's input source and output sink: an input handed over in
+// chunks of a chosen size, and the system's output folder behind a sink that counts its calls
+// and fails the one a test names.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace cvr30::test {
+
+/// Fixed bytes handed over at most chunk bytes per Read, as a pipe may hand them over.
+class ChunkedInput final : public InputSource {
+public:
+    ChunkedInput(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+    std::size_t Read(char* buffer, std::size_t size) override;
+
+    int reads = 0;  ///< calls of Read so far
+
+private:
+    std::string bytes_;
+    std::size_t chunk_;
+    std::size_t next_ = 0;
+};
+
+/// The calls of an output sink that can fail, by kind.
+enum class SinkCall {
+    Write,   ///< a block written to a file
+    Sync,    ///< a file, or the folder, forced to disk
+    Link,    ///< SinkFile::Link
+    Rename,  ///< SinkFile::Rename and SinkFile::Undo
+};
+inline constexpr std::array<SinkCall, 4> SinkCalls = {SinkCall::Write, SinkCall::Sync,
+                                                      SinkCall::Link, SinkCall::Rename};
+const char* NameOf(SinkCall call);
+
+/// The system's output folder (OutputFolder) behind a sink that counts the calls of each kind
+/// and fails the one that FailAt names with IoError(101), "Disk full", without making it.
+class FaultySink final : public OutputSink {
+public:
+    /// Fails call number at (counted from 1) of kind, and with onward every later one of that
+    /// kind as well.
+    void FailAt(SinkCall kind, int at, bool onward = false);
+    /// The calls of kind so far, failed ones included.
+    int Count(SinkCall kind) const { return counts_[static_cast<int>(kind)]; }
+
+    bool Open(const std::string& path) override { return folder_.Open(path); }
+    bool IsOpen() const override { return folder_.IsOpen(); }
+    int Error() const override { return folder_.Error(); }
+    std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
+    void Sync() override;
+    void Close() override { folder_.Close(); }
+
+    /// Counts a call of kind, and throws when it is one to fail.
+    void Call(SinkCall kind);
+
+private:
+    OutputFolder folder_;
+    std::array<int, 4> counts_{};
+    SinkCall failKind_ = SinkCall::Write;
+    int failAt_ = 0;  // 0: none fails
+    bool onward_ = false;
+};
+
+}  // namespace cvr30::test
