@@ -13,15 +13,15 @@ namespace {
 /// dialog showing the fetch's folder does not show them.
 constexpr const char* DownloadFolderPrefix = ".cfgtxtfile-download-";
 
-/// True when the regular file at path holds a line with PhonebookEndKey that is ended by a line
-/// feed: the phonebook arrived whole. The first line feed after the key ends the key's line,
-/// so it is enough that any line feed follows the key's first occurrence.
-bool HoldsPhonebookEnd(const std::string& path) {
+/// True when the regular file name of folder holds a line with PhonebookEndKey that is ended by
+/// a line feed: the phonebook arrived whole. The first line feed after the key ends the key's
+/// line, so it is enough that any line feed follows the key's first occurrence.
+bool HoldsPhonebookEnd(const PrivateFolder& folder, const std::string& name) {
     constexpr std::size_t Overlap = PhonebookEndKey.size() - 1;
     bool keySeen = false;
     bool found = false;
     std::string carry;  // the last bytes before this block, for a key that a block's edge cuts
-    const bool read = ReadRegularFile(path, [&](std::string_view block) {
+    const bool read = folder.Read(name, [&](std::string_view block) {
         if (found) {
             return;
         }
@@ -56,7 +56,7 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
     ClientRun run;           // not started
     if (!folder.empty() && (address.empty() || address[0] != '-')) {
         if (download.Make(folder, DownloadFolderPrefix)) {
-            run = client.Run({address, ConfigFileName, ConfigFileName, download.Path()});
+            run = client.Run({address, ConfigFileName, ConfigFileName, download.WorkPath()});
         } else {
             const std::string current = folder == "." ? CurrentDirectory() : folder;
             const std::string reason = "Cannot write into " +
@@ -69,9 +69,10 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
         case ClientRun::End::Abandoned:
             return FetchOutcome::Abandoned;
         case ClientRun::End::Exited:
-            // The result is judged where the client wrote it, which nobody else can reach, and
-            // moved out in one step; that is refused when "cfgtxtfile" is a folder.
-            if (run.exitCode == 0 && HoldsPhonebookEnd(JoinPath(download.Path(), ConfigFileName)) &&
+            // The result is judged through the folder that the client wrote it in, which nobody
+            // else can reach, and moved out in one step; that is refused when "cfgtxtfile" is a
+            // folder.
+            if (run.exitCode == 0 && HoldsPhonebookEnd(download, ConfigFileName) &&
                 download.MoveOut(ConfigFileName, ConfigFileName)) {
                 return FetchOutcome::Fetched;
             }

@@ -48,13 +48,6 @@ std::string FolderOf(const std::string& path);
 /// Removes the file at path, if there is one.
 void RemoveFile(const std::string& path);
 
-/// Reads the regular file at path from its start to its end, handing its bytes to consume in
-/// blocks. False when path names no regular file (a link is not followed, and a FIFO or a
-/// device is neither waited on nor read) or when a read fails; consume may have seen part of
-/// the file then.
-bool ReadRegularFile(const std::string& path,
-                     const std::function<void(std::string_view block)>& consume);
-
 /// A new folder that only its owner may enter (POSIX: mode 0700), made under a hidden name
 /// inside another folder: a download is made there, where nobody else can see it, put a link
 /// at its name or swap it, and only a whole one is moved out. The folder goes, with whatever is
@@ -72,7 +65,18 @@ public:
     bool Make(const std::string& parent, const std::string& prefix);
     /// The folder's path: parent joined with its name.
     const std::string& Path() const { return path_; }
+    /// The path under which a program started to work in the folder finds it: on Linux one
+    /// that names the very folder that this object holds, whatever has been done to its name
+    /// since (in a folder that others may write into, they can rename it); Path() elsewhere.
+    std::string WorkPath() const;
     int Error() const { return error_; }
+
+    /// Reads the regular file name of this folder from its start to its end, handing its bytes
+    /// to consume in blocks. False when name is no regular file (a link is not followed, and a
+    /// FIFO or a device is neither waited on nor read) or when a read fails; consume may have
+    /// seen part of the file then.
+    bool Read(const std::string& name,
+              const std::function<void(std::string_view block)>& consume) const;
 
     /// Moves the regular file name of this folder (not a link) out into its parent under the
     /// name target, in one step, replacing what stood there as a name; on POSIX it is made

@@ -116,32 +116,6 @@ void RemoveFile(const std::string& path) {
     ::unlink(path.c_str());
 }
 
-bool ReadRegularFile(const std::string& path,
-                     const std::function<void(std::string_view block)>& consume) {
-    // Opening a FIFO for reading waits for a writer unless O_NONBLOCK is given; the kind is
-    // judged on what was opened, so that nothing swapped in after a look at the name counts.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    bool good = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    char block[64 * 1024];
-    while (good) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            good = got == 0;
-            break;
-        }
-        consume(std::string_view(block, static_cast<std::size_t>(got)));
-    }
-    ::close(fd);
-    return good;
-}
-
 FileInput::FileInput(const std::string& path) {
     // Never waits on a FIFO that was put at the name: the kind is checked on what was opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -413,6 +387,41 @@ int MakeOwnerOnly(int dir, const std::string& name) {
 }
 
 }  // namespace
+
+std::string PrivateFolder::WorkPath() const {
+    // The descriptor stays open in a child until it starts its program, so the child enters
+    // the folder through it.
+    const std::string held = "/proc/self/fd/" + std::to_string(handle_);
+    return handle_ >= 0 && ::access(held.c_str(), X_OK) == 0 ? held : path_;
+}
+
+bool PrivateFolder::Read(const std::string& name,
+                         const std::function<void(std::string_view block)>& consume) const {
+    // Opening a FIFO for reading waits for a writer unless O_NONBLOCK is given; the kind is
+    // judged on what was opened, so that nothing swapped in after a look at the name counts.
+    const int fd = handle_ < 0 ? -1
+                               : ::openat(Descriptor(handle_), name.c_str(),
+                                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool good = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char block[64 * 1024];
+    while (good) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            good = got == 0;
+            break;
+        }
+        consume(std::string_view(block, static_cast<std::size_t>(got)));
+    }
+    ::close(fd);
+    return good;
+}
 
 bool PrivateFolder::MoveOut(const std::string& name, const std::string& target) {
     if (handle_ < 0) {

@@ -163,31 +163,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, root ? separator + 1 : separator);
 }
 
-bool ReadRegularFile(const std::string& path,
-                     const std::function<void(std::string_view block)>& consume) {
-    // A link is not followed; a device is never read.
-    const HANDLE file = ::CreateFileW(
-        win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION info = {};
-    bool read =
-        ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    std::vector<char> buffer(64 * 1024);
-    for (DWORD got = 0; read;) {
-        read = ::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
-        if (!read || got == 0) {
-            break;
-        }
-        consume(std::string_view(buffer.data(), got));
-    }
-    ::CloseHandle(file);
-    return read;
-}
-
 void RemoveFile(const std::string& path) {
     ::DeleteFileW(win32::Widen(path).c_str());
 }
@@ -678,6 +653,36 @@ bool PrivateFolder::Make(const std::string& parent, const std::string& prefix) {
         error_ = 0;
         return true;
     }
+}
+
+std::string PrivateFolder::WorkPath() const {
+    return path_;
+}
+
+bool PrivateFolder::Read(const std::string& name,
+                         const std::function<void(std::string_view block)>& consume) const {
+    const std::string path = JoinPath(path_, name);
+    // A link is not followed; a device is never read.
+    const HANDLE file = ::CreateFileW(
+        win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool read =
+        ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    std::vector<char> buffer(64 * 1024);
+    for (DWORD got = 0; read;) {
+        read = ::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
+        if (!read || got == 0) {
+            break;
+        }
+        consume(std::string_view(buffer.data(), got));
+    }
+    ::CloseHandle(file);
+    return read;
 }
 
 bool PrivateFolder::MoveOut(const std::string& name, const std::string& target) {

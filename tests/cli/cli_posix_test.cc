@@ -1,8 +1,9 @@
-// The converter on what only POSIX systems have: FIFOs, cat -v to compare the log with, and
-// the signal of a terminal that changes its size.
+// The converter on what only POSIX systems have: FIFOs, the system's path limits, core dumps,
+// cat -v to compare the log with, and the signal of a terminal that changes its size.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <string>
 
@@ -23,6 +24,42 @@ TEST_F(CliTest, AFifoIsRefusedAtOnceAndTouchesNothing) {
     const Outcome outcome = Run({"-o", elsewhere_.path(), "p"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, "cvr30convert: error: p: not a regular file\n");
+    EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
+}
+
+// A FILE that the system cannot look up says why: a name or a path beyond the system's limits
+// is "File name too long", not a file that is missing.
+TEST_F(CliTest, ANameThatCannotBeLookedUpSaysWhy) {
+    std::string deep;
+    while (deep.size() < 5000) {
+        deep += "folder/";
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(300, 'n'), "File name too long"},
+        {deep + "cfgtxtfile", "File name too long"},
+        {"missing", "no such file"},
+    };
+    for (const auto& [file, reason] : cases) {
+        const Outcome outcome = Run({"-o", elsewhere_.path(), file});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, "cvr30convert: error: " + file + ": " + reason + "\n");
+    }
+    EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
+}
+
+// A run's memory holds every password it read: a signal whose default action dumps core (here
+// while the run waits for its standard input) ends it without a core file, even where core
+// files are allowed.
+TEST_F(CliTest, ASignalThatDumpsCoreLeavesNoCoreFile) {
+    if (!test::CoreFilesAreWritten()) {
+        GTEST_SKIP() << "this system writes no core files at all";
+    }
+    const int status =
+        test::QuitWhenRunning({CVR30CONVERT, "-o", elsewhere_.path(), "-"}, work_.path());
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+    EXPECT_FALSE(WCOREDUMP(status));
+    EXPECT_TRUE(test::FileNames(work_.path()).empty());
     EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
 }
 

@@ -1,5 +1,5 @@
-// Two runs of cvr30convert into one folder at once: the folder's lock keeps them apart, on
-// every system.
+// Two runs of cvr30convert at once, on every system: into one folder the folder's lock keeps
+// them apart; one input read by two runs into two folders is locked against neither.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,6 +63,33 @@ TEST(ConcurrentRunsTest, AFolderNeverHoldsAMixOfTwoRuns) {
     }
     std::printf("pairs: %d both succeeded one after the other, %d runs refused\n", bothSucceeded,
                 oneRefused);
+}
+
+// One file converted by two runs at once into two folders: nobody locks the input, so both
+// convert it whole, again and again.
+TEST(ConcurrentRunsTest, TwoRunsOfOneFileIntoTwoFoldersBothConvertIt) {
+    TempDir work;
+    const std::string config = work / "cfgtxtfile";
+    WriteFile(config, GeneratedConfig(20000));
+    MakeFolder(work / "alone");
+    ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", work / "alone", config}, work.path()).exitCode, 0);
+    const auto alone = OutputFilesIn(work / "alone");
+    MakeFolder(work / "one");
+    MakeFolder(work / "two");
+    TempDir streamsOne;
+    TempDir streamsTwo;
+    for (int pair = 0; pair < 5; ++pair) {
+        const StartedProgram one = StartProgram({CVR30CONVERT, "-o", work / "one", config},
+                                                work.path(), streamsOne.path());
+        const StartedProgram two = StartProgram({CVR30CONVERT, "-o", work / "two", config},
+                                                work.path(), streamsTwo.path());
+        const ProgramOutcome endOne = FinishProgram(one);
+        const ProgramOutcome endTwo = FinishProgram(two);
+        EXPECT_EQ(endOne.exitCode, 0) << endOne.err;
+        EXPECT_EQ(endTwo.exitCode, 0) << endTwo.err;
+        EXPECT_EQ(OutputFilesIn(work / "one"), alone) << "pair " << pair;
+        EXPECT_EQ(OutputFilesIn(work / "two"), alone) << "pair " << pair;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // cvr30convert --fetch with tftpd-hpa and the system's client, with a served file that does not
-// fit the disk, and stopped by a signal during the wait: POSIX's own.
+// fit the disk, against another user in a shared folder, into a folder that cannot take the
+// download, and stopped by a signal or killed during the wait: POSIX's own.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -161,6 +163,150 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,
                          [](const testing::TestParamInfo<StopSignal>& info) {
                              return std::string(info.param.name);
                          });
+
+/// True once the process pid has ended: gone, or a zombie that nobody collects (a container's
+/// first process may not); waits a few seconds at most.
+bool AwaitEnd(long pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+        if (!Exists(stat)) {
+            return true;
+        }
+        const std::string line = ReadFile(stat);
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// cvr30convert killed outright while its client runs: the client dies with it, and the private
+// folder that the killed run could not remove goes with the next fetch into that folder.
+TEST_F(CliPosixFetchTest, KilledWhileTheClientRunsTheClientEndsTooAndNothingStaysForLong) {
+    tftp.HangFor(3600);
+    WriteFile(work / "cfgtxtfile", "an older file\n");
+    const SpawnResult run =
+        SpawnProgram({CVR30CONVERT, "-o", output.path(), "--fetch", "192.0.2.40"}, work.path());
+    ASSERT_TRUE(run.Started()) << std::strerror(run.error);
+    const long client = tftp.AwaitStart();
+    ASSERT_NE(client, 0) << "the client did not start";
+    ASSERT_EQ(::kill(static_cast<pid_t>(run.child.id), SIGKILL), 0);
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(run.child.id), &status, 0);
+    const bool ended = AwaitEnd(client);
+    if (!ended) {
+        ::kill(static_cast<pid_t>(client), SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the client runs on after cvr30convert was killed";
+    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), "an older file\n");
+    EXPECT_EQ(FileNames(work.path()).size(), 2u);  // and the private folder, its owner's alone
+
+    tftp.HangFor(0);
+    tftp.SetDownload(ExampleConfig());
+    const Outcome again = Run({"-o", output.path(), "--fetch", "192.0.2.40"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+}
+
+// A shared folder where another user lies in wait. The client writes in a folder of its own
+// that nobody else may enter, so the other user cannot put a link at the name it writes; in a
+// folder without the sticky bit they may take that folder's name and put one of theirs there,
+// but the client works in the folder the run made, and the run reads and moves out its file
+// through that folder. Either way the fetched file is the run's own, and the other user's trap
+// stays as it was.
+class SharedFolderFetchTest : public CliPosixFetchTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SharedFolderFetchTest, AnotherUserCannotRedirectTheDownload) {
+    if (::geteuid() != 0 || !Exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to act as another user";
+    }
+    const bool sticky = (GetParam() & S_ISVTX) != 0;
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), static_cast<mode_t>(GetParam())), 0);
+    TempDir theirs;
+    ASSERT_EQ(::chown(theirs.path().c_str(), 61001, 61001), 0);
+    const std::string trap = theirs / "trap";
+    WriteFile(trap, "");
+    ASSERT_EQ(::chown(trap.c_str(), 61001, 61001), 0);
+    tftp.SetDownload(ExampleConfig());
+    tftp.HoldUntilReleased();
+    const SpawnResult run =
+        SpawnProgram({CVR30CONVERT, "-o", output.path(), "--fetch", "192.0.2.40"}, shared.path());
+    ASSERT_TRUE(run.Started());
+    ASSERT_NE(tftp.AwaitStart(), 0);
+
+    // While the client runs, every way in for the other user: a link into each folder there, a
+    // look into it, and a folder of theirs in its place with the link in it.
+    const ProgramOutcome attack = RunProgram(
+        {"/usr/bin/setpriv", "--reuid=61001", "--regid=61001", "--clear-groups", "/bin/sh", "-c",
+         "in=0; for d in \"$0\"/.?*; do "
+         "  [ \"$d\" = \"$0/..\" ] && continue; "
+         "  ln -s \"$1\" \"$d/cfgtxtfile\" 2>/dev/null && exit 10; "
+         "  ls \"$d\" >/dev/null 2>&1 && exit 11; "
+         "  mv \"$d\" \"$d.moved\" 2>/dev/null && mkdir \"$d\" && ln -s \"$1\" \"$d/cfgtxtfile\" "
+         "&& in=1; "
+         "done; exit $in",
+         shared.path(), trap},
+        "/");
+    EXPECT_EQ(attack.exitCode, sticky ? 0 : 1) << attack.err;
+    tftp.Release();
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(run.child.id), &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(ReadFile(trap), "");
+    struct stat info {};
+    ASSERT_EQ(::lstat((shared / "cfgtxtfile").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(ReadFile(shared / "cfgtxtfile"), ExampleConfig());
+    if (sticky) {
+        EXPECT_EQ(FileNames(shared.path()), std::vector<std::string>{"cfgtxtfile"});
+    }
+    EXPECT_EQ(FileNames(output.path()), OutputNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SharedFolderFetchTest, testing::Values(01777, 0777),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 01777 ? std::string("sticky")
+                                                        : std::string("not_sticky");
+                         });
+
+// A folder that cannot take the download says why before "Problem. Aborted.", and no client
+// runs: one that the user may not write into, and a read-only file system.
+TEST_F(CliPosixFetchTest, AFolderThatCannotTakeTheDownloadSaysWhy) {
+    if (::geteuid() != 0 || !Exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to act as another user";
+    }
+    TempDir locked;
+    ASSERT_EQ(::chmod(locked.path().c_str(), 0755), 0);
+    const ProgramOutcome denied =
+        RunProgram({"/usr/bin/setpriv", "--reuid=61002", "--regid=61002", "--clear-groups",
+                    CVR30CONVERT, "--fetch", "192.0.2.40"},
+                   locked.path());
+    EXPECT_EQ(denied.exitCode, 1);
+    EXPECT_EQ(denied.err, "cvr30convert: error: Cannot write into " + locked.path() +
+                              ": Permission denied\n" + Problem + Failed);
+
+    TempDir readOnly;
+    std::string whyNot;
+    const auto mounted = PrivateMount::Make("tmpfs", readOnly.path(), "size=64k,mode=0755", whyNot);
+    if (!mounted) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_EQ(::mount(nullptr, readOnly.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+              0)
+        << std::strerror(errno);
+    const ProgramOutcome rofs =
+        RunProgram({CVR30CONVERT, "--fetch", "192.0.2.40"}, readOnly.path());
+    EXPECT_EQ(rofs.exitCode, 1);
+    EXPECT_EQ(rofs.err, "cvr30convert: error: Cannot write into " + readOnly.path() +
+                            ": Read-only file system\n" + Problem + Failed);
+    EXPECT_FALSE(tftp.HasRun());
+}
 
 }  // namespace
 }  // namespace cvr30::test

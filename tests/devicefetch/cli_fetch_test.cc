@@ -90,6 +90,24 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CliFailedFetchTest,
                              return std::string(info.param.name);
                          });
 
+// An address that the system reads as this machine's own wildcard, in any spelling, would
+// fetch from this machine instead of a device: a usage error, and no client runs. (The window
+// keeps "0.0.0.0" as its answer for no fetch.)
+TEST_F(CliFetchTest, TheWildcardAddressOfThisMachineIsAUsageError) {
+    for (const std::string address :
+         {"0", "0.0.0.0", "0.0", "0x0", "000.000.000.000", "::", "0:0::0", "::ffff:0.0.0.0"}) {
+        const Outcome outcome = Run({"--fetch", address});
+        EXPECT_EQ(outcome.exitCode, 2) << address;
+        EXPECT_EQ(outcome.err.rfind("cvr30convert: --fetch needs the device's address, not " +
+                                        address + ", which means this machine\n",
+                                    0),
+                  0u)
+            << outcome.err;
+        EXPECT_FALSE(tftp.HasRun()) << address;
+    }
+    EXPECT_TRUE(FileNames(work.path()).empty());
+}
+
 TEST_F(CliFetchTest, FileAndFetchTogetherAreAUsageError) {
     const Outcome outcome = Run({"--fetch", "192.0.2.40", "cfgtxtfile"});
     EXPECT_EQ(outcome.exitCode, 2);

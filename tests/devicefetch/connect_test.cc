@@ -117,18 +117,27 @@ TEST_F(ConnectCommandTest, AnyOtherAnswerReachesTheClientAsTyped) {
 TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
     WriteFile(work / "cfgtxtfile", "an older file\n");
     desktop.inputAnswers = {"192.0.2.40"};
-    client.download = ExampleConfig();
+    std::vector<std::string> namesDuringTheTransfer;
+    bool inTheHiddenFolder = false;
+    client.act = [&](const std::string& local) {
+        namesDuringTheTransfer = FileNames(work.path());
+        inTheHiddenFolder = !namesDuringTheTransfer.empty() &&
+                            IsSameFile(FolderOf(local), work / namesDuringTheTransfer[0]);
+        WriteFile(local, ExampleConfig());
+    };
     Run();
 
     ASSERT_EQ(client.requests.size(), 1u);
     const TftpRequest& request = client.requests[0];
     EXPECT_EQ(request.remoteName, "cfgtxtfile");
-    // The client works by its full path in a private folder of its own inside the current
-    // directory, which nobody else can enter (so nobody can put a link at the name it writes),
-    // and from which the rename cannot cross file systems; the folder is gone afterwards.
+    // The client works in a private folder of its own inside the current directory, which
+    // nobody else can enter (so nobody can put a link at the name it writes), and from which
+    // the rename cannot cross file systems; the folder is gone afterwards.
     EXPECT_EQ(request.localName, "cfgtxtfile");
-    EXPECT_EQ(FolderOf(request.folder), CurrentDirectory());
-    EXPECT_EQ(request.folder.rfind(work / ".cfgtxtfile-download-", 0), 0u) << request.folder;
+    ASSERT_EQ(namesDuringTheTransfer.size(), 2u);
+    const std::string& hidden = namesDuringTheTransfer[0];
+    EXPECT_EQ(hidden.rfind(".cfgtxtfile-download-", 0), 0u) << hidden;
+    EXPECT_TRUE(inTheHiddenFolder) << request.folder;
 
     EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());

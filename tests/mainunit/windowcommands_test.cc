@@ -430,7 +430,6 @@ TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftThe
     client.download = ExampleConfig();
     commands.Connect1Click();
     ASSERT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(client.requests[0].folder, startDir.path());
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(ReadFile(otherDir / "cfgtxtfile"), opened);
     EXPECT_EQ(commands.State().InputFileName, startDir / "cfgtxtfile");
@@ -447,6 +446,31 @@ TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftThe
     EXPECT_EQ(client.requests.size(), 1u);
     EXPECT_EQ(Log().find("Fetched", logged), std::string::npos);
     EXPECT_NE(Log().find(TotalLine, logged), std::string::npos);
+}
+
+// A folder that cannot take the download: the log says why before the box says that the fetch
+// could not start, and no client runs.
+TEST_F(WindowCommandsTest, AFolderThatCannotTakeTheDownloadIsLoggedBeforeProblemAborted) {
+    const std::string gone = startDir / "gone";
+    commands.State().StartDir = gone;
+    desktop.inputAnswers = {"192.0.2.40"};
+    std::string logAtTheBox;
+    desktop.onBox = [&](const Box& box) {
+        if (box == ProblemAborted) {
+            logAtTheBox = Log();
+        }
+    };
+    commands.Connect1Click();
+    EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress, ProblemAborted, NotCopied}));
+    // The last line then, with the system's reason after the colon.
+    const std::string reason = "Cannot write into " + gone + ": ";
+    const std::size_t at = logAtTheBox.rfind(reason);
+    ASSERT_NE(at, std::string::npos) << logAtTheBox;
+    EXPECT_TRUE(at == 0 || logAtTheBox[at - 1] == '\n') << logAtTheBox;
+    EXPECT_EQ(logAtTheBox.find('\n', at), logAtTheBox.size() - 1) << logAtTheBox;
+    EXPECT_GT(logAtTheBox.size(), at + reason.size() + 1) << logAtTheBox;
+    EXPECT_TRUE(client.requests.empty());
+    EXPECT_FALSE(Exists(gone));
 }
 
 // The boxes keep their texts; the log says which file and why.

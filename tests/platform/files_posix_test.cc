@@ -1,7 +1,7 @@
 // The file module's POSIX branch: FIFOs, devices, symbolic and hard links, the owner-only mode,
-// the private folder of a download, the input's check on what was opened and its lack of locks,
-// the output folder's rules for names, reading a file whole, and the input/output errors of
-// errno.
+// the private folder of a download (and reading a file of it whole), the input's check on what
+// was opened and its lack of locks, the output folder's rules for names, and the input/output
+// errors of errno.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -195,17 +195,23 @@ TEST(InputFileTest, OnlyARegularFileIsOpened) {
     EXPECT_EQ(input.Pending(), "line\n");
 }
 
-TEST(ReadRegularFileTest, ReadsARegularFileWholeAndNothingElse) {
+// What a download's folder holds is read by the folder, not by a path that someone else could
+// change meanwhile, and only a regular file is read: nothing waits on a FIFO.
+TEST(PrivateFolderTest, ReadsARegularFileOfItsOwnWholeAndNothingElse) {
     TempDir dir;
+    PrivateFolder folder;
+    ASSERT_TRUE(folder.Make(dir.path(), ".download-"));
+    const auto in = [&](const std::string& name) { return JoinPath(folder.Path(), name); };
     std::string bytes;
     for (int i = 0; bytes.size() < 200 * 1000; ++i) {
         bytes += "line " + std::to_string(i) + "\n";
     }
-    WriteFile(dir / "file", bytes);
-    WriteFile(dir / "empty", "");
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
-    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    WriteFile(in("file"), bytes);
+    WriteFile(in("empty"), "");
+    ASSERT_EQ(::mkfifo(in("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(in("file").c_str(), in("link").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", in("device").c_str()), 0);
+    ASSERT_EQ(::mkdir(in("folder").c_str(), 0700), 0);
 
     std::string read;
     int blocks = 0;
@@ -213,19 +219,22 @@ TEST(ReadRegularFileTest, ReadsARegularFileWholeAndNothingElse) {
         read += block;
         ++blocks;
     };
-    EXPECT_TRUE(ReadRegularFile(dir / "file", collect));
+    EXPECT_TRUE(folder.Read("file", collect));
     EXPECT_EQ(read, bytes);
     EXPECT_GT(blocks, 1);
 
     read.clear();
-    EXPECT_TRUE(ReadRegularFile(dir / "empty", collect));
+    EXPECT_TRUE(folder.Read("empty", collect));
     EXPECT_EQ(read, "");
     // A FIFO without a writer would block a plain open for ever.
-    for (const std::string& none :
-         {dir / "fifo", dir / "link", dir / "folder", dir / "missing", std::string("/dev/null")}) {
-        EXPECT_FALSE(ReadRegularFile(none, collect)) << none;
+    for (const char* none : {"fifo", "link", "device", "folder", "missing"}) {
+        EXPECT_FALSE(folder.Read(none, collect)) << none;
         EXPECT_EQ(read, "") << none;
     }
+    // By the folder that the object holds, also when its name has been taken from it.
+    ASSERT_EQ(::rename(folder.Path().c_str(), (dir / "moved").c_str()), 0);
+    EXPECT_TRUE(folder.Read("empty", collect));
+    EXPECT_EQ(KindOf(JoinPath(folder.WorkPath(), "file")), FileKind::Regular);
 }
 
 TEST(SameFileTest, TwoNamesOfOneFile) {

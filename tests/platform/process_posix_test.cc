@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,108 @@ TEST(SpawnProgramTest, ChildWorksInTheFolderItIsGiven) {
     const SpawnResult gone = SpawnProgram({"touch", "here"}, dir / "gone");
     EXPECT_FALSE(gone.Started());
     EXPECT_EQ(gone.error, ENOENT);
+}
+
+/// True once the process pid has ended: gone, or a zombie that nobody collects (a container's
+/// first process may not); waits a few seconds at most.
+bool AwaitEnd(long pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+        if (!Exists(stat)) {
+            return true;
+        }
+        const std::string line = ReadFile(stat);
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+/// The number in the file at path once it holds a whole line, waiting a few seconds at most.
+long AwaitNumber(const std::string& path) {
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string text = Exists(path) ? ReadFile(path) : "";
+        if (!text.empty() && text.back() == '\n') {
+            return std::stol(text);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+// A child runs in a process group of its own, so that the terminal's Ctrl+C reaches this
+// program alone, which then ends the child; ending it ends what the child started too.
+TEST(SpawnProgramTest, AChildRunsInAProcessGroupOfItsOwnThatEndsWithIt) {
+    TempDir dir;
+    const SpawnResult child =
+        SpawnProgram({"sh", "-c", "sleep 3600 & echo $! > grandchild; wait"}, dir.path());
+    ASSERT_TRUE(child.Started()) << child.error;
+    const auto pid = static_cast<pid_t>(child.child.id);
+    EXPECT_EQ(::getpgid(pid), pid);
+    EXPECT_NE(::getpgid(pid), ::getpgrp());
+    const long grandchild = AwaitNumber(dir / "grandchild");
+    ASSERT_NE(grandchild, 0);
+    EXPECT_EQ(::getpgid(static_cast<pid_t>(grandchild)), pid);
+    EndProgram(child.child);
+    EXPECT_NE(::kill(pid, 0), 0) << "the child was not collected";
+    EXPECT_TRUE(AwaitEnd(grandchild));
+}
+
+// A child ends with this program, also when this program is killed and cannot end it itself.
+// The killed program is a death test's process of its own.
+TEST(SpawnProgramTest, AChildEndsWhenTheProgramIsKilled) {
+    TempDir dir;
+    const std::string record = dir / "child";
+    const auto run = [&record] {
+        const SpawnResult child = SpawnProgram({"sleep", "3600"});
+        if (!child.Started()) {
+            ::_exit(1);
+        }
+        WriteFile(record, std::to_string(child.child.id) + "\n");
+        ::raise(SIGKILL);
+    };
+    EXPECT_EXIT(run(), testing::KilledBySignal(SIGKILL), "");
+    const long child = AwaitNumber(record);
+    ASSERT_NE(child, 0);
+    const bool ended = AwaitEnd(child);
+    if (!ended) {
+        ::kill(static_cast<pid_t>(child), SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the child runs on";
+}
+
+// A program is looked for in the absolute folders of PATH only: an empty or relative entry
+// would name the current directory, where the fetch runs, and which others may write into.
+TEST(SpawnProgramTest, OnlyAbsoluteFoldersOfPathAreSearched) {
+    TempDir dir;
+    MakeFolder(dir / "bin");
+    WriteFile(JoinPath(dir / "bin", "planted"), "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(::chmod((JoinPath(dir / "bin", "planted")).c_str(), 0755), 0);
+    const std::string saved = GetEnvironment("PATH");
+    const std::pair<std::string, bool> cases[] = {
+        {dir / "bin", true},
+        {"bin", false},
+        {"./bin", false},
+        {":" + std::string("/usr/bin"), false},
+    };
+    for (const auto& [path, found] : cases) {
+        SetEnvironment("PATH", path);
+        const SpawnResult planted = SpawnProgram({"planted"}, dir.path());
+        const SpawnResult inBin = SpawnProgram({"planted"}, dir / "bin");
+        SetEnvironment("PATH", saved);
+        EXPECT_EQ(planted.Started(), found) << path;
+        EXPECT_EQ(inBin.Started(), found) << path;
+        for (const SpawnResult* started : {&planted, &inBin}) {
+            if (started->Started()) {
+                EXPECT_EQ(test::WaitForExit(started->child), 0);
+            } else {
+                EXPECT_EQ(started->error, ENOENT) << path;
+            }
+        }
+    }
 }
 
 // The waits below run in a process of their own (a death test): the stop signals stay caught

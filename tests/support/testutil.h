@@ -173,6 +173,18 @@ void UnsetEnvironment(const std::string& name);
 std::vector<std::string> FileNames(const std::string& dir);
 
 #ifndef _WIN32
+/// True when a program that a signal ends with a core dump (SIGQUIT) under an unlimited core
+/// size gets one here: the system writes core files at all. A forked copy of the test shows it,
+/// in a folder of its own that goes with its core file.
+bool CoreFilesAreWritten();
+
+/// Runs the program with the arguments (and stdin from a pipe that stays open, so that a
+/// converter reading "-" waits) under an unlimited core size, sends it SIGQUIT once it has
+/// turned core dumps off (its core size limit reads 0) or after ten seconds, and returns its
+/// wait status. extraEnvironment holds NAME=VALUE entries added to this process's environment.
+int QuitWhenRunning(const std::vector<std::string>& arguments, const std::string& dir,
+                    const std::vector<std::string>& extraEnvironment = {});
+
 /// A file system of its own mounted over a folder, in a mount namespace of the test process's
 /// own, so that nothing outside the process sees it (root only). Unmounted when the object
 /// goes.

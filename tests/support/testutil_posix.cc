@@ -1,17 +1,21 @@
 // The POSIX branch of the tests' helpers.
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "support/testutil.h"
 
@@ -88,6 +92,98 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 
 void UnsetEnvironment(const std::string& name) {
     ::unsetenv(name.c_str());
+}
+
+namespace {
+
+void AllowCoreFiles() {
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CORE, &unlimited);
+}
+
+// Whether /proc/PID/limits says the process may write no core file.
+bool CoreLimitIsZero(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/limits";
+    if (!Exists(path)) {
+        return false;
+    }
+    const std::string limits = ReadFile(path);
+    const std::size_t line = limits.find("Max core file size");
+    if (line == std::string::npos) {
+        return false;
+    }
+    const std::size_t value = limits.find_first_not_of(' ', line + 18);
+    return value != std::string::npos && limits.compare(value, 2, "0 ") == 0;
+}
+
+}  // namespace
+
+bool CoreFilesAreWritten() {
+    TempDir dir;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        AllowCoreFiles();
+        if (::chdir(dir.path().c_str()) == 0) {
+            ::signal(SIGQUIT, SIG_DFL);
+            ::raise(SIGQUIT);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WCOREDUMP(status);
+}
+
+int QuitWhenRunning(const std::vector<std::string>& arguments, const std::string& dir,
+                    const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> all = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    int input[2];
+    int started[2];  // closed by the child's execve: the program runs from then on
+    if (::pipe(input) != 0 || ::pipe2(started, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        AllowCoreFiles();
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[1]);
+        ::close(started[0]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        if (::chdir(dir.c_str()) == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+        }
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(started[1]);
+    char none;
+    while (::read(started[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    ::close(started[0]);
+    for (int i = 0; i < 1000 && !CoreLimitIsZero(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGQUIT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(input[1]);
+    return status;
 }
 
 namespace {
