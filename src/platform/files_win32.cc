@@ -436,6 +436,12 @@ public:
         if (const DWORD refusal = ReplaceRefusal(target)) {
             throw IoError::FromSystemError(static_cast<int>(refusal));
         }
+        // Hidden while it is written; under its name it is a file like any other.
+        FILE_BASIC_INFO basic = {};
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic)) {
+            ThrowLastError();
+        }
         if (earlier_ != INVALID_HANDLE_VALUE) {
             return;
         }
@@ -580,7 +586,8 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
 
 namespace {
 
-// Removes the folder at path with the files in it.
+// Removes the folder at path with the files in it. A program that worked in it (the client)
+// may hold it for a moment after it has ended, as others hold files for a moment.
 void RemoveFolderAndFiles(const std::string& path) {
     WIN32_FIND_DATAW found;
     if (const HANDLE search = ::FindFirstFileW(win32::Widen(JoinPath(path, "*")).c_str(), &found);
@@ -590,12 +597,13 @@ void RemoveFolderAndFiles(const std::string& path) {
                 const std::wstring file =
                     win32::Widen(JoinPath(path, win32::Narrow(found.cFileName)));
                 ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(file.c_str());
+                WhileOthersLetGo([&] { return ::DeleteFileW(file.c_str()) != 0; });
             }
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
     }
-    ::RemoveDirectoryW(win32::Widen(path).c_str());
+    const std::wstring folder = win32::Widen(path);
+    WhileOthersLetGo([&] { return ::RemoveDirectoryW(folder.c_str()) != 0; });
 }
 
 // Opens the folder at path so that nobody can remove or rename it while the handle lives.

@@ -1,5 +1,8 @@
 // The converter on Windows: paths with any characters on its command line, the current
-// folder's full form in its summary, and what the program file carries for the system.
+// folder's full form in its summary, what the program file carries for the system, and a run
+// ended outright.
+#include "platform/win32.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +51,31 @@ TEST(ConverterProgramTest, CarriesItsManifestVersionAndIcon) {
     EXPECT_EQ(program.VersionString("OriginalFilename"), "cvr30convert.exe");
     // 16 to 256 pixels and the 16-colour picture, as share/linux/make-pictures.py draws them.
     EXPECT_EQ(program.IconImages(), 8);
+}
+
+// A run that is ended outright (End task, or its console closed: Windows ends the program then)
+// leaves nothing of its new files, which are marked for deletion while they are written, and
+// the earlier set stays whole.
+TEST_F(CliTest, ARunEndedOutrightLeavesNoFileOfItsOwn) {
+    const Outcome first = Run({"-o", elsewhere_.path(), test::ExamplePath()});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto earlier = test::OutputFilesIn(elsewhere_.path());
+    const std::string big = WriteConfig(test::GeneratedConfig(200000), "big");
+    test::TempDir streams;
+    const test::StartedProgram run = test::StartProgram(
+        {CVR30CONVERT, "-v", "-o", elsewhere_.path(), big}, work_.path(), streams.path());
+    ASSERT_GE(run.process, 0);
+    // Ended once it has logged a megabyte: its files have been made and written to by then.
+    for (int i = 0; i < 6000; ++i) {
+        if (test::Exists(run.outPath) && test::ReadFile(run.outPath).size() > (1u << 20)) {
+            break;
+        }
+        ::Sleep(5);
+    }
+    ASSERT_TRUE(::TerminateProcess(reinterpret_cast<HANDLE>(run.process), 1));
+    test::FinishProgram(run);
+    EXPECT_EQ(test::FileNames(elsewhere_.path()), test::OutputNames);
+    EXPECT_EQ(test::OutputFilesIn(elsewhere_.path()), earlier);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The output files on Windows: existing files replaced, and outputs that another program holds.
+// The output files on Windows: existing files replaced, and outputs that another program holds
+// or that are read-only.
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,40 @@ TEST_F(OutputFilesTest, AnOutputThatAnotherProgramHoldsStopsTheRunWithTheEarlier
             ADD_FAILURE() << "no error";
         } catch (const IoError& error) {
             EXPECT_EQ(error.code(), 5);
-            EXPECT_EQ(error.detail(), "writing " + held);
+            EXPECT_EQ(error.detail(), "replacing " + held);
         }
     }
     ::CloseHandle(holder);
     EXPECT_TRUE(view_.warnings.empty());
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        EXPECT_EQ(test::ReadFile(dir_ / name), "earlier run\n") << name;
+    }
+    EXPECT_EQ(test::FileNames(dir_.path()),
+              (std::vector<std::string>{AdminsFileName, RoutesFileName, UsersFileName}));
+}
+
+// A read-only earlier file that a rename may not replace is found out with the other steps
+// that can fail, before the first name changes: the earlier set stays whole.
+TEST_F(OutputFilesTest, AReadOnlyOutputStopsTheRunWithTheEarlierSetWhole) {
+    for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
+        test::WriteFile(dir_ / name, "earlier run\n");
+    }
+    const std::string locked = dir_ / AdminsFileName;
+    {
+        OutputFiles files;
+        files.OpenOutputFiles(dir_.path(), view_);
+        files.WriteEntry(Entry("N", "1", "e", "u", "p", "0", "1"));
+        ASSERT_TRUE(::SetFileAttributesW(win32::Widen(locked).c_str(), FILE_ATTRIBUTE_READONLY));
+        try {
+            files.CloseOutputFiles();
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), 5);
+            EXPECT_EQ(error.detail(), "replacing " + locked);
+        }
+        EXPECT_FALSE(files.State().AnyReplaced());
+    }
+    ::SetFileAttributesW(win32::Widen(locked).c_str(), FILE_ATTRIBUTE_NORMAL);
     for (const char* name : {UsersFileName, RoutesFileName, AdminsFileName}) {
         EXPECT_EQ(test::ReadFile(dir_ / name), "earlier run\n") << name;
     }

@@ -86,10 +86,12 @@ TEST(Utf8PathsTest, EveryCharacterReachesTheSystem) {
                                "bergabe \xe2\x82\xac \xe6\x97\xa5";  // Ü € 日
     MakeFolder(folder);
     EXPECT_EQ(KindOf(folder), FileKind::Folder);
-    const std::optional<std::string> unique = CreateUniqueFile(JoinPath(folder, "cfgtxtfile."));
-    ASSERT_TRUE(unique);
-    WriteFile(*unique, "bytes");
-    ASSERT_TRUE(RenameFile(*unique, JoinPath(folder, "\xc3\xa9t\xc3\xa9")));  // été
+    {
+        PrivateFolder download;
+        ASSERT_TRUE(download.Make(folder, ".download-"));
+        WriteFile(JoinPath(download.Path(), "cfgtxtfile"), "bytes");
+        ASSERT_TRUE(download.MoveOut("cfgtxtfile", "\xc3\xa9t\xc3\xa9"));  // été
+    }
     EXPECT_EQ(FileNames(folder), std::vector<std::string>{"\xc3\xa9t\xc3\xa9"});
     EXPECT_EQ(ReadFile(JoinPath(folder, "\xc3\xa9t\xc3\xa9")), "bytes");
     EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"\xc3\x9c"
@@ -110,7 +112,18 @@ std::vector<std::string> NamesBeginningWith(const std::string& dir, const std::s
     return names;
 }
 
-TEST(OutputFileTest, ANewFileMayBeReadByOthersButNotWrittenAndReplacesTheNameAtTheEnd) {
+/// Puts a linked file in place alone, as a set of one.
+void PutInPlace(OutputFile& file) {
+    file.Flush();
+    file.Link();
+    file.Rename();
+    file.Finish();
+}
+
+// A new file is hidden while it is written and marked to be deleted when its handle closes, so
+// that however the run ends its bytes do not stay; nobody else may write it (Windows lets
+// nobody open it at all, wine lets others read it). In place it is a file like any other.
+TEST(OutputFileTest, ANewFileIsHiddenAndMarkedForDeletionUntilItIsInPlace) {
     TempDir dir;
     WriteFile(dir / "out", "earlier run\n");
     OutputFolder folder;
@@ -120,17 +133,55 @@ TEST(OutputFileTest, ANewFileMayBeReadByOthersButNotWrittenAndReplacesTheNameAtT
     file.Write("line\n");
     const std::vector<std::string> own = NamesBeginningWith(dir.path(), ".out.");
     ASSERT_EQ(own.size(), 1u);
+    EXPECT_NE(::GetFileAttributesW(win32::Widen(dir / own[0]).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     {
-        const HeldFile reader(dir / own[0], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        EXPECT_TRUE(reader.Open());
-        const HeldFile writer(dir / own[0], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const HeldFile writer(dir / own[0], GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         EXPECT_FALSE(writer.Open());
-        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(ReadFile(dir / "out"), "earlier run\n");
-    file.Commit();
+    PutInPlace(file);
     EXPECT_EQ(ReadFile(dir / "out"), "line\n");  // the bytes as written: no carriage return
+    EXPECT_EQ(::GetFileAttributesW(win32::Widen(dir / "out").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_TRUE(NamesBeginningWith(dir.path(), ".out.").empty());
+
+    OutputFile discarded;
+    ASSERT_TRUE(discarded.Create(folder, "out"));
+    discarded.Write("never in place\n");
+    discarded.Discard();
+    folder.Close();
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"out"});
+}
+
+// A read-only file at an output name cannot be replaced on Windows: that is found out when the
+// file is made, and also when the name becomes read-only while the run writes, before the name
+// changes.
+TEST(OutputFileTest, AReadOnlyFileAtTheNameIsNotReplaced) {
+    TempDir dir;
+    WriteFile(dir / "locked", "read-only\n");
+    ASSERT_TRUE(
+        ::SetFileAttributesW(win32::Widen(dir / "locked").c_str(), FILE_ATTRIBUTE_READONLY));
+    WriteFile(dir / "later", "earlier run\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    OutputFile locked;
+    EXPECT_FALSE(locked.Create(folder, "locked"));
+    EXPECT_EQ(locked.Error(), ERROR_ACCESS_DENIED);
+
+    OutputFile later;
+    ASSERT_TRUE(later.Create(folder, "later"));
+    later.Write("new\n");
+    ASSERT_TRUE(::SetFileAttributesW(win32::Widen(dir / "later").c_str(), FILE_ATTRIBUTE_READONLY));
+    later.Flush();
+    EXPECT_THROW(later.Link(), IoError);
+    later.Discard();
+    folder.Close();
+    EXPECT_EQ(ReadFile(dir / "later"), "earlier run\n");
+    EXPECT_EQ(ReadFile(dir / "locked"), "read-only\n");
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"later", "locked"}));
+    for (const char* name : {"later", "locked"}) {
+        ::SetFileAttributesW(win32::Widen(dir / name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 TEST(OutputFolderTest, OneRunPerFolderAndTheLockGoesWithTheRun) {
@@ -156,7 +207,7 @@ TEST(OutputFolderTest, OneRunPerFolderAndTheLockGoesWithTheRun) {
     EXPECT_EQ(notAFolder.Error(), ERROR_PATH_NOT_FOUND);
 }
 
-// A name that another program holds open cannot be replaced: Flush finds that out before any
+// A name that another program holds open cannot be replaced: Link finds that out before any
 // name changes, whether or not the other program lets the file be deleted, and the name keeps
 // what it had.
 TEST(OutputFileTest, ANameThatAnotherProgramHoldsIsFoundOutBeforeAnythingChanges) {
@@ -174,8 +225,8 @@ TEST(OutputFileTest, ANameThatAnotherProgramHoldsIsFoundOutBeforeAnythingChanges
         OutputFile file;
         ASSERT_TRUE(file.Create(folder, name));
         file.Write("new\n");
-        EXPECT_THROW(file.Flush(), IoError) << name;
-        EXPECT_TRUE(file.Failed());
+        file.Flush();
+        EXPECT_THROW(file.Link(), IoError) << name;
         file.Discard();
         EXPECT_EQ(ReadFile(dir / name), "another program's bytes\n");
     }
@@ -183,7 +234,7 @@ TEST(OutputFileTest, ANameThatAnotherProgramHoldsIsFoundOutBeforeAnythingChanges
     OutputFile file;
     ASSERT_TRUE(file.Create(folder, "held"));
     file.Write("new\n");
-    file.Commit();
+    PutInPlace(file);
     EXPECT_EQ(ReadFile(dir / "held"), "new\n");
     folder.Close();
     EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"held", "viewed"}));
