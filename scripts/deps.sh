@@ -6,7 +6,7 @@ CVR30_BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgl-dev scdoc"
 # packages and of the files beside the programs need the rest.
 CVR30_PACKAGE_PACKAGES="dpkg-dev file lintian appstream desktop-file-utils man-db bash-completion"
 CVR30_TEST_PACKAGES="clang libclang-rt-14-dev clang-format libgtest-dev \
-llvm xvfb xauth tftp-hpa tftpd-hpa python3 $CVR30_PACKAGE_PACKAGES"
+llvm xvfb xauth tftp-hpa tftpd-hpa bindfs python3 $CVR30_PACKAGE_PACKAGES"
 # The README's pictures (scripts/screenshot): an X server, a window manager, a way to type into
 # the window, and ImageMagick's import.
 CVR30_SCREENSHOT_PACKAGES="xvfb xauth openbox xdotool imagemagick"
