@@ -310,8 +310,9 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
                 tryEquals(begin + next + static_cast<std::size_t>(__builtin_ctz(found)));
             }
         }
-        if (next < size) {
-            // The last sixteen bytes of the text, without those searched already.
+        if (next < size && missing != 0) {
+            // The last sixteen bytes of the text, without those searched already; the loop
+            // above ends early only once every key is found, so next > last here.
             const std::size_t last = size - 16;
             for (unsigned found = equalsIn(last) >> (next - last); found != 0 && missing != 0;
                  found &= found - 1) {
