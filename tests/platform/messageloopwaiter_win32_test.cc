@@ -73,8 +73,8 @@ TEST(MessageLoopWaiterTest, GivesTheExitCodeOfAChildThatEndsAndHandlesMessagesMe
     EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
-// Quitting (the main window closed) ends the wait; the child is left running, and the quit
-// reaches the program's own loop.
+// Quitting (the main window closed) ends the wait and the child, so that nothing of the fetch
+// outlives the window, and the quit reaches the program's own loop.
 TEST(MessageLoopWaiterTest, EndsWhenTheApplicationQuitsAndPassesTheQuitOn) {
     PingWindow window;
     window.quitAtThird = true;
@@ -84,15 +84,18 @@ TEST(MessageLoopWaiterTest, EndsWhenTheApplicationQuitsAndPassesTheQuitOn) {
     test::TempDir dir;
     const SpawnResult child = StartWaitingChild(dir);
     ASSERT_TRUE(child.Started());
+    // A handle of the test's own: the wait closes the child's once it has collected it.
+    HANDLE process = nullptr;
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(child.child.id),
+                                  ::GetCurrentProcess(), &process, SYNCHRONIZE, FALSE, 0));
     MessageLoopWaiter waiter;
     EXPECT_FALSE(waiter.Wait(child.child).has_value());
     EXPECT_EQ(window.pings, 3);
     MSG quit;
     ASSERT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 7u);
-    const HANDLE process = reinterpret_cast<HANDLE>(child.child.id);
-    EXPECT_EQ(::WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still runs
-    ::TerminateProcess(process, 1);
+    EXPECT_EQ(::WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the child still runs";
     ::CloseHandle(process);
 }
 

@@ -14,6 +14,8 @@
 #include "platform/win32ui/win32desktop.h"
 
 int main() {
+    // Before anything is read: the memory of a run holds every password.
+    cvr30::TurnOffCoreDumps();
     cvr30::EnsureStandardStreams();
     cvr30::IgnoreWriteSignals();
     const INITCOMMONCONTROLSEX controls = {sizeof controls,

@@ -14,7 +14,9 @@ std::optional<int> MessageLoopWaiter::Wait(ChildProcess child) {
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
+                // Nothing of the fetch outlives the window: the child is ended and collected.
                 ::PostQuitMessage(static_cast<int>(message.wParam));
+                EndProgram(child);
                 return std::nullopt;
             }
             ::TranslateMessage(&message);
