@@ -1,6 +1,9 @@
 #include "devicefetch/fetch.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
+#include <vector>
 
 #include "conversion/configfile.h"
 #include "platform/files.h"
@@ -12,6 +15,73 @@ namespace {
 /// The prefix of the private folders that downloads are made in: hidden, so that a file
 /// dialog showing the fetch's folder does not show them.
 constexpr const char* DownloadFolderPrefix = ".cfgtxtfile-download-";
+/// The file of the private folder that takes what the client says.
+constexpr const char* MessagesName = "tftp-messages";
+/// How much of what the client says is shown, and in how many lines at most.
+constexpr std::size_t MostMessageBytes = 2048;
+constexpr std::size_t MostMessageLines = 5;
+
+/// The lines that the client wrote into the messages file of folder, each with its control
+/// bytes turned into "?": a device's error message must not reach a terminal as a command.
+std::vector<std::string> ClientMessages(const PrivateFolder& folder) {
+    std::string said;
+    // An ended client's last handle may still hold the file open for writing (Windows).
+    folder.Read(
+        MessagesName,
+        [&said](std::string_view block) {
+            said.append(
+                block.substr(0, MostMessageBytes - std::min(said.size(), MostMessageBytes)));
+        },
+        true);
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : said + "\n") {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty() && lines.size() < MostMessageLines) {
+                lines.push_back(line);
+            }
+            line.clear();
+        } else {
+            const auto code = static_cast<unsigned char>(c);
+            line += code < 32 || code == 127 ? '?' : c;
+        }
+    }
+    return lines;
+}
+
+bool SaysTimedOut(const std::vector<std::string>& said) {
+    for (std::string line : said) {
+        std::transform(line.begin(), line.end(), line.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (line.find("timed out") != std::string::npos ||
+            line.find("timeout") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Why a transfer that ended did not bring a whole file, for the log: what the client said,
+/// and for a time-out what to look at.
+std::vector<std::string> TransferFailure(const std::string& address, int exitCode,
+                                         const std::vector<std::string>& said) {
+    std::vector<std::string> reasons;
+    for (const std::string& line : said) {
+        reasons.push_back("The TFTP client said: " + line);
+    }
+    if (SaysTimedOut(said)) {
+        reasons.push_back("No answer from " + address +
+                          " on UDP port 69 (TFTP): check the address, that the device is on and "
+                          "its TFTP service is enabled, and that no firewall blocks UDP port 69.");
+    } else if (said.empty() && exitCode != 0) {
+        reasons.push_back("The TFTP client ended with status " + std::to_string(exitCode) + ".");
+    } else if (said.empty()) {
+        reasons.push_back("What arrived from " + address +
+                          " is not a whole configuration file: it has no line with " +
+                          std::string(PhonebookEndKey) + ".");
+    }
+    return reasons;
+}
 
 /// True when the regular file name of folder holds a line with PhonebookEndKey that is ended by
 /// a line feed: the phonebook arrived whole. The first line feed after the key ends the key's
@@ -52,17 +122,17 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
                              TftpClient& client,
                              const std::function<void(const std::string&)>& showMessage,
                              const std::function<void(const std::string&)>& logReason) {
+    const auto say = logReason ? logReason : showMessage;  // why, where the user reads it
+    const std::string current = folder == "." ? CurrentDirectory() : folder;
+    const std::string shownFolder = current.empty() ? std::string(".") : current;
     PrivateFolder download;  // where the client writes; removed on every way out
     ClientRun run;           // not started
     if (!folder.empty() && (address.empty() || address[0] != '-')) {
         if (download.Make(folder, DownloadFolderPrefix)) {
-            run = client.Run({address, ConfigFileName, ConfigFileName, download.WorkPath()});
+            run = client.Run(
+                {address, ConfigFileName, ConfigFileName, download.WorkPath(), MessagesName});
         } else {
-            const std::string current = folder == "." ? CurrentDirectory() : folder;
-            const std::string reason = "Cannot write into " +
-                                       (current.empty() ? std::string(".") : current) + ": " +
-                                       SystemErrorText(download.Error());
-            (logReason ? logReason : showMessage)(reason);
+            say("Cannot write into " + shownFolder + ": " + SystemErrorText(download.Error()));
         }
     }
     switch (run.end) {
@@ -72,9 +142,17 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
             // The result is judged through the folder that the client wrote it in, which nobody
             // else can reach, and moved out in one step; that is refused when "cfgtxtfile" is a
             // folder.
-            if (run.exitCode == 0 && HoldsPhonebookEnd(download, ConfigFileName) &&
-                download.MoveOut(ConfigFileName, ConfigFileName)) {
+            if (run.exitCode != 0 || !HoldsPhonebookEnd(download, ConfigFileName)) {
+                for (const std::string& reason :
+                     TransferFailure(address, run.exitCode, ClientMessages(download))) {
+                    say(reason);
+                }
+            } else if (download.MoveOut(ConfigFileName, ConfigFileName)) {
                 return FetchOutcome::Fetched;
+            } else {
+                say("Cannot put the fetched file in place as " +
+                    JoinPath(shownFolder, ConfigFileName) + ": " +
+                    SystemErrorText(download.Error()));
             }
             break;
         case ClientRun::End::NotStarted:

@@ -30,6 +30,11 @@ inline constexpr const char* TurnOnTftpClientText =
     "Control Panel, Programs, \"Turn Windows features on or off\", \"TFTP Client\", or run "
     "as an administrator: dism /online /Enable-Feature /FeatureName:TFTP";
 
+/// The advice of a failed start on Linux, where the client is a package of its own.
+inline constexpr const char* InstallTftpClientText =
+    "The TFTP client tftp was not found. Install it (on Debian and Ubuntu: sudo apt install "
+    "tftp-hpa) and try again.";
+
 /// Starts the TFTP client in the request's folder for one request and waits for it.
 class TftpClient {
 public:

@@ -18,6 +18,9 @@ struct TftpRequest {
     std::string remoteName;
     std::string localName;  ///< a name in folder
     std::string folder;     ///< an absolute path; empty: the current directory
+    /// A name in folder for a new file that takes what the client says (its output and its
+    /// errors); empty: the client says it on standard error.
+    std::string messagesName;
 };
 
 /// The Windows client and the text of its parameters.

@@ -75,8 +75,10 @@ public:
     /// to consume in blocks. False when name is no regular file (a link is not followed, and a
     /// FIFO or a device is neither waited on nor read) or when a read fails; consume may have
     /// seen part of the file then.
-    bool Read(const std::string& name,
-              const std::function<void(std::string_view block)>& consume) const;
+    /// Windows: a file that a program still holds open for writing is refused, unless
+    /// writersAllowed (for a log that an ended program's last handle may still hold).
+    bool Read(const std::string& name, const std::function<void(std::string_view block)>& consume,
+              bool writersAllowed = false) const;
 
     /// Moves the regular file name of this folder (not a link) out into its parent under the
     /// name target, in one step, replacing what stood there as a name; on POSIX it is made

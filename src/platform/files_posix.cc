@@ -396,7 +396,8 @@ std::string PrivateFolder::WorkPath() const {
 }
 
 bool PrivateFolder::Read(const std::string& name,
-                         const std::function<void(std::string_view block)>& consume) const {
+                         const std::function<void(std::string_view block)>& consume,
+                         bool /*writersAllowed: no share modes here*/) const {
     // Opening a FIFO for reading waits for a writer unless O_NONBLOCK is given; the kind is
     // judged on what was opened, so that nothing swapped in after a look at the name counts.
     const int fd = handle_ < 0 ? -1

@@ -668,12 +668,14 @@ std::string PrivateFolder::WorkPath() const {
 }
 
 bool PrivateFolder::Read(const std::string& name,
-                         const std::function<void(std::string_view block)>& consume) const {
+                         const std::function<void(std::string_view block)>& consume,
+                         bool writersAllowed) const {
     const std::string path = JoinPath(path_, name);
     // A link is not followed; a device is never read.
     const HANDLE file = ::CreateFileW(
-        win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        win32::Widen(path).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | (writersAllowed ? FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0), nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -33,7 +33,12 @@ struct SpawnResult {
 /// that the terminal's Ctrl+C reaches this program only, which then ends the child itself; and
 /// it is ended when this program ends in any way, also when it is killed (Linux: the parent's
 /// death signal; Windows: a job that is closed with the program).
-SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder = {});
+///
+/// messages, when given, is a name in folder: the child's standard output and standard error
+/// then go to a new file of that name, readable and writable by its owner only, instead of to
+/// standard error; a name that exists already is a failed start.
+SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
+                         const std::string& messages = {});
 
 /// One argument of a Windows command line, quoted where the C run-time would otherwise split or
 /// change it: an empty argument, or one that holds white space or double quotes.
@@ -44,7 +49,8 @@ std::string QuoteWindowsArgument(const std::string& argument);
 /// its command line after its name exactly as given (the program splits it by the rules of its
 /// C run-time; QuoteWindowsArgument keeps an argument whole). Otherwise as SpawnProgram.
 SpawnResult SpawnProgramWithParameters(const std::string& file, const std::string& parameters,
-                                       const std::string& folder = {});
+                                       const std::string& folder = {},
+                                       const std::string& messages = {});
 #endif
 
 #ifdef _WIN32

@@ -88,7 +88,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 /// What the child does between fork and execve: only calls that are safe there, as the parent
 /// may have other threads. An error is written to report as the error number.
 [[noreturn]] void StartChild(const char* program, char* const* argv, const char* folder,
-                             pid_t parent, int report) {
+                             const char* messages, pid_t parent, int report) {
     ::setpgid(0, 0);
 #ifdef __linux__
     // Ended with this program, also when this program is killed; a parent that is gone already
@@ -113,11 +113,24 @@ std::optional<std::string> FindProgram(const std::string& name) {
         FailStart(report);
     }
     const int input = ::open("/dev/null", O_RDONLY);
-    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) {
         FailStart(report);
     }
     if (input != STDIN_FILENO) {
         ::close(input);
+    }
+    if (messages != nullptr) {
+        // A new file of the child's folder: nothing that stood at the name is written through.
+        const int file = ::open(messages, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (file < 0 || ::dup2(file, STDERR_FILENO) < 0) {
+            FailStart(report);
+        }
+        if (file != STDERR_FILENO) {
+            ::close(file);
+        }
+    }
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        FailStart(report);
     }
     ::execve(program, argv, environ);
     FailStart(report);
@@ -156,7 +169,8 @@ void EndChild(ChildProcess child) {
 
 }  // namespace
 
-SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder) {
+SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder,
+                         const std::string& messages) {
     if (arguments.empty() || arguments[0].empty()) {
         return {{}, ENOENT};
     }
@@ -180,8 +194,8 @@ SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::s
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(report[0]);
-        StartChild(program->c_str(), argv.data(), folder.empty() ? nullptr : folder.c_str(), parent,
-                   report[1]);
+        StartChild(program->c_str(), argv.data(), folder.empty() ? nullptr : folder.c_str(),
+                   messages.empty() ? nullptr : messages.c_str(), parent, report[1]);
     }
     const int forkError = errno;
     ::close(report[1]);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/win32text.h"
@@ -90,15 +91,25 @@ int ErrnoOfStart(DWORD error) {
 /// Only these are handed over; every other handle of this process stays its own.
 class ChildHandles {
 public:
-    ChildHandles() {
+    /// messagesPath: a new file that takes the child's output and errors; empty for ours.
+    explicit ChildHandles(const std::wstring& messagesPath) {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         nul_ =
             ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           &inherit, OPEN_EXISTING, 0, nullptr);
         const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
-        if (error != nullptr && error != INVALID_HANDLE_VALUE &&
-            ::DuplicateHandle(::GetCurrentProcess(), error, ::GetCurrentProcess(), &error_, 0, TRUE,
-                              DUPLICATE_SAME_ACCESS)) {
+        if (!messagesPath.empty()) {
+            // A new file: nothing that stood at the name is written through.
+            error_ = ::CreateFileW(messagesPath.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            messagesFailed_ = error_ == INVALID_HANDLE_VALUE;
+            if (!messagesFailed_) {
+                list_.push_back(error_);
+            }
+        } else if (error != nullptr && error != INVALID_HANDLE_VALUE &&
+                   ::DuplicateHandle(::GetCurrentProcess(), error, ::GetCurrentProcess(), &error_,
+                                     0, TRUE, DUPLICATE_SAME_ACCESS)) {
             list_.push_back(error_);
         } else {
             error_ = nul_;
@@ -108,7 +119,7 @@ public:
         }
     }
     ~ChildHandles() {
-        if (error_ != nul_) {
+        if (error_ != nul_ && error_ != INVALID_HANDLE_VALUE) {
             ::CloseHandle(error_);
         }
         if (nul_ != INVALID_HANDLE_VALUE) {
@@ -118,7 +129,7 @@ public:
     ChildHandles(const ChildHandles&) = delete;
     ChildHandles& operator=(const ChildHandles&) = delete;
 
-    bool Ready() const { return nul_ != INVALID_HANDLE_VALUE; }
+    bool Ready() const { return nul_ != INVALID_HANDLE_VALUE && !messagesFailed_; }
     HANDLE Input() const { return nul_; }
     HANDLE Output() const { return error_; }
     std::vector<HANDLE>& List() { return list_; }
@@ -126,6 +137,7 @@ public:
 private:
     HANDLE nul_ = INVALID_HANDLE_VALUE;
     HANDLE error_ = INVALID_HANDLE_VALUE;
+    bool messagesFailed_ = false;
     std::vector<HANDLE> list_;
 };
 
@@ -212,13 +224,15 @@ bool ProgramInstalled(const std::string& file) {
 }
 
 SpawnResult SpawnProgramWithParameters(const std::string& file, const std::string& parameters,
-                                       const std::string& folder) {
+                                       const std::string& folder, const std::string& messages) {
     const std::optional<std::wstring> program =
         file.empty() ? std::nullopt : FindProgram(win32::Widen(file));
     if (!program) {
         return {{}, ENOENT};
     }
-    ChildHandles handles;
+    ChildHandles handles(
+        messages.empty() ? std::wstring()
+                         : win32::Widen(folder.empty() ? messages : JoinPath(folder, messages)));
     if (!handles.Ready()) {
         return {{}, ErrnoOfStart(::GetLastError())};
     }
@@ -254,7 +268,8 @@ SpawnResult SpawnProgramWithParameters(const std::string& file, const std::strin
     return {{reinterpret_cast<std::intptr_t>(started.hProcess)}, 0};
 }
 
-SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder) {
+SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::string& folder,
+                         const std::string& messages) {
     if (arguments.empty()) {
         return {{}, ENOENT};
     }
@@ -262,7 +277,7 @@ SpawnResult SpawnProgram(const std::vector<std::string>& arguments, const std::s
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         parameters += ' ' + QuoteWindowsArgument(arguments[i]);
     }
-    return SpawnProgramWithParameters(arguments[0], parameters, folder);
+    return SpawnProgramWithParameters(arguments[0], parameters, folder, messages);
 }
 
 std::optional<int> PollExit(ChildProcess child) {

@@ -22,8 +22,13 @@ const std::string Failed =
 const std::string Missing =
     Problem + "cvr30convert: error: " + TurnOnTftpClientText + "\n" + Failed;
 #else
-const std::string Missing = Problem + Failed;
+// A package of its own on Linux: a missing one comes with the way to install it.
+const std::string Missing =
+    Problem + "cvr30convert: error: " + InstallTftpClientText + "\n" + Failed;
 #endif
+// What the client said comes first.
+const std::string Said =
+    std::string("cvr30convert: error: The TFTP client said: ") + FakeTftpOnPath::Chatter + "\n";
 
 class CliFetchTest : public testing::Test {
 protected:
@@ -37,14 +42,15 @@ protected:
     TempDir output;
 };
 
-TEST_F(CliFetchTest, FetchedFileIsConvertedAndTheClientKeepsOffStdout) {
+// What the client says is kept and shown only when the fetch fails.
+TEST_F(CliFetchTest, FetchedFileIsConvertedAndTheClientSaysNothingToTheUser) {
     tftp.SetDownload(ExampleConfig());
     WriteFile(work / "cfgtxtfile", "an older file\n");
     const Outcome outcome = Run({"-o", output.path(), "--fetch", "192.0.2.40"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.out.rfind("Model CV740:", 0), 0u) << outcome.out;
     EXPECT_EQ(outcome.out.find(FakeTftpOnPath::Chatter), std::string::npos);
-    EXPECT_NE(outcome.err.find(FakeTftpOnPath::Chatter), std::string::npos);
+    EXPECT_EQ(outcome.err.find(FakeTftpOnPath::Chatter), std::string::npos) << outcome.err;
     const std::vector<std::string> arguments = tftp.RecordedArguments();
     EXPECT_NE(std::find(arguments.begin(), arguments.end(), "192.0.2.40"), arguments.end());
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
@@ -84,11 +90,41 @@ TEST_P(CliFailedFetchTest, ExitsOneWithTheMessagesAndConvertsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CliFailedFetchTest,
                          testing::Values(FailedFetch{"client_missing", -1, "", Missing},
-                                         FailedFetch{"client_failed", 69, "partial", Failed},
-                                         FailedFetch{"nothing_arrived", 0, "", Failed}),
+                                         FailedFetch{"client_failed", 69, "partial", Said + Failed},
+                                         FailedFetch{"nothing_arrived", 0, "", Said + Failed}),
                          [](const testing::TestParamInfo<FailedFetch>& info) {
                              return std::string(info.param.name);
                          });
+
+// A device that does not answer: the client's words, then the address, the port and what to look
+// at; a client that says nothing gets its exit status told, or what the file lacks.
+TEST_F(CliFetchTest, AFailedTransferSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string said;  // empty: the stand-in says its usual line
+        int exitCode;
+        std::string reasons;
+    };
+    const std::string error = "cvr30convert: error: ";
+    const Case cases[] = {
+        {"a time-out", "Transfer timed out.", 0,
+         error + "The TFTP client said: Transfer timed out.\n" + error +
+             "No answer from 192.0.2.40 on UDP port 69 (TFTP): check the address, that the device "
+             "is on and its TFTP service is enabled, and that no firewall blocks UDP port 69.\n"},
+        {"the server's error", "Error code 1: File not found", 0,
+         error + "The TFTP client said: Error code 1: File not found\n"},
+        {"control bytes of a device's message", "Error code 0: \x1b]0;owned\x07", 0,
+         error + "The TFTP client said: Error code 0: ?]0;owned?\n"},
+    };
+    for (const Case& c : cases) {
+        tftp.Say(c.said);
+        tftp.SetExitCode(c.exitCode);
+        tftp.SetDownload("");
+        const Outcome outcome = Run({"-o", output.path(), "--fetch", "192.0.2.40"});
+        EXPECT_EQ(outcome.exitCode, 1) << c.what;
+        EXPECT_EQ(outcome.err, c.reasons + Failed) << c.what;
+    }
+}
 
 // An address that the system reads as this machine's own wildcard, in any spelling, would
 // fetch from this machine instead of a device: a usage error, and no client runs. (The window

@@ -32,11 +32,17 @@ protected:
     RecordingView view;
     std::optional<std::string> handedBack;
     bool fetched = false;  ///< of what was handed back
+    /// What the command said why, as the window logs it.
+    std::vector<std::string> reasons;
+    const std::function<void(const std::string&)> logReason = [this](const std::string& reason) {
+        reasons.push_back(reason);
+    };
 
     /// Runs the command, and converts what it hands back into startDir, as the front ends do.
     void Run() {
         handedBack.reset();
-        if (const auto file = RunConnectCommand(connectAllowed, work.path(), desktop, client)) {
+        if (const auto file =
+                RunConnectCommand(connectAllowed, work.path(), desktop, client, logReason)) {
             handedBack = file->path;
             fetched = file->fetched;
             test::Convert(*handedBack, startDir.path(), view);
@@ -261,7 +267,8 @@ TEST_P(AcceptanceTest, OnlyAWholePhonebookAfterStatusZeroReplacesTheFile) {
     client.exitCode = exitCode;
     client.download = file.bytes;
     // Only the fetch: some of these files hold no phonebook that converts.
-    const auto connected = RunConnectCommand(connectAllowed, work.path(), desktop, client);
+    const auto connected =
+        RunConnectCommand(connectAllowed, work.path(), desktop, client, logReason);
     handedBack = connected ? std::optional<std::string>(connected->path) : std::nullopt;
 
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ protected:
         if (GetParam().front == FrontEnd::Command) {
             BlockingWaiter waiter;
             SystemTftpClient client(waiter, server->ClientPort());
-            const auto fetched = RunConnectCommand(true, startDir.path(), desktop, client);
+            const auto fetched =
+                RunConnectCommand(true, startDir.path(), desktop, client,
+                                  [this](const std::string& reason) { said += reason + "\n"; });
             if (fetched) {
                 RecordingView view;
                 EXPECT_TRUE(test::Convert(fetched->path, startDir.path(), view).converted);
@@ -76,6 +79,7 @@ protected:
         SystemTftpClient client(waiter, server->ClientPort());
         form.Commands().SetTftpClient(client);
         Child<QAction>(&form, "Connect1")->trigger();
+        said = Child<QPlainTextEdit>(&form, "Memo1")->toPlainText().toStdString();
         if (form.Commands().IsProcessRequested()) {
             EXPECT_EQ(form.Commands().State().InputFileName, startDir / "cfgtxtfile");
             EXPECT_EQ(Child<QGroupBox>(&form, "InfoStatGroupBox")->title().toStdString(), "CV740");
@@ -93,6 +97,7 @@ protected:
     CurrentDirectoryGuard inWork{work.path()};
     std::unique_ptr<LocalTftpServer> server;
     FakeDesktop desktop;
+    std::string said;  ///< what the command said why, as the window's log shows it
 };
 
 TEST_P(RealServerTest, FetchedFileIsConvertedAndAMissingOneLeavesTheOlderFileAlone) {
@@ -108,6 +113,10 @@ TEST_P(RealServerTest, FetchedFileIsConvertedAndAMissingOneLeavesTheOlderFileAlo
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), DeviceFile());
     EXPECT_TRUE(FileNames(work.path()).empty());  // the current directory is left alone
     std::vector<std::string> inStartDir = {"cfgtxtfile"};
+    // The server's own words reach the user: the client's message is told.
+    EXPECT_EQ(said.find("The TFTP client said: Error code 1") != std::string::npos,
+              !GetParam().served)
+        << said;
     if (GetParam().served) {
         EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
         inStartDir.insert(inStartDir.end(), OutputNames.begin(), OutputNames.end());

@@ -31,7 +31,7 @@ TEST_F(SystemClientTest, TheParameterTextReachesTftpExeAsRenderedAndTheAddressSt
     };
     for (const std::string& address : addresses) {
         SystemTftpClient client(waiter);
-        const TftpRequest request = {address, "cfgtxtfile", "cfgtxtfile.Ab12Cd", ""};
+        const TftpRequest request = {address, "cfgtxtfile", "cfgtxtfile.Ab12Cd", "", ""};
         const ClientRun run = client.Run(request);
         EXPECT_EQ(run.end, ClientRun::End::Exited) << address;
         EXPECT_EQ(run.exitCode, 0) << address;
@@ -52,7 +52,7 @@ TEST_F(SystemClientTest, ExitStatusOfTheClientIsReported) {
     for (const int code : {0, 1, 69, 255}) {
         tftp.SetExitCode(code);
         SystemTftpClient client(waiter);
-        const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", ""});
+        const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", "", ""});
         EXPECT_EQ(run.end, ClientRun::End::Exited);
         EXPECT_EQ(run.exitCode, code);
     }
@@ -61,13 +61,13 @@ TEST_F(SystemClientTest, ExitStatusOfTheClientIsReported) {
 TEST_F(SystemClientTest, ClientWorksInTheRequestsFolder) {
     TempDir folder;
     SystemTftpClient client(waiter);
-    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", folder.path()});
+    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", folder.path(), ""});
     EXPECT_EQ(run.end, ClientRun::End::Exited);
     EXPECT_EQ(ReadFile(folder / "local"), "fetched\n");
     EXPECT_FALSE(Exists(work / "local"));
 
     // A folder that is gone is a failed start, not a client in the wrong place.
-    const ClientRun gone = client.Run({"127.0.0.1", "cfgtxtfile", "local", folder / "gone"});
+    const ClientRun gone = client.Run({"127.0.0.1", "cfgtxtfile", "local", folder / "gone", ""});
     EXPECT_EQ(gone.end, ClientRun::End::NotStarted);
     EXPECT_EQ(gone.advice, "");  // the client is there; the folder is not
 }
@@ -75,7 +75,7 @@ TEST_F(SystemClientTest, ClientWorksInTheRequestsFolder) {
 TEST_F(SystemClientTest, AMissingClientIsNotStartedAndTheAdviceSaysHowToTurnItOn) {
     tftp.EmptyPath();
     SystemTftpClient client(waiter);
-    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", ""});
+    const ClientRun run = client.Run({"127.0.0.1", "cfgtxtfile", "local", "", ""});
     EXPECT_EQ(run.end, ClientRun::End::NotStarted);
     EXPECT_EQ(run.advice, TurnOnTftpClientText);
     EXPECT_NE(run.advice.find("\"Turn Windows features on or off\""), std::string::npos);

@@ -22,7 +22,7 @@ class WindowsLaunchTest : public testing::TestWithParam<WindowsCase> {};
 
 TEST_P(WindowsLaunchTest, ParameterText) {
     const WindowsLaunch launch =
-        RenderForWindows({GetParam().address, "cfgtxtfile", "cfgtxtfile", ""});
+        RenderForWindows({GetParam().address, "cfgtxtfile", "cfgtxtfile", "", ""});
     EXPECT_EQ(launch.file, "tftp.exe");
     EXPECT_EQ(launch.parameters, GetParam().parameters);
 }
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TftpHpaArgumentsTest, AddressIsOneArgumentWhateverItHolds) {
     for (const std::string address : {"192.0.2.40", "a b -c put x", "\"q\"", "", " 0.0.0.0"}) {
-        EXPECT_EQ(RenderForTftpHpa({address, "cfgtxtfile", "cfgtxtfile.Ab12Cd", "/srv/x"}),
+        EXPECT_EQ(RenderForTftpHpa({address, "cfgtxtfile", "cfgtxtfile.Ab12Cd", "/srv/x", ""}),
                   (std::vector<std::string>{"tftp", "-m", "binary", address, "-c", "get",
                                             "cfgtxtfile", "cfgtxtfile.Ab12Cd"}))
             << address;
@@ -57,7 +57,7 @@ TEST(TftpHpaArgumentsTest, AddressIsOneArgumentWhateverItHolds) {
 }
 
 TEST(TftpHpaArgumentsTest, PortFollowsTheAddressAsItsOwnArgument) {
-    EXPECT_EQ(RenderForTftpHpa({"127.0.0.1", "cfgtxtfile", "local", ""}, 6969),
+    EXPECT_EQ(RenderForTftpHpa({"127.0.0.1", "cfgtxtfile", "local", "", ""}, 6969),
               (std::vector<std::string>{"tftp", "-m", "binary", "127.0.0.1", "6969", "-c", "get",
                                         "cfgtxtfile", "local"}));
 }

@@ -473,6 +473,29 @@ TEST_F(WindowCommandsTest, AFolderThatCannotTakeTheDownloadIsLoggedBeforeProblem
     EXPECT_FALSE(Exists(gone));
 }
 
+// A fetch that fails says why in the log, before the box that says the file was not copied.
+TEST_F(WindowCommandsTest, AFailedFetchSaysWhyInTheLog) {
+    desktop.inputAnswers = {"192.0.2.40"};
+    client.download = "";
+    client.messages = "Transfer timed out.\n";
+    std::string logAtTheBox;
+    desktop.onBox = [&](const Box& box) {
+        if (box.kind == "message") {
+            logAtTheBox = Log();
+        }
+    };
+    commands.Connect1Click();
+    EXPECT_EQ(
+        desktop.boxes.back(),
+        (Box{"message", "The connection to your Corvindex failed. The file was not copied."}));
+    EXPECT_EQ(logAtTheBox,
+              "Data\nThe TFTP client said: Transfer timed out.\n"
+              "No answer from 192.0.2.40 on UDP port 69 (TFTP): check the address, that the device "
+              "is on and its TFTP service is enabled, and that no firewall blocks UDP port 69.\n");
+    EXPECT_FALSE(Exists(startDir / "cfgtxtfile"));
+    EXPECT_FALSE(commands.IsProcessRequested());
+}
+
 // The boxes keep their texts; the log says which file and why.
 TEST_F(WindowCommandsTest, TheLogNamesTheFileAndTheReasonOfAFileError) {
     MakeFolder(startDir / "cvr50users.csv");

@@ -17,6 +17,9 @@ ClientRun ScriptedClient::Run(const TftpRequest& request) {
     } else if (download) {
         WriteFile(local, *download);
     }
+    if (messages && !request.messagesName.empty()) {
+        WriteFile(JoinPath(request.folder, request.messagesName), *messages);
+    }
     return {end, exitCode, ""};
 }
 
@@ -34,7 +37,7 @@ FakeTftpOnPath::~FakeTftpOnPath() {
     Release();
     SetEnvironment("PATH", savedPath_);
     for (const char* name : {"FAKE_TFTP_RECORD", "FAKE_TFTP_DOWNLOAD", "FAKE_TFTP_EXIT",
-                             "FAKE_TFTP_SECONDS", "FAKE_TFTP_GATE"}) {
+                             "FAKE_TFTP_SECONDS", "FAKE_TFTP_GATE", "FAKE_TFTP_SAY"}) {
         UnsetEnvironment(name);
     }
 }
@@ -46,6 +49,10 @@ void FakeTftpOnPath::SetExitCode(int code) {
 void FakeTftpOnPath::SetDownload(const std::string& bytes) {
     WriteFile(bin_ / "download", bytes);
     SetEnvironment("FAKE_TFTP_DOWNLOAD", bin_ / "download");
+}
+
+void FakeTftpOnPath::Say(const std::string& line) {
+    SetEnvironment("FAKE_TFTP_SAY", line);
 }
 
 void FakeTftpOnPath::HangFor(int seconds) {

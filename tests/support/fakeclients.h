@@ -21,6 +21,8 @@ public:
     int exitCode = 0;
     std::string advice;  ///< of a run that did not start
     std::optional<std::string> download;
+    /// What the client says, written into the request's messages file when there is one.
+    std::optional<std::string> messages;
     /// When set, called with the local file's path instead of writing the download.
     std::function<void(const std::string& localPath)> act;
 
@@ -44,6 +46,8 @@ public:
 
     void SetExitCode(int code);
     void SetDownload(const std::string& bytes);
+    /// From now on the stand-in writes this line instead of Chatter (ASCII).
+    void Say(const std::string& line);
     /// From now on the stand-in only sleeps that long after its line, as a client that waits on
     /// a device that does not answer, and then ends without writing anything. It stays one
     /// process, so that killing its process id ends it.

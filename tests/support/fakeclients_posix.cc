@@ -14,8 +14,8 @@ void FakeTftpOnPath::InstallStandIn(const std::string& folder) {
         std::string("#!/bin/sh\n") +
         "printf '%s\\0' \"$@\" > \"$FAKE_TFTP_RECORD\"\n"
         "echo $$ > \"$FAKE_TFTP_RECORD.pid\"\n"
-        "echo " +
-        Chatter + "\n" +
+        "printf '%s\\n' \"${FAKE_TFTP_SAY:-" +
+        Chatter + "}\"\n" +
         "if [ -n \"$FAKE_TFTP_GATE\" ]; then\n"
         "  while [ ! -e \"$FAKE_TFTP_GATE\" ]; do sleep 0.02; done\n"
         "fi\n"

@@ -61,7 +61,12 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("tftp stand-in: cannot record its arguments\n", stderr);
         return 125;
     }
-    std::puts(cvr30::test::StandInTftpChatter);
+    if (const std::wstring say = Variable(L"FAKE_TFTP_SAY"); !say.empty()) {
+        std::string line(say.begin(), say.end());  // the tests say ASCII only
+        std::puts(line.c_str());
+    } else {
+        std::puts(cvr30::test::StandInTftpChatter);
+    }
     std::fflush(stdout);
 
     if (const std::wstring gate = Variable(L"FAKE_TFTP_GATE"); !gate.empty()) {
