@@ -1,6 +1,7 @@
 #include "mainunit/menucommand.h"
 
 #include <exception>
+#include <new>
 
 namespace cvr30 {
 
@@ -14,6 +15,9 @@ std::string ApplicationErrorText(std::string message) {
 void RunMenuCommand(Desktop& desktop, const std::function<void()>& command) {
     try {
         command();
+    } catch (const std::bad_alloc&) {
+        desktop.ShowApplicationError(
+            ApplicationErrorText("Out of memory"));  // not "std::bad_alloc"
     } catch (const std::exception& error) {
         desktop.ShowApplicationError(ApplicationErrorText(error.what()));
     }

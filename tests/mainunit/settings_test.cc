@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "conversion/errors.h"
@@ -100,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCommandCase{"any_standard_error",
                                     [](Desktop&) { throw std::out_of_range("Out of range!"); },
                                     {{"error", "Out of range!"}}},
+                    MenuCommandCase{"out_of_memory",
+                                    [](Desktop&) { throw std::bad_alloc(); },
+                                    {{"error", "Out of memory."}}},
                     MenuCommandCase{"no_error",
                                     [](Desktop& desktop) { desktop.ShowMessage("done"); },
                                     {{"message", "done"}}}),
