@@ -42,7 +42,7 @@ namespace {
 
 constexpr const char* Program = "cvr30convert";
 constexpr const char* Usage =
-    "usage: cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] FILE\n"
+    "usage: cvr30convert [-v|--verbose] [--strict] [-n|--dry-run] [-o|--output-dir DIR] FILE\n"
     "       cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] --fetch ADDRESS\n";
 
 // The exit status of a run that finished with findings under --strict.
@@ -51,6 +51,7 @@ constexpr int FindingsStatus = 3;
 struct Options {
     bool verbose = false;
     bool strict = false;
+    bool dryRun = false;  ///< convert and check, write no file
     std::string outputDir;
     bool outputDirGiven = false;  ///< by -o, rather than the current directory
     std::string file;
@@ -77,6 +78,8 @@ void PrintHelp() {
         "                        current directory (TFTP), then convert it\n"
         "  -v, --verbose         print every phonebook line as it is read (passwords masked)\n"
         "      --strict          exit with 3 when the check has findings\n"
+        "  -n, --dry-run         convert and check as a run does, but write no file (and take\n"
+        "                        no lock): the summary says what would be written\n"
         "  -h, --help            show this help and exit\n"
         "      --version         show the version and exit\n"
         "\n"
@@ -137,7 +140,15 @@ bool FetchIntoCurrentDirectory(const std::string& address) {
 
 // The long options get codes of their own, above every character, so that getopt's optopt
 // tells a fault in a long option from one in a short option.
-enum LongCode { LongVerbose = 256, LongOutputDir, LongHelp, LongVersion, LongFetch, LongStrict };
+enum LongCode {
+    LongVerbose = 256,
+    LongOutputDir,
+    LongHelp,
+    LongVersion,
+    LongFetch,
+    LongStrict,
+    LongDryRun
+};
 
 const option LongOptions[] = {
     {"verbose", no_argument, nullptr, LongVerbose},
@@ -146,6 +157,7 @@ const option LongOptions[] = {
     {"version", no_argument, nullptr, LongVersion},
     {"fetch", required_argument, nullptr, LongFetch},
     {"strict", no_argument, nullptr, LongStrict},
+    {"dry-run", no_argument, nullptr, LongDryRun},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -187,7 +199,7 @@ int OptionError(int code, bool missingValue, const char* argument) {
 /// is to end at once (--help, --version, a usage error), nothing when it is to run.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":vo:h", LongOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":vo:hn", LongOptions, nullptr)) != -1;) {
         switch (c) {
             case 'v':
             case LongVerbose:
@@ -208,6 +220,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             case LongStrict:
                 options.strict = true;
                 break;
+            case 'n':
+            case LongDryRun:
+                options.dryRun = true;
+                break;
             case LongVersion:
                 Print(stdout,
                       std::string(Program) + " " + CVR30_VERSION + "\n" + CVR30_VERSION_NOTICE);
@@ -219,6 +235,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (options.fetchAddress) {
         if (optind != argc) {
             return UsageError("FILE and --fetch exclude each other");
+        }
+        if (options.dryRun) {
+            // The fetch writes cfgtxtfile, with every password: a dry run writes nothing.
+            return UsageError("--dry-run and --fetch exclude each other");
         }
         if (cvr30::IsWildcardAddress(*options.fetchAddress)) {
             return UsageError("--fetch needs the device's address, not " + *options.fetchAddress +
@@ -301,12 +321,14 @@ int Run(const Options& options) {
     cvr30::ConsoleView view(options.verbose, stdout, stderr, showProgress,
                             showProgress && outIsTerminal, outIsTerminal, utf8);
     cvr30::ConversionSummary summary;
+    cvr30::DryRunSink dryRun;
+    cvr30::OutputSink* const sink = options.dryRun ? &dryRun : nullptr;
     try {
         if (options.file == "-") {
             cvr30::StandardInput input;
-            cvr30::ConvertInput(input, options.outputDir, view, summary);
+            cvr30::ConvertInput(input, options.outputDir, view, summary, sink);
         } else {
-            cvr30::ConvertConfigFile(options.file, options.outputDir, view, summary);
+            cvr30::ConvertConfigFile(options.file, options.outputDir, view, summary, sink);
         }
         view.FinishProgress();
         if (!summary.converted) {
@@ -320,10 +342,13 @@ int Run(const Options& options) {
                                   ? cvr30::ConsoleView::VisibleText(summary.modelCode, utf8)
                                   : summary.modelCode;
     const bool written =
-        Print(stdout, "Model " + model + ": " + std::to_string(summary.adminEntries) +
-                          " administrator entries, " + std::to_string(summary.ordinaryEntries) +
-                          " ordinary entries; files written to " + options.outputDir + "; " +
-                          Counted(summary.findings.size(), "finding", "findings") + "\n") &&
+        Print(stdout,
+              "Model " + model + ": " + std::to_string(summary.adminEntries) +
+                  " administrator entries, " + std::to_string(summary.ordinaryEntries) +
+                  " ordinary entries; " +
+                  (options.dryRun ? "dry run, would write files to " : "files written to ") +
+                  options.outputDir + "; " +
+                  Counted(summary.findings.size(), "finding", "findings") + "\n") &&
         std::fflush(stdout) == 0;
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);  // held back while the files were put in place

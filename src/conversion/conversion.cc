@@ -374,7 +374,7 @@ void ConvertInto(InputFile& input, const std::string& startDir, ConversionView& 
 }  // namespace
 
 void ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
-                       ConversionView& view, ConversionSummary& summary) {
+                       ConversionView& view, ConversionSummary& summary, OutputSink* sink) {
     summary = ConversionSummary();
     summary.files = FilesState::LeftAsTheyWere(startDir);
     if (!IsRegularFile(inputFileName)) {
@@ -390,7 +390,7 @@ void ConvertConfigFile(const std::string& inputFileName, const std::string& star
 
     view.ResetProgress();
     InputFile input(inputFileName);
-    ConvertInto(input, startDir, view, summary, nullptr);
+    ConvertInto(input, startDir, view, summary, sink);
 }
 
 void ConvertInput(InputSource& source, const std::string& startDir, ConversionView& view,

@@ -72,8 +72,12 @@ struct ConversionSummary {
 /// one of the input or the outputs, RunInterrupted for a view operation or a stop signal that
 /// stopped it, std::bad_alloc) closes its input, removes its new files and leaves the earlier
 /// ones exactly as they were; summary.files says so.
+///
+/// sink: where the new files are made, the system's folder when it is null (a DryRunSink for a
+/// run that writes nothing).
 void ConvertConfigFile(const std::string& inputFileName, const std::string& startDir,
-                       ConversionView& view, ConversionSummary& summary);
+                       ConversionView& view, ConversionSummary& summary,
+                       OutputSink* sink = nullptr);
 
 /// The same for an input that is already open, read as a stream (standard input, or a test's
 /// source), written through sink, the system's folder when it is null. The same-file and

@@ -157,6 +157,36 @@ bool FilesState::AllReplaced() const {
 
 OutputFiles::OutputFiles() : state_(FilesState::LeftAsTheyWere("")) {}
 
+namespace {
+
+// A file of a dry run: what a real file does, without a file.
+class DryRunFile final : public SinkFile {
+public:
+    explicit DryRunFile(std::uint64_t& bytes) : bytes_(bytes) {}
+    void Write(const char*, std::size_t size) override { bytes_ += size; }
+    void Sync() override {}
+    void Link() override {}
+    void Rename() override {}
+    void Undo() override {}
+    void Finish() override {}
+    std::string KeptName() const override { return {}; }
+
+private:
+    std::uint64_t& bytes_;
+};
+
+}  // namespace
+
+bool DryRunSink::Open(const std::string&) {
+    open_ = true;
+    return true;
+}
+
+std::unique_ptr<SinkFile> DryRunSink::Create(const std::string&, int& systemError) {
+    systemError = 0;
+    return std::make_unique<DryRunFile>(bytes_);
+}
+
 void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& view,
                                   OutputSink* sink) {
     sink_ = sink != nullptr ? sink : &folder_;

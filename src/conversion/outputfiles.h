@@ -107,6 +107,26 @@ struct FilesState {
     bool AllReplaced() const;
 };
 
+/// The sink of a dry run: it opens no folder and takes no lock, its files take their bytes and
+/// forget them, and putting them in place changes no name. The run converts and checks as it
+/// would, and its files' bytes are counted.
+class DryRunSink final : public OutputSink {
+public:
+    bool Open(const std::string& path) override;
+    bool IsOpen() const override { return open_; }
+    int Error() const override { return 0; }
+    std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
+    void Sync() override {}
+    void Close() override { open_ = false; }
+
+    /// The bytes that the run's files would have held, together.
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    bool open_ = false;
+    std::uint64_t bytes_ = 0;
+};
+
 /// The three output files of one run: created by OpenOutputFiles, filled by WriteEntry and put
 /// in place by CloseOutputFiles. The run writes new files of its own in the output folder and
 /// holds the folder's lock meanwhile; what stood at the three names is replaced only when the

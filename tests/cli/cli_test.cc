@@ -155,6 +155,59 @@ TEST_F(CliTest, AUniqueAbbreviationOfALongOptionIsTaken) {
     EXPECT_TRUE(test::Exists(elsewhere_ / UsersFileName));
 }
 
+// A dry run converts and checks as a run does, and exits as it would, but the folder keeps
+// exactly what it had: no file is made, and a folder that another run holds does not stop it.
+TEST_F(CliTest, ADryRunChecksAndWritesNothing) {
+    test::WriteFile(elsewhere_ / UsersFileName, "an earlier users file\n");
+    test::WriteFile(elsewhere_ / "notes.txt", "notes\n");
+    OutputFolder heldByAnotherRun;
+    ASSERT_TRUE(heldByAnotherRun.Open(elsewhere_.path()));
+    const auto before = test::FileNames(elsewhere_.path());  // with Windows' lock file
+    const std::string clean = test::ExamplePath();
+    const std::string withFindings = WriteConfig(
+        "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=2\r\n"
+        "name=\"Ann\" phonenumber=\"1\" emailaddress=\"ann-at-x\" userid=\"ann\" password=\"p\" "
+        "security=1 phoneextension=\"1\"\r\n@End=\"phonebook\"\r\n",
+        "findings");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string summary;  // what the summary line says of the files
+        std::string err;      // a part of standard error
+    };
+    const Case cases[] = {
+        {{"-n", "-o", elsewhere_.path(), clean},
+         0,
+         "Model CV740: 5 administrator entries, 7 ordinary entries; dry run, would write files "
+         "to " +
+             elsewhere_.path() + "; 0 findings\n",
+         ""},
+        {{"--dry-run", "--strict", "-o", elsewhere_.path(), withFindings},
+         3,
+         "Model CV310: 1 administrator entries, 0 ordinary entries; dry run, would write files "
+         "to " +
+             elsewhere_.path() + "; 2 findings\n",
+         "emailaddress \"ann-at-x\" has no \"@\""},
+        {{"-n", "-o", elsewhere_.path(), WriteConfig("model=\"CV310\"\r\n", "broken")},
+         1,
+         "",
+         "the files in " + elsewhere_.path() + " were left as they were"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << testing::PrintToString(c.args) << outcome.err;
+        EXPECT_EQ(outcome.out, c.summary);
+        EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
+        EXPECT_EQ(test::FileNames(elsewhere_.path()), before);
+        EXPECT_EQ(test::ReadFile(elsewhere_ / UsersFileName), "an earlier users file\n");
+    }
+    // A fetch writes cfgtxtfile: it has no dry run.
+    const Outcome fetch = Run({"-n", "--fetch", "192.0.2.40"});
+    EXPECT_EQ(fetch.exitCode, 2);
+    EXPECT_EQ(fetch.err.rfind("cvr30convert: --dry-run and --fetch exclude each other\n", 0), 0u)
+        << fetch.err;
+}
+
 TEST_F(CliTest, HelpAndVersionExitWith0) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);

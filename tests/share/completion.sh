@@ -38,7 +38,7 @@ while IFS='|' read -r line expected; do
 done <<'CASES'
 cvr30convert --ou|--output-dir
 cvr30convert --ver|--verbose --version
-cvr30convert -|--fetch --help --output-dir --strict --verbose --version -h -o -v
+cvr30convert -|--dry-run --fetch --help --output-dir --strict --verbose --version -h -n -o -v
 cvr30convert -o |reports
 cvr30convert --output-dir re|reports
 cvr30convert --output-dir=re|reports
