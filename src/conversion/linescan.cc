@@ -22,12 +22,15 @@ std::size_t FindLineFeed(std::string_view text) {
 #if defined(__SSE2__)
     const __m128i lineFeed16 = _mm_set1_epi8('\n');
     for (; i + 16 <= text.size(); i += 16) {
+        // In bounds: the loop's test leaves sixteen bytes of text from i on.
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
         if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed16))) {
+            // found is not 0, so its lowest set bit exists.
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
         }
     }
 #endif
+    // The fewer than sixteen bytes left, one at a time.
     for (; i < text.size(); ++i) {
         if (text[i] == '\n') {
             return i;
@@ -77,7 +80,8 @@ constexpr std::uint64_t Ones = 0x0101010101010101u;
 constexpr std::uint64_t HighBits = 0x8080808080808080u;
 constexpr std::uint64_t LowBits = 0x7f7f7f7f7f7f7f7fu;
 
-// Eight bytes of text as a word whose lowest byte is the first, on any machine.
+// Eight bytes of text as a word whose lowest byte is the first, on any machine. Every caller
+// makes sure that eight bytes stand from p on.
 std::uint64_t LoadWord(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -110,8 +114,12 @@ std::size_t FilterPrintable(std::string_view text, char* out) {
     std::size_t kept = 0;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
+        // In bounds: the loop's test leaves eight bytes of text from i on, and out has room for
+        // text.size() characters, of which kept == i are used.
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
+        // The test may also flag a byte above one below 32 (a borrow): that word then goes byte
+        // by byte too, which only costs time.
         const bool anyBelow32 = ((word - Ones * 32) & ~word & HighBits) != 0;
         if (anyBelow32 || (word & HighBits) != 0) {
             break;
@@ -119,6 +127,8 @@ std::size_t FilterPrintable(std::string_view text, char* out) {
         std::memcpy(out + kept, &word, 8);
         kept += 8;
     }
+    // Each byte is written at out[kept] whether it is kept or not: kept <= i < text.size(), so
+    // the write stays in out's room, and the next byte overwrites one that was not kept.
     for (; i < text.size(); ++i) {
         out[kept] = text[i];
         kept += IsPrintable(text[i]) ? 1 : 0;
@@ -132,6 +142,7 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
     // below 32 or above 127; such a word goes byte by byte.
     QuoteScan scan;
     std::size_t i = 0;
+    // Up to end <= text.size(); every byte is written at out[scan.kept], and scan.kept <= i.
     const auto scanBytes = [&](std::size_t end) {
         for (; i < end; ++i) {
             const char c = text[i];
@@ -151,11 +162,14 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
     const __m128i hash16 = _mm_set1_epi8('#');
     const __m128i space16 = _mm_set1_epi8(' ');
     while (i + 16 <= text.size()) {
+        // In bounds: the loop's test leaves sixteen bytes of text from i on.
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
         const auto quotes =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote16)));
         const auto special = static_cast<unsigned>(_mm_movemask_epi8(
             _mm_or_si128(_mm_cmplt_epi8(bytes, space16), _mm_cmpeq_epi8(bytes, hash16))));
+        // quotes & -quotes is its lowest set bit alone; quotes holds sixteen bits, so this is
+        // never 0 - 1.
         const unsigned before = quotes == 0 ? 0xffffu : (quotes & -quotes) - 1;
         if ((special & before) != 0) {
             scanBytes(i + 16);
@@ -164,6 +178,8 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
             }
             continue;
         }
+        // In bounds: scan.kept <= i and i + 16 <= text.size(), out's room. Bytes from the quote on
+        // are written too, beyond the kept ones, where nothing reads them.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + scan.kept), bytes);
         if (quotes != 0) {
             const auto quoteAt = static_cast<std::size_t>(__builtin_ctz(quotes));
@@ -177,6 +193,7 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
     }
 #endif
     while (!scan.closed && i + 8 <= text.size()) {
+        // In bounds: the loop's test leaves eight bytes of text from i on.
         const std::uint64_t word = LoadWord(text.data() + i);
         const std::uint64_t quotes = ZeroBytes(word ^ (Ones * '"'));
         // The bits of the bytes before the first quote (all of them when there is none).
@@ -188,8 +205,10 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
             }
             continue;
         }
+        // In bounds: scan.kept <= i and i + 8 <= text.size(), as above.
         std::memcpy(out + scan.kept, text.data() + i, 8);
         if (quotes != 0) {
+            // quotes is not 0, so its lowest set bit exists; it is the high bit of a byte.
             const std::size_t quoteAt = static_cast<std::size_t>(__builtin_ctzll(quotes)) / 8;
             scan.kept += quoteAt;
             i += quoteAt;
@@ -235,6 +254,7 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
         if (equalsAt == 0) {
             throw std::invalid_argument("a key must not begin with '='");
         }
+        // count_ < MaxKeys = 16 here, so the shift stays inside the unsigned.
         byCharBeforeEquals_[static_cast<unsigned char>(key[equalsAt - 1])] |= 1u << count_;
         Key& added = keys_[count_++];
         added.text = key;
@@ -243,6 +263,8 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
             char bytes[8] = {};
             std::copy_n(key.begin(), std::min<std::size_t>(key.size(), 8), bytes);
             added.head = LoadWord(bytes);
+            // A key shorter than eight bytes shifts by at most 56 bits; the key holds at least
+            // its '=' and the byte before it.
             added.headMask =
                 key.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * key.size())) - 1;
             if (key.size() >= 8) {
@@ -256,6 +278,8 @@ bool KeyFinder::Matches(const Key& key, const char* start, std::size_t room) {
     // Most keys are compared as two words of eight bytes, the second one overlapping the first
     // for a key shorter than sixteen; a key shorter than eight is compared as one word where the
     // text holds eight bytes. Only the key's bytes are compared either way.
+    // In bounds: the caller passes room >= size. Both words of a key of eight to sixteen bytes
+    // lie inside its size bytes; a shorter key reads a whole word only where room >= 8.
     const std::size_t size = key.text.size();
     if (size >= 8 && size <= 16) {
         return LoadWord(start) == key.head && LoadWord(start + size - 8) == key.tail;
@@ -268,22 +292,24 @@ bool KeyFinder::Matches(const Key& key, const char* start, std::size_t room) {
 
 void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const {
     std::fill_n(positions.begin(), count_, 0);
-    unsigned missing = (1u << count_) - 1;
+    unsigned missing = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
     // finds each key's first occurrence first.
     const auto tryEquals = [&](const char* equals) {
-        // Only the keys whose '=' follows the same character can end here.
+        // Only the keys whose '=' follows the same character can end here. equals[-1] is in the
+        // text: the search starts at the text's second byte.
         for (unsigned candidates =
                  byCharBeforeEquals_[static_cast<unsigned char>(equals[-1])] & missing;
              candidates != 0; candidates &= candidates - 1) {
-            const int i = __builtin_ctz(candidates);
+            const int i = __builtin_ctz(candidates);  // candidates is not 0
             const Key& key = keys_[i];
             const std::size_t at = static_cast<std::size_t>(equals - begin);
             if (at < key.equalsAt) {
                 continue;
             }
+            // at >= key.equalsAt: start is at or after the text's first byte.
             const char* const start = equals - key.equalsAt;
             const auto room = static_cast<std::size_t>(end - start);
             if (room >= key.text.size() && Matches(key, start, room)) {
@@ -299,6 +325,7 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
     std::size_t next = 1;
 #if defined(__SSE2__)
     // Lines are short and hold several '=': sixteen bytes are searched at once, without a call.
+    // The '=' among the sixteen bytes from from on; every caller leaves from + 16 <= size.
     const auto equalsIn = [&](std::size_t from) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
@@ -306,13 +333,17 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
     const std::size_t size = text.size();
     if (size >= 16) {
         for (; next + 16 <= size && missing != 0; next += 16) {
+            // found is not 0 inside the loop, so its lowest set bit exists.
             for (unsigned found = equalsIn(next); found != 0 && missing != 0; found &= found - 1) {
                 tryEquals(begin + next + static_cast<std::size_t>(__builtin_ctz(found)));
             }
         }
-        if (next < size && missing != 0) {
-            // The last sixteen bytes of the text, without those searched already; the loop
-            // above ends early only once every key is found, so next > last here.
+        // The loop also ends once every key is found, with next anywhere before the last
+        // sixteen bytes: the tail is searched only while a key is missing.
+        if (missing != 0 && next < size) {
+            // The last sixteen bytes of the text (size >= 16), without those searched already.
+            // The loop ended on next + 16 > size, that is next > last, and next < size: the
+            // shift is 1 to 15 bits.
             const std::size_t last = size - 16;
             for (unsigned found = equalsIn(last) >> (next - last); found != 0 && missing != 0;
                  found &= found - 1) {

@@ -64,6 +64,9 @@ std::string DeviceTextAsUtf8(std::string_view text);
 /// a library call costs more than the copy. No byte outside the count bytes of either side is read
 /// or written.
 inline void CopyShort(char* to, const char* from, std::size_t count) {
+    // Each branch copies blocks that start at or after byte 0 and end at or before byte count:
+    // a block of n bytes goes at i with i + n < count in the loop, or at count - n where the
+    // branch has count >= n.
     if (count >= 16) {
         for (std::size_t i = 0; i + 16 < count; i += 16) {
             std::memcpy(to + i, from + i, 16);
@@ -75,7 +78,7 @@ inline void CopyShort(char* to, const char* from, std::size_t count) {
     } else if (count >= 4) {
         std::memcpy(to, from, 4);
         std::memcpy(to + count - 4, from + count - 4, 4);
-    } else if (count > 0) {
+    } else if (count > 0) {  // 1 to 3 bytes: positions 0, count / 2 and count - 1
         to[0] = from[0];
         to[count / 2] = from[count / 2];
         to[count - 1] = from[count - 1];

@@ -179,6 +179,38 @@ TEST(KeyFinderTest, FindsTheSamePositionsAsFind) {
     }
 }
 
+TEST(KeyFinderTest, FindsEveryKeyAtEveryPlaceOfLinesOfEveryLength) {
+    // Each key, and all keys together, at every distance from both ends of lines of every length
+    // up to 70 bytes: every key may be found before the last sixteen bytes (the search then ends
+    // early), in them, or cut off by the line's end. The sanitizer build stops on a shift or load
+    // out of bounds in the search's tail.
+    const std::string_view keys[] = {"@End=\"phonebook\"", "name=\"",          "phonenumber=\"",
+                                     "emailaddress=\"",    "userid=\"",        "password=\"",
+                                     "security=",          "phoneextension=\""};
+    const KeyFinder finder{keys[0], keys[1], keys[2], keys[3], keys[4], keys[5], keys[6], keys[7]};
+    std::string all;
+    for (const std::string_view key : keys) {
+        all += key;
+    }
+    std::vector<std::string> placed(std::begin(keys), std::end(keys));
+    placed.push_back(all);
+    for (const std::string& text : placed) {
+        for (std::size_t length = 1; length <= 70 + all.size(); ++length) {
+            for (std::size_t before = 0; before <= length; ++before) {
+                std::string line(before, '=');
+                line += text;
+                line.resize(length, 'x');
+                std::array<std::size_t, KeyFinder::MaxKeys> positions{};
+                finder.FindAll(line, positions);
+                for (std::size_t k = 0; k < std::size(keys); ++k) {
+                    ASSERT_EQ(positions[k], Find(keys[k], line))
+                        << keys[k] << " in '" << line << "'";
+                }
+            }
+        }
+    }
+}
+
 TEST(ScanToQuoteTest, SeesWhatFindAndFilterPrintableSee) {
     // Texts of pieces that the word-wise scan treats apart (a quote, '#', bytes below 32 or
     // above 127, the printable 10 and 31) at every place of the eight-byte words, from a fixed
