@@ -150,7 +150,7 @@ void Convert(const fs::path& input, const fs::path& outputFolder) {
     if (!summary.findings.empty()) {
         throw std::runtime_error(
             "the check found " + std::to_string(summary.findings.size()) +
-            " things in a clean phonebook, first: " + summary.findings.front().Text());
+            " things in a clean phonebook, first: " + summary.findings[0].Text());
     }
 }
 

@@ -161,4 +161,32 @@ void ConsoleView::FinishProgress() {
     }
 }
 
+void WriteFindings(const Findings& findings, std::string_view prefix, bool visible, bool utf8,
+                   const std::function<void(std::string_view block)>& write) {
+    if (findings.empty()) {
+        return;
+    }
+    std::string block;
+    block.reserve(FindingsBlockSize);
+    std::string line;
+    const auto add = [&](const std::string& text) {
+        line.assign(prefix);
+        line += visible ? ConsoleView::VisibleText(text, utf8) : text;
+        line += '\n';
+        if (block.size() + line.size() > FindingsBlockSize && !block.empty()) {
+            write(block);
+            block.clear();
+        }
+        block += line;
+    };
+    std::string text;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        text.clear();
+        findings.AppendText(i, text);
+        add(text);
+    }
+    add(findings.Summary());
+    write(block);
+}
+
 }  // namespace cvr30

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "conversion/conversion.h"
@@ -65,5 +66,15 @@ private:
     Progress progress_;
     int drawnPercent_ = -1;
 };
+
+/// Writes the check's findings as lines of prefix and the finding's text, then one line of
+/// prefix and the count per kind (Findings::Summary), nothing without findings. The lines are
+/// handed to write in blocks of at most FindingsBlockSize bytes (a line longer than that in a
+/// block of its own), so that many findings take few writes. visible: the texts' bytes of 128
+/// and above are shown as VisibleText shows them with utf8 (a finding already shows control
+/// bytes by their code), for a terminal.
+void WriteFindings(const Findings& findings, std::string_view prefix, bool visible, bool utf8,
+                   const std::function<void(std::string_view block)>& write);
+inline constexpr std::size_t FindingsBlockSize = 64 * 1024;
 
 }  // namespace cvr30

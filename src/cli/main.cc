@@ -104,17 +104,14 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// The check's findings, one line each. A finding quotes values of the file; on a terminal their
-// bytes of 128 and above are shown visibly, as the log's are (the finding itself already shows
-// control bytes by their code).
-void PrintFindings(const std::vector<cvr30::Finding>& findings) {
-    const bool terminal = cvr30::IsTerminal(stderr);
-    const bool utf8 = cvr30::TerminalShowsUtf8();
-    for (const cvr30::Finding& finding : findings) {
-        const std::string text = finding.Text();
-        const std::string shown = terminal ? cvr30::ConsoleView::VisibleText(text, utf8) : text;
-        Print(stderr, std::string(Program) + ": check: " + shown + "\n");
-    }
+// The check's findings, one line each, and the count per kind, in blocks of 64 KiB: stderr has
+// no buffer of its own. A finding quotes values of the file; on a terminal their bytes of 128 and
+// above are shown visibly, as the log's are (the finding itself already shows control bytes by
+// their code).
+void PrintFindings(const cvr30::Findings& findings) {
+    const std::string prefix = std::string(Program) + ": check: ";
+    cvr30::WriteFindings(findings, prefix, cvr30::IsTerminal(stderr), cvr30::TerminalShowsUtf8(),
+                         [](std::string_view block) { cvr30::WriteText(stderr, block); });
 }
 
 std::string Counted(std::size_t n, const char* one, const char* many) {

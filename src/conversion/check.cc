@@ -1,10 +1,10 @@
 #include "conversion/check.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "conversion/configfile.h"
+#include "conversion/errors.h"
 #include "conversion/linescan.h"
 #include "conversion/text.h"
 
@@ -16,35 +16,83 @@ namespace {
 constexpr std::string_view AttributeNames[AttributeCount] = {
     "name", "phonenumber", "emailaddress", "userid", "password", "security", "phoneextension"};
 
+// The kinds' names in the summary line, in the order of FindingKind.
+constexpr std::string_view KindNames[FindingKindCount] = {"count mismatch",
+                                                          "missing",
+                                                          "cut",
+                                                          "lost characters",
+                                                          "control character",
+                                                          "emptied",
+                                                          "extension replaced",
+                                                          "e-mail without @",
+                                                          "duplicate userid",
+                                                          "duplicate phonenumber",
+                                                          "administrator as User"};
+
 // A field as the import reads it: the value stripped, and EmptyValue standing for nothing.
 std::string_view WrittenText(const Value& value) {
     const std::string_view text = StripTrailing(StripLeading(value));
     return text == EmptyValue ? std::string_view() : text;
 }
 
-// A value in double quotes for a finding. Control bytes are shown by their code, so that a value
-// can never move the cursor of the terminal or the log that shows the finding; bytes above 127
-// stay as they are, so that "Müller" reads as the file has it.
-std::string Quoted(std::string_view value) {
+// Appends a value in double quotes for a finding. Control bytes are shown by their code, so that
+// a value can never move the cursor of the terminal or the log that shows the finding; bytes
+// above 127 stay as they are, so that "Müller" reads as the file has it.
+void AppendQuoted(std::string& out, std::string_view value) {
     static constexpr char Hex[] = "0123456789abcdef";
-    std::string quoted = "\"";
+    out += '"';
     for (const char c : value) {
         const auto code = static_cast<unsigned char>(c);
         if (c == '\t') {
-            quoted += "\\t";
+            out += "\\t";
         } else if (code < 32 || code == 127) {
-            quoted += "\\x";
-            quoted += Hex[code >> 4];
-            quoted += Hex[code & 15];
+            out += "\\x";
+            out += Hex[code >> 4];
+            out += Hex[code & 15];
         } else {
-            quoted += c;
+            out += c;
         }
     }
-    return quoted + "\"";
+    out += '"';
 }
 
-std::string Counted(long n, const char* one, const char* many) {
-    return FormatCount(n) + " " + (n == 1 ? one : many);
+constexpr std::uint64_t Ones = 0x0101010101010101u;
+constexpr std::uint64_t HighBits = 0x8080808080808080u;
+
+// Whether a word holds a byte of the given code: the high bit of such a byte is set in the
+// result, and perhaps of a byte above it (a borrow), so a result that is not 0 only says that
+// the word holds one.
+bool WordHolds(std::uint64_t word, unsigned char code) {
+    const std::uint64_t x = word ^ (Ones * code);
+    return ((x - Ones) & ~x & HighBits) != 0;
+}
+
+// The code of the first byte 31 or 127 in text, or 0: eight bytes at a time, since every value
+// of every entry is looked at and almost none holds one. A text of eight bytes or more ends
+// with a word that overlaps the one before; all loads lie inside the text.
+unsigned ControlCharacterIn(std::string_view text) {
+    const auto mayHold = [](const char* bytes) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        return WordHolds(word, 31) || WordHolds(word, 127);
+    };
+    bool found = false;
+    if (text.size() >= 8) {
+        for (std::size_t i = 0; i + 8 < text.size() && !found; i += 8) {
+            found = mayHold(text.data() + i);
+        }
+        found = found || mayHold(text.data() + text.size() - 8);
+    } else {
+        found = true;  // short: the loop below looks at every byte
+    }
+    if (found) {
+        for (const char c : text) {
+            if (c == 31 || c == 127) {
+                return static_cast<unsigned char>(c);
+            }
+        }
+    }
+    return 0;
 }
 
 // The finaliser of splitmix64: every bit of the result depends on every bit of h.
@@ -55,7 +103,7 @@ std::uint64_t Mix(std::uint64_t h) {
 }
 
 // A hash of the text, eight bytes at a time; the length goes in too, so that trailing NUL
-// bytes make another text.
+// bytes make another text. It only sorts values: equal hashes are confirmed by the values.
 std::uint64_t Hash(std::string_view text) {
     std::uint64_t h = 0x9e3779b97f4a7c15u ^ text.size();
     std::size_t i = 0;
@@ -69,9 +117,25 @@ std::uint64_t Hash(std::string_view text) {
     return Mix(h ^ last);
 }
 
-constexpr int EntryBits = 24;
-constexpr std::uint64_t EntryMask = (std::uint64_t{1} << EntryBits) - 1;
-constexpr std::size_t MinSlots = 16;  // the table of an index that expects few values
+// Sorts words by their high 32 bits, keeping the order of words whose high bits are equal: four
+// passes of eight bits each (least significant first), each counting and then moving every word
+// once, in order, through a second array as large.
+void SortByHighHalf(std::vector<std::uint64_t>& words) {
+    std::vector<std::uint64_t> other(words.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t starts[257] = {};
+        for (const std::uint64_t word : words) {
+            ++starts[((word >> shift) & 0xff) + 1];
+        }
+        for (std::size_t digit = 1; digit < 257; ++digit) {
+            starts[digit] += starts[digit - 1];
+        }
+        for (const std::uint64_t word : words) {
+            other[starts[(word >> shift) & 0xff]++] = word;
+        }
+        words.swap(other);
+    }
+}
 
 }  // namespace
 
@@ -79,8 +143,202 @@ std::string Finding::Text() const {
     if (entry == 0) {
         return what;
     }
-    return "entry " + FormatCount(entry) + " (" +
+    return "entry " + std::to_string(entry) + " (" +
            (userid.empty() ? "no userid" : "userid " + userid) + "): " + what;
+}
+
+std::uint64_t TextArena::Add(std::string_view text) {
+    text = text.substr(0, MaxText);
+    if (blocks_.empty() || BlockSize - blocks_.back().size() < text.size() + 2) {
+        // The block end marker needs its byte too: a block always has room for it.
+        if (!blocks_.empty()) {
+            blocks_.back().push_back(BlockEnd);
+        }
+        blocks_.emplace_back().reserve(BlockSize);
+    }
+    std::vector<unsigned char>& block = blocks_.back();
+    const std::uint64_t place = (blocks_.size() - 1) * BlockSize + block.size();
+    block.push_back(static_cast<unsigned char>(text.size()));
+    block.insert(block.end(), text.begin(), text.end());
+    return place;
+}
+
+std::string_view TextArena::At(std::uint64_t place) const {
+    const std::vector<unsigned char>& block = blocks_[place / BlockSize];
+    const auto* const at = block.data() + place % BlockSize;
+    return {reinterpret_cast<const char*>(at + 1), at[0]};
+}
+
+std::uint64_t TextArena::Next(std::uint64_t place) const {
+    const std::uint64_t next = place + 1 + At(place).size();
+    const std::vector<unsigned char>& block = blocks_[place / BlockSize];
+    const std::size_t offset = next % BlockSize;
+    if (offset < block.size() && block[offset] == BlockEnd) {
+        return (place / BlockSize + 1) * BlockSize;
+    }
+    return next;
+}
+
+Finding Findings::operator[](std::size_t i) const {
+    const Record& record = records_[i];
+    Finding finding;
+    finding.entry = record.entry;
+    finding.kind = record.kind;
+    if (record.entry != 0) {
+        finding.userid = texts_.At(record.texts);
+    }
+    AppendWhat(record, finding.what);
+    return finding;
+}
+
+void Findings::AppendText(std::size_t i, std::string& out) const {
+    const Record& record = records_[i];
+    if (record.entry != 0) {
+        const std::string_view userid = texts_.At(record.texts);
+        out += "entry ";
+        out += std::to_string(record.entry);
+        if (userid.empty()) {
+            out += " (no userid): ";
+        } else {
+            out += " (userid ";
+            out += userid;
+            out += "): ";
+        }
+    }
+    AppendWhat(record, out);
+}
+
+void Findings::AppendWhat(const Record& record, std::string& out) const {
+    const std::uint64_t firstAt = texts_.Next(record.texts);
+    const std::string_view first = texts_.At(firstAt);
+    const std::string_view second = texts_.At(texts_.Next(firstAt));
+    const std::string_view name = AttributeNames[static_cast<std::size_t>(record.attribute)];
+    switch (record.kind) {
+        case FindingKind::CountMismatch:
+            out += "the phonebook announces ";
+            out += first;
+            out += first == "1" ? " entry but " : " entries but ";
+            out += std::to_string(record.number);
+            out += record.number == 1 ? " was converted" : " were converted";
+            return;
+        case FindingKind::AttributeMissing:
+            out += name;
+            out += " missing from the entry";
+            return;
+        case FindingKind::ValueCut:
+            out += name;
+            out += " cut at 50 characters";
+            return;
+        case FindingKind::CharactersDropped:
+            out += name;
+            out += " lost characters: ";
+            AppendQuoted(out, first);
+            out += " -> ";
+            AppendQuoted(out, second);
+            return;
+        case FindingKind::ControlCharacter:
+            out += name;
+            out += " holds a control character (";
+            out += std::to_string(record.number);
+            out += ")";
+            return;
+        case FindingKind::ValueEmptied:
+            out += name;
+            out += " emptied by \"#$A\"";
+            return;
+        case FindingKind::ExtensionReplaced:
+            out += name;
+            out += ' ';
+            AppendQuoted(out, first);
+            out += " replaced by \"0000\"";
+            return;
+        case FindingKind::EmailWithoutAt:
+            out += "emailaddress ";
+            AppendQuoted(out, first);
+            out += " has no \"@\"";
+            return;
+        case FindingKind::DuplicateUserid:
+            out += "userid also in entry ";
+            out += std::to_string(record.number);
+            return;
+        case FindingKind::DuplicatePhonenumber:
+            out += "phonenumber ";
+            AppendQuoted(out, first);
+            out += " also routed for entry ";
+            out += std::to_string(record.number);
+            return;
+        case FindingKind::AdministratorAsUser:
+            out += "administrator entry written with the type User";
+            return;
+    }
+}
+
+std::string Findings::Summary() const {
+    std::size_t counts[FindingKindCount] = {};
+    for (const Record& record : records_) {
+        ++counts[static_cast<std::size_t>(record.kind)];
+    }
+    std::size_t order[FindingKindCount];
+    for (std::size_t kind = 0; kind < FindingKindCount; ++kind) {
+        order[kind] = kind;
+    }
+    std::sort(std::begin(order), std::end(order),
+              [](std::size_t a, std::size_t b) { return KindNames[a] < KindNames[b]; });
+    std::string summary;
+    for (const std::size_t kind : order) {
+        if (counts[kind] != 0) {
+            summary += summary.empty() ? "" : ", ";
+            summary += std::to_string(counts[kind]);
+            summary += ' ';
+            summary += KindNames[kind];
+        }
+    }
+    return summary;
+}
+
+void Findings::Add(FindingKind kind, std::int64_t entry, std::string_view userid,
+                   Attribute attribute, std::string_view first, std::string_view second,
+                   std::uint64_t number) {
+    const std::uint64_t texts = texts_.Add(userid);
+    texts_.Add(first);
+    texts_.Add(second);
+    records_.push_back(Record{texts, number, static_cast<std::uint32_t>(entry), kind, attribute});
+}
+
+void Findings::PlaceByEntry(std::size_t from) {
+    // Within an entry, a duplicate comes after the entry's other findings except the
+    // administrator's, the userid's before the phone number's; the phonebook's own findings
+    // (entry 0) come last.
+    const auto key = [](const Record& record) {
+        const int rank = record.kind == FindingKind::DuplicateUserid        ? 1
+                         : record.kind == FindingKind::DuplicatePhonenumber ? 2
+                         : record.kind == FindingKind::AdministratorAsUser  ? 3
+                                                                            : 0;
+        const std::uint64_t entry = record.entry == 0 ? ~std::uint64_t{0} >> 2 : record.entry;
+        return entry << 2 | static_cast<std::uint64_t>(rank);
+    };
+    // Merged from the back, so that only the findings placed (few, as a rule) are copied
+    // aside; of equal keys, those before from stay first.
+    const std::vector<Record> placed(records_.begin() + static_cast<std::ptrdiff_t>(from),
+                                     records_.end());
+    std::size_t head = from;  // records_[0, head) are still to merge
+    std::size_t next = placed.size();
+    for (std::size_t to = records_.size(); next > 0;) {
+        if (head > 0 && key(records_[head - 1]) > key(placed[next - 1])) {
+            records_[--to] = records_[--head];
+        } else {
+            records_[--to] = placed[--next];
+        }
+    }
+}
+
+bool CutLosesCharacters(std::string_view clean) {
+    for (std::size_t i = ValueCapacity; i < clean.size(); ++i) {
+        if (static_cast<unsigned char>(clean[i]) > 32) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
@@ -88,7 +346,7 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
     scan.replaced = false;
     scan.dropped = clean.size() != raw.size();
     scan.emptied = clean.find("#$A") != std::string_view::npos;
-    scan.cut = !scan.emptied && clean.size() > ValueCapacity;
+    scan.cut = !scan.emptied && CutLosesCharacters(clean);
     if (scan.dropped) {
         scan.read.assign(raw);
     } else {
@@ -96,141 +354,148 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
     }
 }
 
-ValueIndex::ValueIndex(long expected)
-    : expected_(static_cast<std::size_t>(std::clamp(expected, 0L, ExpectedLimit))) {}
-
-namespace {
-
-// The slot where a key's search starts: its high bits scaled to the table, so that any table
-// size works and the keys spread over all of it.
-std::size_t Home(std::uint64_t key, std::size_t slots) {
-    return static_cast<std::size_t>(((key >> 8) * slots) >> 32);
+void ValueIndex::Add(std::string_view value, bool compared) {
+    const std::uint64_t place = values_.Add(value);
+    if (entries_ % Stride == 0) {
+        strides_.push_back(place);
+    }
+    ++entries_;
+    if (compared) {
+        records_.push_back((Hash(value) >> 32) << 32 | entries_);
+    }
 }
 
-}  // namespace
-
-long ValueIndex::FindOrAdd(std::string_view value, long entry) {
-    const std::uint64_t key = Hash(value) >> EntryBits;  // the 40 high bits
-    const bool numbered = entry > 0 && static_cast<std::uint64_t>(entry) <= EntryMask;
-    const std::uint64_t word =
-        key << EntryBits | (numbered ? static_cast<std::uint64_t>(entry) : 0);
-    if (key == 0) {
-        if (zeroKeySeen_) {
-            return static_cast<long>(zeroKeyWord_ & EntryMask);
-        }
-        zeroKeySeen_ = true;
-        zeroKeyWord_ = word;
-        return -1;
+std::string_view ValueIndex::ValueOf(std::int64_t entry) const {
+    const auto index = static_cast<std::size_t>(entry - 1);
+    std::uint64_t place = strides_[index / Stride];
+    for (std::size_t i = index % Stride; i > 0; --i) {
+        place = values_.Next(place);
     }
-    if (slots_.empty()) {
-        slots_.assign(std::max<std::size_t>(2 * expected_, MinSlots), 0);
-    }
-    // Linear probing: a key stands at its home slot or after it, before the next free slot.
-    // A key is placed once, at its first value, so the word found names the earliest entry.
-    const std::size_t size = slots_.size();
-    std::size_t at = Home(key, size);
-    for (; slots_[at] != 0; at = at + 1 == size ? 0 : at + 1) {
-        if (slots_[at] >> EntryBits == key) {
-            return static_cast<long>(slots_[at] & EntryMask);
-        }
-    }
-    slots_[at] = word;
-    // Past three quarters full, searches grow long: half as many slots again bring the table
-    // back to half full, at most 16 bytes per value.
-    if (++used_ * 4 > size * 3) {
-        Grow();
-    }
-    return -1;
+    return values_.At(place);
 }
 
-void ValueIndex::Grow() {
-    std::vector<std::uint64_t> old(slots_.size() + slots_.size() / 2, 0);
-    old.swap(slots_);
-    const std::size_t size = slots_.size();
-    for (const std::uint64_t word : old) {
-        if (word != 0) {
-            std::size_t at = Home(word >> EntryBits, size);
-            while (slots_[at] != 0) {
-                at = at + 1 == size ? 0 : at + 1;
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ValueIndex::Duplicates() {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicates;
+    // Sorted by hash, and by entry among equal hashes (they were added in the order of entries).
+    SortByHighHalf(records_);
+    const auto entryOf = [](std::uint64_t record) {
+        return static_cast<std::uint32_t>(record & 0xffffffffu);
+    };
+    std::vector<std::pair<std::string_view, std::uint32_t>> group;  // value, entry
+    for (std::size_t start = 0; start < records_.size();) {
+        std::size_t end = start + 1;
+        while (end < records_.size() && records_[end] >> 32 == records_[start] >> 32) {
+            ++end;
+        }
+        if (end - start > 1) {
+            // Values of equal hash: mostly one value again and again, but they may differ.
+            group.clear();
+            for (std::size_t i = start; i < end; ++i) {
+                group.emplace_back(ValueOf(entryOf(records_[i])), entryOf(records_[i]));
             }
-            slots_[at] = word;
+            std::stable_sort(group.begin(), group.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 1, first = 0; i < group.size(); ++i) {
+                if (group[i].first == group[first].first) {
+                    duplicates.emplace_back(group[i].second, group[first].second);
+                } else {
+                    first = i;
+                }
+            }
         }
+        start = end;
     }
+    records_ = {};
+    std::sort(duplicates.begin(), duplicates.end());
+    return duplicates;
 }
 
 void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount],
-                       bool admin, std::vector<Finding>& findings) {
-    const long number = ++entries_;
+                       bool admin, Findings& findings) {
+    if (entries_ >= ValueIndex::MaxEntries) {
+        throw ConversionError("The phonebook has more entries than the check can number");
+    }
+    const std::int64_t number = ++entries_;
     const std::string_view userid = WrittenText(entry.userid);
-    const auto add = [&](FindingKind kind, std::string what) {
-        findings.push_back(Finding{number, std::string(userid), kind, std::move(what)});
-    };
     const Value* const values[AttributeCount] = {
         &entry.name,     &entry.phonenumber, &entry.emailaddress,  &entry.userid,
         &entry.password, &entry.security,    &entry.phoneextension};
 
     for (std::size_t i = 0; i < AttributeCount; ++i) {
         const ValueScan& scan = scans[i];
-        const std::string_view name = AttributeNames[i];
-        const bool password = static_cast<Attribute>(i) == Attribute::Password;
+        const auto attribute = static_cast<Attribute>(i);
+        const bool password = attribute == Attribute::Password;
         if (!scan.present) {
-            add(FindingKind::AttributeMissing, std::string(name) + " missing from the entry");
+            findings.Add(FindingKind::AttributeMissing, number, userid, attribute);
             continue;
         }
         if (scan.replaced) {
-            add(FindingKind::ExtensionReplaced,
-                std::string(name) + " " + Quoted(scan.read) + " replaced by \"0000\"");
+            findings.Add(FindingKind::ExtensionReplaced, number, userid, attribute, scan.read);
         }
         if (scan.emptied) {
-            add(FindingKind::ValueEmptied, std::string(name) + " emptied by \"#$A\"");
+            findings.Add(FindingKind::ValueEmptied, number, userid, attribute);
             continue;
         }
         if (scan.dropped) {
-            add(FindingKind::CharactersDropped,
-                std::string(name) + " lost characters: " +
-                    (password ? Quoted(PasswordMask) + " -> " + Quoted(PasswordMask)
-                              : Quoted(scan.read) + " -> " + Quoted(WrittenText(*values[i]))));
+            findings.Add(FindingKind::CharactersDropped, number, userid, attribute,
+                         password ? PasswordMask : std::string_view(scan.read),
+                         password ? PasswordMask : WrittenText(*values[i]));
         }
         if (scan.cut) {
-            add(FindingKind::ValueCut, std::string(name) + " cut at 50 characters");
+            findings.Add(FindingKind::ValueCut, number, userid, attribute);
+        }
+        // The security value is one character that is not written, only looked at.
+        if (attribute != Attribute::Security && !scan.replaced) {
+            if (const unsigned code = ControlCharacterIn(WrittenText(*values[i]))) {
+                findings.Add(FindingKind::ControlCharacter, number, userid, attribute, {}, {},
+                             code);
+            }
         }
     }
 
     const ValueScan& email = scans[static_cast<int>(Attribute::Emailaddress)];
     const std::string_view address = WrittenText(entry.emailaddress);
     if (email.present && !email.emptied && address.find('@') == std::string_view::npos) {
-        add(FindingKind::EmailWithoutAt, "emailaddress " + Quoted(address) + " has no \"@\"");
+        findings.Add(FindingKind::EmailWithoutAt, number, userid, Attribute::Emailaddress, address);
     }
-    if (!userid.empty()) {
-        if (const long earlier = userids_.FindOrAdd(userid, number); earlier >= 0) {
-            add(FindingKind::DuplicateUserid,
-                "userid also in " + (earlier > 0 ? "entry " + FormatCount(earlier)
-                                                 : std::string("an earlier entry")));
-        }
-    }
+    userids_.Add(userid, !userid.empty());
     const std::string_view phonenumber = WrittenText(entry.phonenumber);
-    if (!admin && !phonenumber.empty()) {
-        if (const long earlier = routes_.FindOrAdd(phonenumber, number); earlier >= 0) {
-            add(FindingKind::DuplicatePhonenumber,
-                "phonenumber " + Quoted(phonenumber) + " also routed for " +
-                    (earlier > 0 ? "entry " + FormatCount(earlier)
-                                 : std::string("an earlier entry")));
-        }
-    }
+    routes_.Add(admin ? std::string_view() : phonenumber, !admin && !phonenumber.empty());
     const std::string_view security = entry.security;
     if (admin && (security.empty() || security.front() != '1')) {
-        add(FindingKind::AdministratorAsUser, "administrator entry written with the type User");
+        findings.Add(FindingKind::AdministratorAsUser, number, userid);
     }
 }
 
-void Check::CheckCount(long announced, std::vector<Finding>& findings) const {
-    if (announced == entries_) {
+void Check::AddDuplicates(Findings& findings) {
+    const std::size_t from = findings.size();
+    const auto userids = userids_.Duplicates();
+    const auto routes = routes_.Duplicates();
+    // Both lists are in the order of entries: merged, so are the findings added.
+    auto u = userids.begin();
+    auto r = routes.begin();
+    while (u != userids.end() || r != routes.end()) {
+        if (r == routes.end() || (u != userids.end() && u->first <= r->first)) {
+            const std::string_view userid = userids_.ValueOf(u->first);
+            findings.Add(FindingKind::DuplicateUserid, u->first, userid, Attribute::Userid, {}, {},
+                         u->second);
+            ++u;
+        } else {
+            findings.Add(FindingKind::DuplicatePhonenumber, r->first, userids_.ValueOf(r->first),
+                         Attribute::Phonenumber, routes_.ValueOf(r->first), {}, r->second);
+            ++r;
+        }
+    }
+    findings.PlaceByEntry(from);
+}
+
+void Check::CheckCount(std::string_view announced, Findings& findings) const {
+    const std::string converted = std::to_string(entries_);
+    if (announced == converted) {
         return;
     }
-    findings.push_back(Finding{0, std::string(), FindingKind::CountMismatch,
-                               "the phonebook announces " + Counted(announced, "entry", "entries") +
-                                   " but " + FormatCount(entries_) +
-                                   (entries_ == 1 ? " was" : " were") + " converted"});
+    findings.Add(FindingKind::CountMismatch, 0, {}, Attribute::Name, announced, {},
+                 static_cast<std::uint64_t>(entries_));
 }
 
 }  // namespace cvr30

@@ -4,19 +4,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion/outputfiles.h"
 
 namespace cvr30 {
 
-enum class FindingKind {
+/// What a finding is about. Within an entry, findings come in the order of the attributes and
+/// then in the order of the last four kinds below.
+enum class FindingKind : std::uint8_t {
     CountMismatch,         ///< the phonebook announces another number of entries than converted
     AttributeMissing,      ///< no line of the entry holds the attribute's key
-    ValueCut,              ///< the value is longer than 50 characters
+    ValueCut,              ///< a character other than a blank or control byte is past the 50th
     CharactersDropped,     ///< bytes that the scan drops (codes above 127, tabs, control bytes)
+    ControlCharacter,      ///< the written value holds byte 31 or 127, which the scan keeps
     ValueEmptied,          ///< the value holds "#$A" and is written empty
     ExtensionReplaced,     ///< the phone extension does not begin with a digit: "0000"
     EmailWithoutAt,        ///< the e-mail address holds no "@"
@@ -24,21 +29,10 @@ enum class FindingKind {
     DuplicatePhonenumber,  ///< an earlier entry routes the same phone number
     AdministratorAsUser,   ///< an administrator entry is written with the type User
 };
-
-/// One thing that needs a look. It names the entry by its number in the phonebook and by its
-/// userid as written; it never holds a password.
-struct Finding {
-    long entry = 0;      ///< 1-based number of the entry; 0 for the phonebook as a whole
-    std::string userid;  ///< the userid as written; empty when the entry has none
-    FindingKind kind = FindingKind::CountMismatch;
-    std::string what;  ///< what was found, e.g. `name lost characters: "Müller" -> "Mller"`
-
-    /// The finding as one line: `entry 17 (userid abrown): ` and then what.
-    std::string Text() const;
-};
+inline constexpr std::size_t FindingKindCount = 11;
 
 /// The attributes of an entry that the check looks at, in the order of EntryFields.
-enum class Attribute {
+enum class Attribute : std::uint8_t {
     Name,
     Phonenumber,
     Emailaddress,
@@ -49,10 +43,117 @@ enum class Attribute {
 };
 inline constexpr std::size_t AttributeCount = 7;
 
+/// One thing that needs a look, with its text. It names the entry by its number in the
+/// phonebook and by its userid as written; it never holds a password.
+struct Finding {
+    std::int64_t entry = 0;  ///< 1-based number of the entry; 0 for the phonebook as a whole
+    std::string userid;      ///< the userid as written; empty when the entry has none
+    FindingKind kind = FindingKind::CountMismatch;
+    std::string what;  ///< what was found, e.g. `name lost characters: "Müller" -> "Mller"`
+
+    /// The finding as one line: `entry 17 (userid abrown): ` and then what.
+    std::string Text() const;
+};
+
+/// Texts kept one after another in blocks of 1 MiB, each after a byte of its length (at most
+/// MaxText bytes), so that keeping many short texts costs little more than their bytes and
+/// never copies what is kept. A text is named by its place.
+class TextArena {
+public:
+    static constexpr std::size_t MaxText = 254;
+
+    /// Keeps text (cut to MaxText bytes); returns its place.
+    std::uint64_t Add(std::string_view text);
+    /// The text at place, valid until the next Add.
+    std::string_view At(std::uint64_t place) const;
+    /// The place of the text kept after the one at place.
+    std::uint64_t Next(std::uint64_t place) const;
+
+private:
+    static constexpr std::size_t BlockSize = std::size_t{1} << 20;
+    // A length byte that no text has: the next text starts the next block.
+    static constexpr unsigned char BlockEnd = 255;
+
+    // Each block is reserved whole when it is begun and never grows beyond, so a block's bytes
+    // stay where they are; pages that hold nothing yet take no memory.
+    std::vector<std::vector<unsigned char>> blocks_;
+};
+
+/// The findings of a run, in the order of the phonebook: per finding its entry, kind and
+/// attribute and the few texts that its line quotes, kept in one arena, so that a phonebook
+/// with millions of findings holds tens of bytes per finding. A finding's line is built when
+/// it is asked for.
+class Findings {
+public:
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+
+    /// The finding at index i, with its text.
+    Finding operator[](std::size_t i) const;
+    std::int64_t EntryAt(std::size_t i) const { return records_[i].entry; }
+    FindingKind KindAt(std::size_t i) const { return records_[i].kind; }
+    /// Appends the line of the finding at index i (Finding::Text) to out.
+    void AppendText(std::size_t i, std::string& out) const;
+
+    /// The number of findings of each kind, as "3 cut, 1 duplicate userid, 12 e-mail without @"
+    /// (the kinds that occur, by their names in alphabetical order); empty without findings.
+    std::string Summary() const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Finding;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Finding;
+
+        const_iterator(const Findings& findings, std::size_t i) : findings_(&findings), i_(i) {}
+        Finding operator*() const { return (*findings_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+        bool operator!=(const const_iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const Findings* findings_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return {*this, 0}; }
+    const_iterator end() const { return {*this, records_.size()}; }
+
+    /// Adds a finding of entry (0 for the phonebook as a whole, at most ValueIndex::MaxEntries).
+    /// The texts its line quotes: first and second (a value as read and as written, an address,
+    /// a phone number, the announced count); number is an earlier entry, a byte's code or the
+    /// converted count.
+    void Add(FindingKind kind, std::int64_t entry, std::string_view userid,
+             Attribute attribute = Attribute::Name, std::string_view first = {},
+             std::string_view second = {}, std::uint64_t number = 0);
+
+    /// Moves the findings from index from on to their places among the findings before them:
+    /// they are duplicates, in the order of entries and within an entry the userid's first,
+    /// and go after the entry's other findings but before an administrator's type.
+    void PlaceByEntry(std::size_t from);
+
+private:
+    struct Record {
+        std::uint64_t texts;   // place of the userid; first and second follow it in the arena
+        std::uint64_t number;  // see Add
+        std::uint32_t entry;
+        FindingKind kind;
+        Attribute attribute;
+    };
+    void AppendWhat(const Record& record, std::string& out) const;
+
+    std::vector<Record> records_;
+    TextArena texts_;
+};
+
 /// What the scan of one quoted attribute value of the entry saw.
 struct ValueScan {
     bool present = false;   ///< a line of the entry held the attribute's key
-    bool cut = false;       ///< more than 50 characters were left after the scan
+    bool cut = false;       ///< CutLosesCharacters of the value after the scan
     bool emptied = false;   ///< the scan found "#$A"
     bool dropped = false;   ///< the scan dropped characters of the value
     bool replaced = false;  ///< the phone extension did not begin with a digit
@@ -65,63 +166,71 @@ struct ValueScan {
     }
 };
 
+/// Whether keeping the first 50 characters of clean (a value after the scan) changes the value
+/// as written: true when a character past the 50th is neither a blank nor a control byte that
+/// the written value's stripping would drop anyway (code 32 or below).
+bool CutLosesCharacters(std::string_view clean);
+
 /// Notes in scan what the scan of a present value saw. raw is the value as it stands in the
 /// line, from the end of its key up to its closing quote or the end of the line's bytes, its
 /// line end excluded; clean is FilterPrintable of raw. Only a value that lost characters is
 /// copied, so noting a clean value allocates nothing.
 void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan);
 
-/// Remembers the values of one kind seen in earlier entries, to tell the first entry that held
-/// the same value. Each value is kept as one 64-bit word: 40 bits of its hash and the 24-bit
-/// number of its entry, so the index holds no text. The words stand in an open-addressing table
-/// placed by their hash, sized up front for the expected number of values and kept at least half
-/// full, so that it holds at most 16 bytes per value.
+/// The written values of one attribute of every entry, numbered 1, 2, ... in the order they
+/// come, kept to tell which entries share a value. Each value is kept as written, in an arena,
+/// with a record of a 32-bit hash and its entry's number; the records are sorted once at the
+/// end, and the values of records of equal hash are compared, so that no answer depends on a
+/// hash alone. Sorting the records in one go reads memory in order, where a table probed per
+/// value would wait on memory for almost every value of a large phonebook.
 class ValueIndex {
 public:
-    /// expected: how many values are likely to come (the phonebook's announced count); a
-    /// number beyond ExpectedLimit counts as ExpectedLimit, and more values than expected
-    /// make the table grow.
-    explicit ValueIndex(long expected = 0);
+    /// The most entries that the index can number.
+    static constexpr std::int64_t MaxEntries = 0xffffffff;
 
-    /// The most values the table is sized for up front, so that a phonebook that announces far
-    /// more entries than it holds cannot take much memory.
-    static constexpr long ExpectedLimit = 1L << 20;
+    /// Keeps the value of the next entry; compared: whether it takes part in the comparison
+    /// (an empty value or an administrator's phone number does not).
+    void Add(std::string_view value, bool compared);
 
-    /// The number of an earlier entry that held the value (0 when that entry's number does not
-    /// fit 24 bits), or -1 when none did; in that case the value is remembered for entry.
-    long FindOrAdd(std::string_view value, long entry);
+    /// The value kept for entry (1 to the number added).
+    std::string_view ValueOf(std::int64_t entry) const;
+
+    /// For every compared entry whose value an earlier compared entry holds too: the entry and
+    /// the earliest such entry, in the order of entries. Call once, after the last Add.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> Duplicates();
 
 private:
-    void Grow();
+    // A value's place is found by walking from the place of every Stride-th entry's value.
+    static constexpr std::size_t Stride = 16;
 
-    // Word 0 marks a free slot, so the value whose 40 hash bits are all 0 is kept beside the
-    // table, in zeroKeyWord_.
-    std::vector<std::uint64_t> slots_;  // made at the first value
-    std::size_t used_ = 0;
-    std::size_t expected_;
-    bool zeroKeySeen_ = false;
-    std::uint64_t zeroKeyWord_ = 0;
+    TextArena values_;
+    std::vector<std::uint64_t> strides_;  // the place of entry 1 + k * Stride
+    std::vector<std::uint64_t> records_;  // a hash in the high 32 bits, the entry in the low
+    std::uint32_t entries_ = 0;
 };
 
 /// The check of one run: gets every completed entry with what the scans saw, and the phonebook's
 /// announced count at the end, and turns them into findings.
 class Check {
 public:
-    /// announced: the phonebook's announced entry count, which sizes the duplicate indexes.
-    explicit Check(long announced = 0) : userids_(announced), routes_(announced) {}
-
-    /// Adds the findings of a completed entry to findings. admin: the entry goes to the
-    /// administrators file; otherwise it also gets an inbound route.
+    /// Adds the findings of a completed entry to findings, except duplicates (AddDuplicates).
+    /// admin: the entry goes to the administrators file; otherwise it also gets an inbound
+    /// route. Throws ConversionError past ValueIndex::MaxEntries entries.
     void CheckEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount], bool admin,
-                    std::vector<Finding>& findings);
+                    Findings& findings);
+
+    /// Adds the findings of the userids and routed phone numbers that an earlier entry has, at
+    /// their places among the entries' findings. Call once, after the last CheckEntry.
+    void AddDuplicates(Findings& findings);
 
     /// Adds a finding when the phonebook announced another number of entries than were checked.
-    void CheckCount(long announced, std::vector<Finding>& findings) const;
+    /// announced: the announced count in its shortest decimal form, of any size (CountText).
+    void CheckCount(std::string_view announced, Findings& findings) const;
 
-    long Entries() const { return entries_; }
+    std::int64_t Entries() const { return entries_; }
 
 private:
-    long entries_ = 0;
+    std::int64_t entries_ = 0;
     ValueIndex userids_;
     ValueIndex routes_;
 };

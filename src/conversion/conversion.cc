@@ -81,7 +81,7 @@ RawValue RawValueAt(std::string_view stored, long start) {
     scan.replaced = false;
     scan.dropped = seen.kept != seen.raw;
     scan.emptied = seen.hashSeen && clean.find("#$A") != std::string_view::npos;
-    scan.cut = !scan.emptied && clean.size() > ValueCapacity;
+    scan.cut = !scan.emptied && CutLosesCharacters(clean);
     if (scan.dropped) {
         scan.read.assign(rest.substr(0, seen.raw));
     } else {
@@ -173,20 +173,29 @@ const std::string& LogText(std::string_view stored, bool hasPassword, std::strin
 // nothing of one entry reaches the next.
 class PhonebookBody {
 public:
-    PhonebookBody(OutputFiles& output, ConversionView& view, ConversionSummary& summary,
-                  long announced)
+    PhonebookBody(OutputFiles& output, ConversionView& view, ConversionSummary& summary)
         : output_(output),
           view_(view),
           summary_(summary),
-          check_(announced),
           showsLines_(view.ShowsPhonebookLines()) {}
 
     /// Converts one body line: line is the whole 255-character line text, stored the bytes
     /// read for it. True when it is the end line.
     bool ConvertLine(std::string_view line, std::string_view stored);
 
-    /// Adds the check's finding on the announced count, at the end or at a stop.
-    void CheckCount(long announced) { check_.CheckCount(announced, summary_.findings); }
+    /// Completes the check's findings, at the end or at a stop: the duplicates, then the
+    /// finding on the announced count (its shortest decimal form), unless announced is null.
+    /// Only the first call counts, so that a stop after the end adds nothing.
+    void FinishCheck(const std::string* announced) {
+        if (checkFinished_) {
+            return;
+        }
+        checkFinished_ = true;
+        check_.AddDuplicates(summary_.findings);
+        if (announced != nullptr) {
+            check_.CheckCount(*announced, summary_.findings);
+        }
+    }
 
 private:
     void ScanPhoneextension(std::string_view line, std::string_view stored, long start);
@@ -196,6 +205,7 @@ private:
     ConversionView& view_;
     ConversionSummary& summary_;
     Check check_;
+    bool checkFinished_ = false;
     const bool showsLines_;
     EntryFields entry_;
     ValueScan scans_[AttributeCount];
@@ -300,11 +310,17 @@ void FindPhonebook(LineReader& reader) {
     } while (Find(PhonebookKey, reader.Line()) == 0);
 }
 
-// Count: the number after the count key, read from at most five characters. It only drives the
-// log line and the progress bar.
+// Count: the number after the count key, read from at most five characters. It drives the log
+// line and the progress bar.
 long ReadCount(std::string_view phonebookLine) {
     const long at = static_cast<long>(Find(CountKey, phonebookLine));
     return ParseCount(Sub(phonebookLine, at + static_cast<long>(CountKey.size()), 5));
+}
+
+// The announced count as the check reads it: every digit after the count key, as text.
+std::string ReadAnnouncedCount(std::string_view phonebookLine) {
+    const long at = static_cast<long>(Find(CountKey, phonebookLine));
+    return CountText(Sub(phonebookLine, at + static_cast<long>(CountKey.size()), LineLength));
 }
 
 // Header, phonebook search, count and body of a run whose files are open.
@@ -317,25 +333,31 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
 
     FindPhonebook(reader);
     const long count = ReadCount(reader.Line());
+    const std::string announced = ReadAnnouncedCount(reader.Line());
     view.AddLogLine("Total Records To Process: " + FormatCount(count));
     view.SetProgressMax(static_cast<int>(std::clamp<long>(count, 0, INT_MAX)));
     view.SetProgressStep(1);
 
-    PhonebookBody body(output, view, summary, count);
-    for (bool endSeen = false; !endSeen;) {
-        const LineReader::Status status = reader.ReadConfigLine();
-        if (status != LineReader::Status::Ok) {
-            // Say how much of the phonebook made it before the line that cannot be read.
-            body.CheckCount(count);
-            throw ConversionError(
-                "Range check error",
-                status == LineReader::Status::TooLong
-                    ? "line " + FormatCount(reader.LineNumber()) + " is longer than 255 characters"
-                    : "the file ends before the phonebook's end line");
+    PhonebookBody body(output, view, summary);
+    try {
+        for (bool endSeen = false; !endSeen;) {
+            const LineReader::Status status = reader.ReadConfigLine();
+            if (status != LineReader::Status::Ok) {
+                // Say how much of the phonebook made it before the line that cannot be read.
+                body.FinishCheck(&announced);
+                throw ConversionError("Range check error",
+                                      status == LineReader::Status::TooLong
+                                          ? "line " + FormatCount(reader.LineNumber()) +
+                                                " is longer than 255 characters"
+                                          : "the file ends before the phonebook's end line");
+            }
+            endSeen = body.ConvertLine(reader.Line(), reader.Stored());
         }
-        endSeen = body.ConvertLine(reader.Line(), reader.Stored());
+    } catch (...) {
+        body.FinishCheck(nullptr);  // what the entries converted so far share
+        throw;
     }
-    body.CheckCount(count);
+    body.FinishCheck(&announced);
     view.AddLogLine("At this line, we have processed all users records");
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "conversion/check.h"
 #include "conversion/configfile.h"
@@ -49,10 +48,10 @@ public:
 struct ConversionSummary {
     /// True once the run has finished; false after a stop, and when the guard found no file.
     bool converted = false;
-    std::string modelCode;          ///< the five characters taken from the header line
-    long adminEntries = 0;          ///< lines written to the administrators file
-    long ordinaryEntries = 0;       ///< lines written to the users file, and to the routes file
-    std::vector<Finding> findings;  ///< the check's findings, in the order of the phonebook
+    std::string modelCode;     ///< the five characters taken from the header line
+    long adminEntries = 0;     ///< lines written to the administrators file
+    long ordinaryEntries = 0;  ///< lines written to the users file, and to the routes file
+    Findings findings;         ///< the check's findings, in the order of the phonebook
     /// Where the three output names stand: every one replaced after a finished run; after a
     /// stop, left as they were (or, where putting the set in place failed half way and could
     /// not be taken back, what became of each).

@@ -1,6 +1,9 @@
 #include "conversion/text.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 namespace cvr30 {
 
@@ -18,6 +21,44 @@ int DigitValue(char c, int base) {
     return value < base ? value : -1;
 }
 
+// The digits of a count by ParseCount's rules: their base, whether a minus sign counts (the
+// digits run to the end of the text or to a NUL byte), and the digits themselves; no digits when
+// none of the base follows the sign or prefix.
+struct CountDigits {
+    int base = 10;
+    bool negative = false;
+    std::string_view digits;
+};
+
+CountDigits ReadCountDigits(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
+    }
+    CountDigits count;
+    bool minus = false;
+    const std::string_view rest = text.substr(i);
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+        minus = rest[0] == '-';
+        i += 1;
+    } else if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
+        count.base = 16;
+        i += 1;
+    } else if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+        count.base = 16;
+        i += 2;
+    }
+    std::size_t end = i;
+    while (end < text.size() && DigitValue(text[end], count.base) >= 0) {
+        ++end;
+    }
+    count.digits = text.substr(std::min(i, text.size()), end - std::min(i, text.size()));
+    // Digits ended by another character give the value without its sign.
+    count.negative = minus && end == text.size();
+    return count;
+}
+
 }  // namespace
 
 std::size_t Find(std::string_view needle, std::string_view text) {
@@ -29,36 +70,42 @@ std::size_t Find(std::string_view needle, std::string_view text) {
 }
 
 long ParseCount(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') {
-        ++i;
-    }
-    bool negative = false;
-    int base = 10;
-    const std::string_view rest = text.substr(i);
-    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-        negative = rest[0] == '-';
-        i += 1;
-    } else if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
-        base = 16;
-        i += 1;
-    } else if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= text.size() || DigitValue(text[i], base) < 0) {
-        return 0;
-    }
+    const CountDigits count = ReadCountDigits(text);
     long value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i], base);
-        if (digit < 0) {
-            return value;  // ended by another character: the value without its sign
-        }
-        value = value > (LONG_MAX - digit) / base ? LONG_MAX : value * base + digit;
+    for (const char c : count.digits) {
+        const int digit = DigitValue(c, count.base);
+        value = value > (LONG_MAX - digit) / count.base ? LONG_MAX : value * count.base + digit;
     }
-    return negative ? -value : value;
+    return count.negative ? -value : value;
+}
+
+std::string CountText(std::string_view text) {
+    const CountDigits count = ReadCountDigits(text);
+    // The value in limbs of nine decimal digits, the lowest first: each digit multiplies them
+    // by the base and adds itself.
+    constexpr std::uint32_t Limb = 1000000000;
+    std::vector<std::uint32_t> limbs;
+    for (const char c : count.digits) {
+        std::uint64_t carry = static_cast<std::uint64_t>(DigitValue(c, count.base));
+        for (std::uint32_t& limb : limbs) {
+            const std::uint64_t value = std::uint64_t{limb} * count.base + carry;
+            limb = static_cast<std::uint32_t>(value % Limb);
+            carry = value / Limb;
+        }
+        if (carry != 0) {
+            limbs.push_back(static_cast<std::uint32_t>(carry));
+        }
+    }
+    if (limbs.empty()) {
+        return "0";  // no digits, or only zeros: never "-0"
+    }
+    std::string decimal = count.negative ? "-" : "";
+    decimal += std::to_string(limbs.back());
+    for (std::size_t i = limbs.size() - 1; i > 0; --i) {
+        const std::string part = std::to_string(limbs[i - 1]);
+        decimal += std::string(9 - part.size(), '0') + part;
+    }
+    return decimal;
 }
 
 std::string FormatCount(long n) {

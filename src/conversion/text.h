@@ -50,6 +50,11 @@ inline std::string_view StripTrailing(std::string_view text) {
 /// another character give the value read so far without its sign; no digits give 0.
 long ParseCount(std::string_view text);
 
+/// The same integer as ParseCount, but read whole whatever the number of its digits, in its
+/// shortest decimal form ("100000", "-5", "0"): a count that never overflows, to compare with
+/// another as text.
+std::string CountText(std::string_view text);
+
 /// The shortest decimal form of n.
 std::string FormatCount(long n);
 

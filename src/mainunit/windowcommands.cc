@@ -129,10 +129,17 @@ void WindowCommands::ConvertInputFile() {
     }
 }
 
-void WindowCommands::LogFindings(const std::vector<Finding>& findings) {
-    for (const Finding& finding : findings) {
-        AddLogLine(CheckLinePrefix + finding.Text());  // it quotes the device's text
+void WindowCommands::LogFindings(const Findings& findings) {
+    if (findings.empty()) {
+        return;
     }
+    std::string line;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        line = CheckLinePrefix;
+        findings.AppendText(i, line);
+        AddLogLine(line);  // it quotes the device's text
+    }
+    AddLogLine(CheckLinePrefix + findings.Summary());  // the count per kind
 }
 
 void WindowCommands::SetStatusCaption(const std::string& text) {
@@ -214,14 +221,15 @@ void WindowCommands::ShowWarning(const std::string& text, const std::string& det
     desktop_.ShowWarning(text);
 }
 
-std::string CheckWarning(const std::vector<Finding>& findings) {
+std::string CheckWarning(const Findings& findings) {
     long entries = 0;
-    long last = 0;
-    for (const Finding& finding : findings) {
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
         // The findings of one entry come together, in the order of the phonebook.
-        if (finding.entry != 0 && finding.entry != last) {
+        const std::int64_t entry = findings.EntryAt(i);
+        if (entry != 0 && entry != last) {
             ++entries;
-            last = finding.entry;
+            last = entry;
         }
     }
     if (entries == 0) {

@@ -17,7 +17,7 @@
 namespace cvr30 {
 
 /// The warning box's text after a run with findings: how many entries need a look.
-std::string CheckWarning(const std::vector<Finding>& findings);
+std::string CheckWarning(const Findings& findings);
 
 /// The settings that the open dialog keeps from one use to the next.
 struct OpenDialogSettings {
@@ -78,7 +78,7 @@ private:
     /// Converts InputFileName into StartDir, then logs where the files went and what the check
     /// found, and asks for a look at the entries it names.
     void ConvertInputFile();
-    void LogFindings(const std::vector<Finding>& findings);
+    void LogFindings(const Findings& findings);
 
     Desktop& desktop_;
     WindowSurface& surface_;

@@ -23,14 +23,15 @@ TEST_F(CliTest, ConvertsIntoTheCurrentDirectoryByDefault) {
               "Model CV310: 2 administrator entries, 1 ordinary entries; files "
               "written to " +
                   work_.path() + "; 11 findings\n");
-    // No progress bar, as stderr is not a terminal: only the check's lines.
+    // No progress bar, as stderr is not a terminal: only the check's lines, the findings and
+    // their count per kind.
     EXPECT_EQ(outcome.err.find('\r'), std::string::npos);
     std::size_t lines = 0;
     for (std::size_t at = 0; at < outcome.err.size(); at = outcome.err.find('\n', at) + 1) {
         EXPECT_EQ(outcome.err.compare(at, 21, "cvr30convert: check: "), 0) << outcome.err;
         ++lines;
     }
-    EXPECT_EQ(lines, 11u);
+    EXPECT_EQ(lines, 12u);
     EXPECT_EQ(test::ReadFile(work_ / UsersFileName),
               std::string(UsersHeader) + "\nUser,cy,c3,Cy Dee,,12,,\"\",\"\",\"\"\n");
 }
@@ -67,15 +68,25 @@ TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
     const std::string findings =
         "cvr30convert: check: entry 3 (userid abrown): name lost characters: \"M\xc3\xbcller\" -> "
         "\"Mller\"\n"
-        "cvr30convert: check: the phonebook announces 4 entries but 3 were converted\n";
+        "cvr30convert: check: the phonebook announces 4 entries but 3 were converted\n"
+        "cvr30convert: check: 1 count mismatch, 1 lost characters\n";
     struct Case {
         std::string config;
         std::vector<std::string> options;
         int exitCode;
         std::string summaryEnd, err;
     };
+    // Userids and phone numbers whose hashes are equal, which the check once took for equal.
+    const std::string sameHashes =
+        head + "4\r\n" + entries.substr(0, entries.find("name=\"M")) +
+        "name=\"A\" phonenumber=\"0142907797\" emailaddress=\"a@x\" userid=\"alice.brown.2024\" "
+        "password=\"p\" security=0 phoneextension=\"3\"\r\n"
+        "name=\"B\" phonenumber=\"4116127513\" emailaddress=\"b@x\" userid=\"eiv6456xyNHZ'5a;\" "
+        "password=\"p\" security=0 phoneextension=\"4\"\r\n"
+        "@End=\"phonebook\"\r\n";
     const Case cases[] = {
         {withFindings, {}, 0, "; 2 findings\n", findings},
+        {sameHashes, {"--strict"}, 0, "; 0 findings\n", ""},
         {withFindings, {"--strict"}, 3, "; 2 findings\n", findings},
         {clean, {"--strict"}, 0, "; 0 findings\n", ""},
         {clean, {}, 0, "; 0 findings\n", ""},
@@ -101,7 +112,8 @@ TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
               "line); the files in " +
                   work_.path() +
                   " were left as they were\n"
-                  "cvr30convert: check: the phonebook announces 3 entries but 2 were converted\n");
+                  "cvr30convert: check: the phonebook announces 3 entries but 2 were converted\n"
+                  "cvr30convert: check: 1 count mismatch\n");
 }
 
 TEST_F(CliTest, UsageErrorsExitWith2) {

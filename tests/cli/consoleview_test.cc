@@ -86,3 +86,43 @@ TEST(ConsoleViewTest, VisibleTextForAUtf8TerminalShowsTheDevicesCharacters) {
 
 }  // namespace
 }  // namespace cvr30
+
+namespace cvr30 {
+namespace {
+
+TEST(WriteFindingsTest, ManyFindingsTakeAFewBlocks) {
+    Findings findings;
+    std::string expected;
+    for (int i = 1; i <= 20000; ++i) {
+        findings.Add(FindingKind::EmailWithoutAt, i, "user" + std::to_string(i),
+                     Attribute::Emailaddress, "user" + std::to_string(i) + "-example.com");
+        expected += "p: check: entry " + std::to_string(i) + " (userid user" + std::to_string(i) +
+                    "): emailaddress \"user" + std::to_string(i) + "-example.com\" has no \"@\"\n";
+    }
+    findings.Add(FindingKind::ValueCut, 20000, "\xc3\xbc");
+    expected +=
+        "p: check: entry 20000 (userid M-CM-<): name cut at 50 characters\n"
+        "p: check: 1 cut, 20000 e-mail without @\n";
+    std::vector<std::size_t> blocks;
+    std::string written;
+    WriteFindings(findings, "p: check: ", true, false, [&](std::string_view block) {
+        blocks.push_back(block.size());
+        written += block;
+    });
+    EXPECT_EQ(written, expected);
+    // Full blocks but for the last, each ending at a line's end.
+    EXPECT_EQ(blocks.size(), expected.size() / FindingsBlockSize + 1);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+        EXPECT_GT(blocks[i], FindingsBlockSize - 100) << i;
+        EXPECT_LE(blocks[i], FindingsBlockSize) << i;
+    }
+}
+
+TEST(WriteFindingsTest, NoFindingsWriteNothing) {
+    std::size_t writes = 0;
+    WriteFindings(Findings(), "p: check: ", false, false, [&](std::string_view) { ++writes; });
+    EXPECT_EQ(writes, 0u);
+}
+
+}  // namespace
+}  // namespace cvr30

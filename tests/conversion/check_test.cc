@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/conversion.h"
 #include "support/testutil.h"
+
+using namespace std::string_literals;
 
 namespace cvr30 {
 namespace {
@@ -138,11 +143,126 @@ TEST_F(CheckTest, AConversionThatCarriesEverythingOverHasNoFinding) {
 
 TEST_F(CheckTest, AFileCutShortSaysHowMuchWasConverted) {
     test::WriteFile(in_ / "cfgtxtfile", "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=12\r\n" +
-                                            Person(1, "a") + Person(2, "b") + Person(3, "c") +
+                                            Person(1, "a") + Person(2, "b") + Person(3, "a") +
                                             "name=\"Person 4\" phonen");
     EXPECT_THROW(test::Convert(in_ / "cfgtxtfile", out_.path(), view_), ConversionError);
+    EXPECT_EQ(
+        view_.FindingLines(),
+        (std::vector<std::string>{"entry 3 (userid a): userid also in entry 1",
+                                  "the phonebook announces 12 entries but 3 were converted"}));
+}
+
+TEST_F(CheckTest, DuplicatesStandAtTheirEntrysPlace) {
+    // An administrator whose userid an earlier one has, and an entry whose userid and phone
+    // number earlier entries have, among other findings.
+    const std::string body = EntryLines("Admin", "5550001", "a@x", "adm", "p", "1", "1") +
+                             EntryLines("Admin", "5550002", "a@x", "adm", "p", "0", "2") +
+                             EntryLines("Ann", "5550103", "ann@x", "ann", "p", "0", "3") +
+                             EntryLines("Ann", "5550103", "ann-x", "ann", "p", "0", "x4") +
+                             Person(5, "eve");
+    Convert(body, 5);
     EXPECT_EQ(view_.FindingLines(),
-              std::vector<std::string>{"the phonebook announces 12 entries but 3 were converted"});
+              (std::vector<std::string>{
+                  "entry 2 (userid adm): userid also in entry 1",
+                  "entry 2 (userid adm): administrator entry written with the type User",
+                  "entry 4 (userid ann): phoneextension \"x4\" replaced by \"0000\"",
+                  "entry 4 (userid ann): emailaddress \"ann-x\" has no \"@\"",
+                  "entry 4 (userid ann): userid also in entry 3",
+                  "entry 4 (userid ann): phonenumber \"5550103\" also routed for entry 3",
+              }));
+}
+
+TEST_F(CheckTest, ValuesOfEqualHashAreNoDuplicates) {
+    // Pairs that a hash once took for equal values, each in two ordinary entries.
+    Convert(Person(1, "a") + Person(2, "b") +
+                EntryLines("A", "0142907797", "a@x", "alice.brown.2024", "p", "0", "3") +
+                EntryLines("B", "4116127513", "b@x", "eiv6456xyNHZ'5a;", "p", "0", "4"),
+            4);
+    EXPECT_EQ(view_.FindingLines(), std::vector<std::string>{});
+}
+
+TEST_F(CheckTest, TheAnnouncedCountIsReadWhole) {
+    // A count of six digits or more, which the log line reads from five characters only.
+    Convert(Person(1, "a"), 123456);
+    EXPECT_EQ(
+        view_.FindingLines(),
+        std::vector<std::string>{"the phonebook announces 123456 entries but 1 was converted"});
+    view_.findings.clear();
+    view_.log.clear();
+    std::string body;
+    for (int i = 1; i <= 100000; ++i) {
+        const std::string n = std::to_string(i);
+        body += "name=\"N\" phonenumber=\"" + n + "\" emailaddress=\"e@x\" userid=\"u" + n +
+                "\" password=\"p\" security=1 phoneextension=\"1\"\r\n";
+    }
+    Convert(body, 100000);
+    EXPECT_EQ(view_.FindingLines(), std::vector<std::string>{});
+    EXPECT_EQ(view_.log.front(), "Total Records To Process: 10000");  // the log keeps its rule
+}
+
+TEST_F(CheckTest, OnlyCharactersThatTheWrittenValueKeepsCountAsCut) {
+    struct Case {
+        std::string name;
+        bool cut;
+    };
+    const Case cases[] = {
+        {std::string(48, 'n') + "     ", false},    // only blanks past the 50th
+        {std::string(48, 'n') + "  \x1f ", false},  // 31 is a control byte that the strip drops
+        {std::string(48, 'n') + "\t\t\t", false},   // dropped by the scan: nothing to cut
+        {std::string(50, 'n'), false},
+        {std::string(48, 'n') + "  x", true},
+        {std::string(51, 'n'), true},
+        {std::string(50, ' ') + "x", true},  // written empty, where the device held an x
+        {std::string(50, 'n') + "\x7f", true},
+    };
+    for (const Case& c : cases) {
+        view_.findings.clear();
+        Convert(Person(1, "a") + Person(2, "b") +
+                    EntryLines(c.name, "5550103", "c@x", "c", "p", "0", "3"),
+                3);
+        const std::vector<std::string> lines = view_.FindingLines();
+        const bool cut = std::find(lines.begin(), lines.end(),
+                                   "entry 3 (userid c): name cut at 50 characters") != lines.end();
+        EXPECT_EQ(cut, c.cut) << "'" << c.name << "'";
+    }
+}
+
+TEST_F(CheckTest, ControlCharactersThatReachTheFilesAreFindings) {
+    struct Case {
+        std::string name, userid, password;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {"A\x1f"
+         "B",
+         "c",
+         "p",
+         {"entry 3 (userid c): name holds a control character (31)"}},
+        {"A", "c\x7f", "p", {"entry 3 (userid c\x7f): userid holds a control character (127)"}},
+        {"A",
+         "c",
+         "p\x7fq\x1f"
+         "r",
+         {"entry 3 (userid c): password holds a control character (127)"}},
+        // A 31 at a value's end is stripped from what is written, as a blank is.
+        {"A\x1f", "c", "p", {}},
+        {"A", "c", "p", {}},
+    };
+    for (const Case& c : cases) {
+        view_.findings.clear();
+        Convert(Person(1, "a") + Person(2, "b") +
+                    EntryLines(c.name, "5550103", "c@x", c.userid, c.password, "0", "3"),
+                3);
+        EXPECT_EQ(view_.FindingLines(), c.findings) << c.name << " " << c.userid;
+        // The bytes stay in both files as the conversion writes them.
+        const std::string userid(StripTrailing(c.userid));
+        EXPECT_NE(test::ReadFile(out_ / UsersFileName)
+                      .find("User," + userid + "," + c.password + "," +
+                            std::string(StripTrailing(c.name)) + ","),
+                  std::string::npos);
+        EXPECT_NE(test::ReadFile(out_ / RoutesFileName).find("5550103," + userid + ",Email,"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(CheckTest, TheCountFindingSpeaksOfOneEntry) {
@@ -161,6 +281,7 @@ TEST_F(CheckTest, ControlBytesInAFindingAreShownByTheirCode) {
               (std::vector<std::string>{
                   "entry 3 (userid c): name lost characters: \"A\\tB\\x1b[2J\\x7f\" -> "
                   "\"AB[2J\\x7f\"",
+                  "entry 3 (userid c): name holds a control character (127)",
                   "entry 3 (userid c): phoneextension \"\\x01x\" replaced by \"0000\""}));
 }
 
@@ -170,44 +291,149 @@ TEST_F(CheckTest, TheExampleFileHasNoFinding) {
     EXPECT_EQ(view_.FindingLines(), std::vector<std::string>{});
 }
 
-TEST(ValueIndexTest, NamesTheFirstEntryOfAValueAcrossManyValues) {
-    // Enough values that the index merges its unsorted words into the sorted ones many times.
-    ValueIndex index;
-    constexpr long Values = 40000;
-    for (long entry = 1; entry <= Values; ++entry) {
-        ASSERT_EQ(index.FindOrAdd("user" + std::to_string(entry), entry), -1) << entry;
-    }
-    for (long entry = 1; entry <= Values; entry += 7) {
-        ASSERT_EQ(index.FindOrAdd("user" + std::to_string(entry), Values + entry), entry);
-    }
-    // A repeat is not remembered in place of the first: the first entry stays the one named.
-    EXPECT_EQ(index.FindOrAdd("user42", 99999), 42);
-    EXPECT_EQ(index.FindOrAdd("", 1), -1);
-    EXPECT_EQ(index.FindOrAdd("", 2), 1);
-    EXPECT_EQ(index.FindOrAdd("User42", 3), -1);  // values compare exactly
-}
-
-TEST(ValueIndexTest, NamesWhatAMapOfTheTextsNamesWhateverCountWasExpected) {
-    // Fewer, as many and far more values than expected, repeats among them: the table grows
-    // where it must, and names the same first entries as a plain map of the whole texts.
-    for (const long expected : {0L, 1L, 300L, 3000L, ValueIndex::ExpectedLimit * 4, -5L}) {
-        ValueIndex index(expected);
-        std::map<std::string, long> first;
-        unsigned seed = 3;
-        for (long entry = 1; entry <= 3000; ++entry) {
-            seed = seed * 1103515245u + 12345u;
-            const std::string value = "v" + std::to_string((seed >> 8) % 1800);
+// The pairs that Duplicates should give: each compared entry whose value an earlier compared
+// entry holds, with the first such entry, found with a map of the whole texts.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ExpectedDuplicates(
+    const std::vector<std::pair<std::string, bool>>& values) {
+    std::map<std::string, std::uint32_t> first;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+    for (std::uint32_t entry = 1; entry <= values.size(); ++entry) {
+        const auto& [value, compared] = values[entry - 1];
+        if (compared) {
             const auto [at, added] = first.emplace(value, entry);
-            ASSERT_EQ(index.FindOrAdd(value, entry), added ? -1 : at->second)
-                << value << " expected " << expected;
+            if (!added) {
+                expected.emplace_back(entry, at->second);
+            }
         }
     }
+    return expected;
 }
 
-TEST(ValueIndexTest, AnEntryNumberBeyondItsRoomIsNamedAsEarlier) {
+TEST(ValueIndexTest, NamesWhatAMapOfTheTextsNames) {
+    // Repeats among many values, values that are not compared, values that differ in case, in
+    // a trailing NUL byte or only in their length, and pairs that an earlier hash took for one.
+    std::vector<std::pair<std::string, bool>> values;
+    unsigned seed = 3;
+    for (int i = 0; i < 30000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        values.emplace_back("v" + std::to_string((seed >> 8) % 18000), (seed >> 4) % 7 != 0);
+    }
+    for (const std::string& value : std::vector<std::string>{
+             "alice.brown.2024", "eiv6456xyNHZ'5a;", "0142907797", "4116127513", "User42", "user42",
+             "user42\0"s, "", "x", std::string(50, 'x'), std::string(49, 'x')}) {
+        values.emplace_back(value, true);
+    }
+    values.emplace_back("user42", true);
+    values.emplace_back("eiv6456xyNHZ'5a;", true);
     ValueIndex index;
-    EXPECT_EQ(index.FindOrAdd("big", 1L << 24), -1);
-    EXPECT_EQ(index.FindOrAdd("big", 5), 0);
+    for (const auto& [value, compared] : values) {
+        index.Add(value, compared);
+    }
+    EXPECT_EQ(index.Duplicates(), ExpectedDuplicates(values));
+    for (std::uint32_t entry = 1; entry <= values.size(); entry += 997) {
+        EXPECT_EQ(index.ValueOf(entry), values[entry - 1].first) << entry;
+    }
+    EXPECT_EQ(index.ValueOf(static_cast<std::int64_t>(values.size())), "eiv6456xyNHZ'5a;");
+}
+
+TEST(ValueIndexTest, ValuesOfEqualHashThatDifferAreNoDuplicates) {
+    // Crafted against a hash that the index once trusted alone: each pair shares its hash.
+    for (const auto& [a, b] :
+         {std::pair<std::string, std::string>{"alice.brown.2024", "eiv6456xyNHZ'5a;"},
+          {"0142907797", "4116127513"}}) {
+        ValueIndex index;
+        index.Add(a, true);
+        index.Add(b, true);
+        index.Add(a, true);
+        EXPECT_EQ(index.Duplicates(),
+                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 1}}))
+            << a << " " << b;
+    }
+}
+
+TEST(ValueIndexTest, NumbersEntriesPast24Bits) {
+    // Entries that take no part in the comparison, so that the index soon counts past 2^24.
+    constexpr std::uint32_t Far = (1u << 24) + 5;
+    ValueIndex index;
+    index.Add("first", true);
+    for (std::uint32_t entry = 2; entry < Far; ++entry) {
+        index.Add({}, false);
+    }
+    index.Add("first", true);  // entry Far
+    index.Add("late", true);
+    index.Add("late", true);
+    EXPECT_EQ(index.ValueOf(Far + 1), "late");
+    EXPECT_EQ(index.Duplicates(),
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{Far, 1}, {Far + 2, Far + 1}}));
+}
+
+TEST(TextArenaTest, KeepsTextsAcrossBlocks) {
+    // Enough texts of every length to fill several blocks, each block ending at another place.
+    TextArena arena;
+    std::vector<std::uint64_t> places;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        texts.push_back(std::string(static_cast<std::size_t>(i % 255), static_cast<char>(i)));
+        places.push_back(arena.Add(texts.back()));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(arena.At(places[i]), texts[i]) << i;
+        if (i + 1 < texts.size()) {
+            ASSERT_EQ(arena.Next(places[i]), places[i + 1]) << i;
+        }
+    }
+    EXPECT_EQ(arena.At(arena.Add(std::string(300, 'z'))), std::string(TextArena::MaxText, 'z'));
+}
+
+TEST(FindingsTest, SummaryCountsEachKindByItsName) {
+    Findings findings;
+    EXPECT_EQ(findings.Summary(), "");
+    for (int i = 0; i < 3; ++i) {
+        findings.Add(FindingKind::ValueCut, 1 + i, "u");
+    }
+    findings.Add(FindingKind::DuplicateUserid, 4, "u", Attribute::Userid, {}, {}, 1);
+    for (int i = 0; i < 12; ++i) {
+        findings.Add(FindingKind::EmailWithoutAt, 5 + i, "u", Attribute::Emailaddress, "x");
+    }
+    EXPECT_EQ(findings.Summary(), "3 cut, 1 duplicate userid, 12 e-mail without @");
+    findings.Add(FindingKind::CountMismatch, 0, {}, Attribute::Name, "9", {}, 16);
+    findings.Add(FindingKind::ControlCharacter, 17, "u", Attribute::Name, {}, {}, 31);
+    EXPECT_EQ(findings.Summary(),
+              "1 control character, 1 count mismatch, 3 cut, 1 duplicate userid, 12 e-mail "
+              "without @");
+    EXPECT_EQ(findings.size(), 18u);
+    EXPECT_EQ(findings[16].Text(), "the phonebook announces 9 entries but 16 were converted");
+    EXPECT_EQ(findings[17].Text(), "entry 17 (userid u): name holds a control character (31)");
+}
+
+TEST(FindingsTest, PlaceByEntryPutsDuplicatesAfterTheEntrysOtherFindings) {
+    Findings findings;
+    findings.Add(FindingKind::ValueCut, 2, "b");
+    findings.Add(FindingKind::AdministratorAsUser, 2, "b");
+    findings.Add(FindingKind::EmailWithoutAt, 5, "e", Attribute::Emailaddress, "x");
+    findings.Add(FindingKind::CountMismatch, 0, {}, Attribute::Name, "9", {}, 7);
+    const std::size_t from = findings.size();
+    findings.Add(FindingKind::DuplicateUserid, 2, "b", Attribute::Userid, {}, {}, 1);
+    findings.Add(FindingKind::DuplicateUserid, 3, "c", Attribute::Userid, {}, {}, 1);
+    findings.Add(FindingKind::DuplicateUserid, 5, "e", Attribute::Userid, {}, {}, 1);
+    findings.Add(FindingKind::DuplicatePhonenumber, 5, "e", Attribute::Phonenumber, "55", {}, 4);
+    findings.Add(FindingKind::DuplicateUserid, 9, "i", Attribute::Userid, {}, {}, 1);
+    findings.PlaceByEntry(from);
+    std::vector<std::string> lines;
+    for (const Finding& finding : findings) {
+        lines.push_back(finding.Text());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "entry 2 (userid b): name cut at 50 characters",
+                         "entry 2 (userid b): userid also in entry 1",
+                         "entry 2 (userid b): administrator entry written with the type User",
+                         "entry 3 (userid c): userid also in entry 1",
+                         "entry 5 (userid e): emailaddress \"x\" has no \"@\"",
+                         "entry 5 (userid e): userid also in entry 1",
+                         "entry 5 (userid e): phonenumber \"55\" also routed for entry 4",
+                         "entry 9 (userid i): userid also in entry 1",
+                         "the phonebook announces 9 entries but 7 were converted",
+                     }));
 }
 
 }  // namespace

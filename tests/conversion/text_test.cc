@@ -89,6 +89,31 @@ TEST(TextTest, ParseCountReadsTheLeadingInteger) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseCount(c.text), c.expected) << "'" << c.text << "'";
+        // Where ParseCount does not overflow, the whole count is the same number.
+        EXPECT_EQ(CountText(c.text), std::to_string(c.expected)) << "'" << c.text << "'";
+    }
+}
+
+TEST(TextTest, CountTextReadsACountWholeWhateverItsSize) {
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"100000\r\n", "100000"},
+        {"1234567 more", "1234567"},
+        {"4294967296", "4294967296"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"123456789012345678901234567890\r", "123456789012345678901234567890"},
+        {"$FFFFFFFFFFFFFFFF", "18446744073709551615"},
+        {"0x10000000000000000", "18446744073709551616"},
+        {"-00000000000000000000", "0"},
+        {"000000000000000000001000000000", "1000000000"},
+        {"1" + std::string(60, '0'), "1" + std::string(60, '0')},
+        {"-1000000000000000000000\0\0"s, "-1000000000000000000000"},
+        {"-1000000000000000000000\r", "1000000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountText(c.text), c.expected) << "'" << c.text << "'";
     }
 }
 

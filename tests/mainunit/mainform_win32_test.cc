@@ -269,9 +269,9 @@ TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
     EXPECT_EQ(BoxMessage(warning), L"2 entries need a look before the import. The log lists them.");
     const std::string log = LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path());
     EXPECT_TRUE(CloseBox(warning, IDOK));
-    // "Data", the count, the entries, the end lines, two findings and the four lines of where
-    // the files went.
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + Entries + 2 + 2 + 4)
+    // "Data", the count, the entries, the end lines, two findings and their count per kind, and
+    // the four lines of where the files went.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + Entries + 2 + 2 + 1 + 4)
         << log.substr(log.size() - std::min<std::size_t>(log.size(), 600));
     const std::string last = "phoneextension=\"" + std::to_string(Entries) + "\"/>\n";
     EXPECT_NE(log.find(last), std::string::npos);

@@ -365,6 +365,8 @@ TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
                              "Check: entry 3 (userid a): emailaddress \"c-x\" has no \"@\"\n"
                              "Check: entry 3 (userid a): userid also in entry 1\n"
                              "Check: the phonebook announces 5 entries but 3 were converted\n"
+                             "Check: 1 administrator as User, 1 count mismatch, 1 duplicate "
+                             "userid, 1 e-mail without @, 1 extension replaced\n"
                              "Files written to " +
                              startDir.path() +
                              "\n"
@@ -377,12 +379,18 @@ TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
 }
 
 TEST(CheckWarningTest, CountsTheEntriesThatNeedALook) {
-    const auto finding = [](long entry) { return Finding{entry, "u", {}, "x"}; };
-    EXPECT_EQ(CheckWarning({finding(4), finding(4)}),
+    const auto findings = [](std::initializer_list<long> entries) {
+        Findings made;
+        for (const long entry : entries) {
+            made.Add(entry == 0 ? FindingKind::CountMismatch : FindingKind::ValueCut, entry, "u");
+        }
+        return made;
+    };
+    EXPECT_EQ(CheckWarning(findings({4, 4})),
               "1 entry needs a look before the import. The log lists it.");
-    EXPECT_EQ(CheckWarning({finding(0)}),
+    EXPECT_EQ(CheckWarning(findings({0})),
               "The phonebook needs a look before the import. The log says why.");
-    EXPECT_EQ(CheckWarning({finding(2), finding(7), finding(7), finding(9), finding(0)}),
+    EXPECT_EQ(CheckWarning(findings({2, 7, 7, 9, 0})),
               "3 entries need a look before the import. The log lists them.");
 }
 
@@ -405,6 +413,7 @@ TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     const std::string checked =
         "Check: entry 1 (userid u): administrator entry written with the type User\n"
         "Check: the phonebook announces 2 entries but 1 was converted\n"
+        "Check: 1 administrator as User, 1 count mismatch\n"
         "Range check error (line 4 is longer than 255 characters); the files in " +
         startDir.path() + " were left as they were\n";
     EXPECT_TRUE(FileNames(startDir.path()).empty());

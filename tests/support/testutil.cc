@@ -161,13 +161,18 @@ std::vector<std::string> FileNames(const std::string& dir) {
 ConversionSummary Convert(const std::string& inputFileName, const std::string& startDir,
                           RecordingView& view) {
     ConversionSummary summary;
+    const auto keepFindings = [&] {
+        for (const Finding& finding : summary.findings) {
+            view.findings.push_back(finding);
+        }
+    };
     try {
         ConvertConfigFile(inputFileName, startDir, view, summary);
     } catch (...) {
-        view.findings.insert(view.findings.end(), summary.findings.begin(), summary.findings.end());
+        keepFindings();
         throw;
     }
-    view.findings.insert(view.findings.end(), summary.findings.begin(), summary.findings.end());
+    keepFindings();
     return summary;
 }
 
