@@ -369,6 +369,12 @@ int main(int programArgc, char** programArgv) {
     // The texts of this program are bytes: what it writes reaches its streams unchanged on
     // every system, and its arguments are UTF-8 like every path it hands to the file module.
     cvr30::WriteStandardStreamsAsBytes();
+    // Into a file or pipe, the log of -v goes in blocks of 64 KiB rather than the library's
+    // few KiB; a terminal keeps its lines as they come.
+    static char outBuffer[64 * 1024];
+    if (!cvr30::IsTerminal(stdout)) {
+        std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    }
     std::vector<std::string> arguments = cvr30::ProgramArguments(programArgc, programArgv);
     std::vector<char*> argumentPointers;
     for (std::string& argument : arguments) {
