@@ -1,14 +1,16 @@
-// Benchmark of one conversion run of a large phonebook.
+// Benchmark of conversion runs of large phonebooks.
 //
-// It generates a configuration file of realistic entries on a memory file system (/dev/shm
-// where there is one, so that the disk hides nothing), converts it with cvr30convert, and
-// compares the time with the floor of what any converter must do: copying the input file, plus
-// writing as many bytes as the three output files hold in blocks of 64 KiB with an fsync of
-// each file (as `dd bs=64K conv=fsync` does). It also runs single conversions of a small and a
-// large phonebook through the library in child processes and prints their peak resident memory,
-// which should be the same: the run streams, so nothing grows with the entry count.
+// For each size (50,000 and 1,000,000 entries unless --entries names others) it generates a
+// configuration file of realistic entries, all of whose userids and phone numbers differ, on a
+// memory file system (/dev/shm where there is one, so that the disk hides nothing), converts it
+// once through the library (the check must find nothing), then times cvr30convert against the
+// floor of what any converter must do: copying the input file, plus writing as many bytes as the
+// three output files hold in blocks of 64 KiB with an fsync of each file (as `dd bs=64K
+// conv=fsync` does). It also runs single conversions through the library in child processes and
+// prints their peak resident memory: the run streams, and only the check keeps a few bytes per
+// entry (the values it compares).
 //
-//   cvr30_bench_conversion [--entries N] [--repetitions R] [--program CVR30CONVERT]
+//   cvr30_bench_conversion [--entries N]... [--repetitions R] [--program CVR30CONVERT]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -286,25 +288,17 @@ double MiB(double bytes) {
     return bytes / (1024.0 * 1024.0);
 }
 
-int Run(int entries, int repetitions, const std::string& program) {
-    TempFolder folder;
-    constexpr int SmallEntries = 5000;
-    const fs::path small = folder.path() / "small" / cvr30::ConfigFileName;
-    const fs::path large = folder.path() / "large" / cvr30::ConfigFileName;
-    fs::create_directories(small.parent_path());
-    fs::create_directories(large.parent_path());
-    WriteConfigFile(small, SmallEntries);
-    WriteConfigFile(large, entries);
+// The paired timing of one phonebook size: prints the figures and returns the median ratio.
+double MeasureSize(const fs::path& folder, int entries, int repetitions,
+                   const std::string& program) {
+    const fs::path input = folder / ("entries-" + std::to_string(entries)) / cvr30::ConfigFileName;
+    const fs::path out = input.parent_path();
+    fs::create_directories(out);
+    WriteConfigFile(input, entries);
 
-    // Memory first, while this process is still small: a child's peak counts what it inherits.
-    // A child whose run stops at the guard shows what the program takes without converting.
-    const long idleKiB = PeakMemoryOfOneRunKiB(folder.path() / "missing", folder.path());
-    const long smallKiB = PeakMemoryOfOneRunKiB(small, small.parent_path());
-    const long largeKiB = PeakMemoryOfOneRunKiB(large, large.parent_path());
-
-    // The output sizes that the floor writes come from a first conversion.
-    const fs::path out = large.parent_path();
-    Convert(large, out);
+    // The output sizes that the floor writes come from a first conversion, which also shows
+    // that the check finds nothing in the clean phonebook.
+    Convert(input, out);
     std::array<std::uintmax_t, 3> outputSizes{};
     std::uintmax_t outputBytes = 0;
     for (std::size_t i = 0; i < outputSizes.size(); ++i) {
@@ -314,33 +308,73 @@ int Run(int entries, int repetitions, const std::string& program) {
     // Conversion and floor take turns, so that both see the same load of the machine.
     Timing conversionTime, floorTime;
     for (int i = 0; i < repetitions; ++i) {
-        conversionTime.Measure([&] { RunProgram(program, large, out); });
-        floorTime.Measure([&] { CopyAndWriteBlocks(large, out, outputSizes); });
+        conversionTime.Measure([&] { RunProgram(program, input, out); });
+        floorTime.Measure([&] { CopyAndWriteBlocks(input, out, outputSizes); });
     }
-
+    const double ratio = MedianPairedRatio(conversionTime, floorTime);
     std::printf("Conversion of %d entries: input %.2f MiB, outputs %.2f MiB in three files\n",
-                entries, MiB(static_cast<double>(fs::file_size(large))),
+                entries, MiB(static_cast<double>(fs::file_size(input))),
                 MiB(static_cast<double>(outputBytes)));
-    std::printf("  in %s\n", folder.path().c_str());
     std::printf("  %s, best of %d: %8.4f s\n", program.c_str(), repetitions, conversionTime.best);
     std::printf("  floor (copy input, 64 KiB writes, fsync), best of %d: %8.4f s\n", repetitions,
                 floorTime.best);
     std::printf("  ratio of the best times:                         %8.2f\n",
                 conversionTime.best / floorTime.best);
     std::printf("  ratio conversion / floor, median of %d pairs:    %8.2f (target: at most 2)\n",
-                repetitions, MedianPairedRatio(conversionTime, floorTime));
+                repetitions, ratio);
+    fs::remove_all(out);  // a large phonebook takes much of the memory file system
+    return ratio;
+}
+
+int Run(const std::vector<int>& sizes, int repetitions, const std::string& program) {
+    TempFolder folder;
+    std::printf("in %s\n", folder.path().c_str());
+
+    // Memory first, while this process is still small: a child's peak counts what it inherits.
+    // A child whose run stops at the guard shows what the program takes without converting.
+    std::vector<int> memorySizes = {5000};
+    memorySizes.insert(memorySizes.end(), sizes.begin(), sizes.end());
     std::printf("Peak resident memory of one conversion (child process):\n");
-    std::printf("  no conversion:  %7.1f MiB\n", idleKiB / 1024.0);
-    std::printf("  %6d entries: %7.1f MiB\n", SmallEntries, smallKiB / 1024.0);
-    std::printf("  %6d entries: %7.1f MiB\n", entries, largeKiB / 1024.0);
+    std::printf("  no conversion:    %7.1f MiB\n",
+                PeakMemoryOfOneRunKiB(folder.path() / "missing", folder.path()) / 1024.0);
+    long firstKiB = 0;
+    for (const int entries : memorySizes) {
+        const fs::path input = folder.path() / "memory" / cvr30::ConfigFileName;
+        fs::create_directories(input.parent_path());
+        WriteConfigFile(input, entries);
+        const long kib = PeakMemoryOfOneRunKiB(input, input.parent_path());
+        fs::remove_all(input.parent_path());
+        if (entries == memorySizes.front()) {
+            firstKiB = kib;
+            std::printf("  %8d entries: %7.1f MiB\n", entries, kib / 1024.0);
+        } else {
+            // What each entry beyond the first size adds.
+            std::printf(
+                "  %8d entries: %7.1f MiB (%+.1f bytes per further entry)\n", entries, kib / 1024.0,
+                static_cast<double>(kib - firstKiB) * 1024.0 / (entries - memorySizes.front()));
+        }
+    }
+
+    std::vector<std::pair<int, double>> ratios;
+    for (const int entries : sizes) {
+        ratios.emplace_back(entries, MeasureSize(folder.path(), entries, repetitions, program));
+    }
+    std::printf("Ratios conversion / floor (median of %d pairs, target: at most 2):", repetitions);
+    for (const auto& [entries, ratio] : ratios) {
+        std::printf("  %d entries %.2f", entries, ratio);
+    }
+    std::printf("\n");
     return 0;
 }
 
-int PositiveArgument(const char* text) {
+// Phone numbers and userids stay distinct up to here (WriteConfigFile).
+constexpr long MaxEntries = 99999999;
+
+int PositiveArgument(const char* text, long most) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || value < 1 || value > 99999) {
-        throw std::invalid_argument(std::string("not a count from 1 to 99999: ") + text);
+    if (*text == '\0' || *end != '\0' || value < 1 || value > most) {
+        throw std::invalid_argument("not a count from 1 to " + std::to_string(most) + ": " + text);
     }
     return static_cast<int>(value);
 }
@@ -353,25 +387,29 @@ int main(int argc, char** argv) {
             Convert(argv[2], argv[3]);
             return 0;
         }
-        int entries = 50000;
+        std::vector<int> sizes;
         int repetitions = 15;
         std::string program = CVR30CONVERT_PATH;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
             if (option == "--entries" && i + 1 < argc) {
-                entries = PositiveArgument(argv[++i]);
+                sizes.push_back(PositiveArgument(argv[++i], MaxEntries));
             } else if (option == "--repetitions" && i + 1 < argc) {
-                repetitions = PositiveArgument(argv[++i]);
+                repetitions = PositiveArgument(argv[++i], 999);
             } else if (option == "--program" && i + 1 < argc) {
                 program = argv[++i];
             } else {
                 std::fprintf(stderr,
-                             "usage: %s [--entries N] [--repetitions R] [--program CVR30CONVERT]\n",
+                             "usage: %s [--entries N]... [--repetitions R] "
+                             "[--program CVR30CONVERT]\n",
                              argv[0]);
                 return 2;
             }
         }
-        return Run(entries, repetitions, program);
+        if (sizes.empty()) {
+            sizes = {50000, 1000000};
+        }
+        return Run(sizes, repetitions, program);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cvr30_bench_conversion: %s\n", e.what());
         return 1;
