@@ -1,7 +1,9 @@
 #include "conversion/check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "conversion/configfile.h"
 #include "conversion/errors.h"
@@ -112,26 +114,47 @@ std::uint64_t Hash(std::string_view text) {
         std::memcpy(&word, text.data() + i, 8);
         h = Mix(h ^ word);
     }
+    // The last 0 to 7 bytes as the low bytes of a word, without a copy of variable length: two
+    // loads of four bytes that may overlap, or the bytes themselves.
+    const auto* const rest = reinterpret_cast<const unsigned char*>(text.data() + i);
+    const std::size_t left = text.size() - i;
     std::uint64_t last = 0;
-    std::memcpy(&last, text.data() + i, text.size() - i);
+    if (left >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, rest, 4);
+        std::memcpy(&high, rest + left - 4, 4);
+        last = low | std::uint64_t{high} << (8 * (left - 4));
+    } else if (left > 0) {
+        last = rest[0] | std::uint64_t{rest[left / 2]} << (8 * (left / 2)) |
+               std::uint64_t{rest[left - 1]} << (8 * (left - 1));
+    }
     return Mix(h ^ last);
 }
 
-// Sorts words by their high 32 bits, keeping the order of words whose high bits are equal: four
-// passes of eight bits each (least significant first), each counting and then moving every word
-// once, in order, through a second array as large.
+// Sorts words by their high 32 bits, keeping the order of words whose high bits are equal: three
+// passes over digits of 11, 11 and 10 bits (least significant first), each moving every word
+// once, in order, into a second array as large; the counts of all three digits come from one
+// pass before them. 2048 places to move words to stay within the processor's cache.
 void SortByHighHalf(std::vector<std::uint64_t>& words) {
+    constexpr int Shifts[] = {32, 43, 54};
+    constexpr std::size_t Digits = 2048;
+    const auto digit = [](std::uint64_t word, int shift) {
+        return static_cast<std::size_t>(word >> shift) & (Digits - 1);
+    };
+    std::vector<std::array<std::size_t, Digits>> starts(std::size(Shifts));
+    for (const std::uint64_t word : words) {
+        for (std::size_t pass = 0; pass < std::size(Shifts); ++pass) {
+            ++starts[pass][digit(word, Shifts[pass])];
+        }
+    }
     std::vector<std::uint64_t> other(words.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-        std::size_t starts[257] = {};
-        for (const std::uint64_t word : words) {
-            ++starts[((word >> shift) & 0xff) + 1];
-        }
-        for (std::size_t digit = 1; digit < 257; ++digit) {
-            starts[digit] += starts[digit - 1];
+    for (std::size_t pass = 0; pass < std::size(Shifts); ++pass) {
+        std::size_t start = 0;
+        for (std::size_t& count : starts[pass]) {
+            start += std::exchange(count, start);  // the count becomes the digit's first place
         }
         for (const std::uint64_t word : words) {
-            other[starts[(word >> shift) & 0xff]++] = word;
+            other[starts[pass][digit(word, Shifts[pass])]++] = word;
         }
         words.swap(other);
     }
@@ -147,34 +170,36 @@ std::string Finding::Text() const {
            (userid.empty() ? "no userid" : "userid " + userid) + "): " + what;
 }
 
-std::uint64_t TextArena::Add(std::string_view text) {
-    text = text.substr(0, MaxText);
-    if (blocks_.empty() || BlockSize - blocks_.back().size() < text.size() + 2) {
-        // The block end marker needs its byte too: a block always has room for it.
-        if (!blocks_.empty()) {
-            blocks_.back().push_back(BlockEnd);
+TextArena& TextArena::operator=(const TextArena& other) {
+    if (this != &other) {
+        blocks_.clear();
+        for (std::size_t i = 0; i < other.blocks_.size(); ++i) {
+            // Only the bytes in use: the rest of a block is never read.
+            const std::size_t used = i + 1 == other.blocks_.size() ? other.used_ : BlockSize;
+            blocks_.emplace_back(new unsigned char[BlockSize]);
+            std::memcpy(blocks_.back().get(), other.blocks_[i].get(), used);
         }
-        blocks_.emplace_back().reserve(BlockSize);
+        used_ = other.used_;
     }
-    std::vector<unsigned char>& block = blocks_.back();
-    const std::uint64_t place = (blocks_.size() - 1) * BlockSize + block.size();
-    block.push_back(static_cast<unsigned char>(text.size()));
-    block.insert(block.end(), text.begin(), text.end());
-    return place;
+    return *this;
 }
 
-std::string_view TextArena::At(std::uint64_t place) const {
-    const std::vector<unsigned char>& block = blocks_[place / BlockSize];
-    const auto* const at = block.data() + place % BlockSize;
-    return {reinterpret_cast<const char*>(at + 1), at[0]};
+void TextArena::StartBlock() {
+    if (!blocks_.empty()) {
+        blocks_.back()[used_] = BlockEnd;
+    }
+    blocks_.emplace_back(new unsigned char[BlockSize]);  // left uninitialised: not yet in use
+    used_ = 0;
 }
 
 std::uint64_t TextArena::Next(std::uint64_t place) const {
     const std::uint64_t next = place + 1 + At(place).size();
-    const std::vector<unsigned char>& block = blocks_[place / BlockSize];
+    const std::size_t block = static_cast<std::size_t>(place / BlockSize);
     const std::size_t offset = next % BlockSize;
-    if (offset < block.size() && block[offset] == BlockEnd) {
-        return (place / BlockSize + 1) * BlockSize;
+    // Within the last block, the place after its last text is where the next one will go.
+    const std::size_t used = block + 1 == blocks_.size() ? used_ : BlockSize;
+    if (offset < used && blocks_[block][offset] == BlockEnd) {
+        return (block + 1) * std::uint64_t{BlockSize};
     }
     return next;
 }
@@ -343,6 +368,7 @@ bool CutLosesCharacters(std::string_view clean) {
 
 void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
     scan.present = true;
+    scan.control = clean.find_first_of("\x1f\x7f") != std::string_view::npos;
     scan.replaced = false;
     scan.dropped = clean.size() != raw.size();
     scan.emptied = clean.find("#$A") != std::string_view::npos;
@@ -354,6 +380,15 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
     }
 }
 
+ValueIndex::ValueIndex(std::int64_t expected) {
+    records_.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 0, ExpectedLimit)));
+}
+
+std::uint32_t ValueIndex::HashOf(std::string_view value) {
+    return static_cast<std::uint32_t>(Hash(value) >> 32);
+}
+
 void ValueIndex::Add(std::string_view value, bool compared) {
     const std::uint64_t place = values_.Add(value);
     if (entries_ % Stride == 0) {
@@ -361,7 +396,7 @@ void ValueIndex::Add(std::string_view value, bool compared) {
     }
     ++entries_;
     if (compared) {
-        records_.push_back((Hash(value) >> 32) << 32 | entries_);
+        records_.push_back(std::uint64_t{HashOf(value)} << 32 | entries_);
     }
 }
 
@@ -444,8 +479,9 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
         if (scan.cut) {
             findings.Add(FindingKind::ValueCut, number, userid, attribute);
         }
-        // The security value is one character that is not written, only looked at.
-        if (attribute != Attribute::Security && !scan.replaced) {
+        // The security value is one character that is not written, only looked at. A control
+        // byte that the scan kept may still be cut off, or stripped from the value's end.
+        if (scan.control && attribute != Attribute::Security) {
             if (const unsigned code = ControlCharacterIn(WrittenText(*values[i]))) {
                 findings.Add(FindingKind::ControlCharacter, number, userid, attribute, {}, {},
                              code);

@@ -2,15 +2,18 @@
 // converted entry so that the administrator can look at those entries before the import.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "conversion/outputfiles.h"
+#include "conversion/text.h"
 
 namespace cvr30 {
 
@@ -62,10 +65,32 @@ class TextArena {
 public:
     static constexpr std::size_t MaxText = 254;
 
-    /// Keeps text (cut to MaxText bytes); returns its place.
-    std::uint64_t Add(std::string_view text);
-    /// The text at place, valid until the next Add.
-    std::string_view At(std::uint64_t place) const;
+    TextArena() = default;
+    TextArena(const TextArena& other) { *this = other; }
+    TextArena& operator=(const TextArena& other);
+    TextArena(TextArena&&) = default;
+    TextArena& operator=(TextArena&&) = default;
+
+    /// Keeps text (cut to MaxText bytes); returns its place. Inline: the check keeps two values
+    /// of every entry.
+    std::uint64_t Add(std::string_view text) {
+        const std::size_t size = std::min(text.size(), MaxText);
+        // A block always keeps room for the end marker.
+        if (BlockSize - used_ < size + 2) {
+            StartBlock();
+        }
+        unsigned char* const at = blocks_.back().get() + used_;
+        at[0] = static_cast<unsigned char>(size);
+        CopyShort(reinterpret_cast<char*>(at + 1), text.data(), size);
+        const std::uint64_t place = (blocks_.size() - 1) * BlockSize + used_;
+        used_ += size + 1;
+        return place;
+    }
+    /// The text at place.
+    std::string_view At(std::uint64_t place) const {
+        const unsigned char* const at = blocks_[place / BlockSize].get() + place % BlockSize;
+        return {reinterpret_cast<const char*>(at + 1), at[0]};
+    }
     /// The place of the text kept after the one at place.
     std::uint64_t Next(std::uint64_t place) const;
 
@@ -74,9 +99,11 @@ private:
     // A length byte that no text has: the next text starts the next block.
     static constexpr unsigned char BlockEnd = 255;
 
-    // Each block is reserved whole when it is begun and never grows beyond, so a block's bytes
-    // stay where they are; pages that hold nothing yet take no memory.
-    std::vector<std::vector<unsigned char>> blocks_;
+    void StartBlock();
+
+    // Blocks are made whole and never move; pages that hold nothing yet take no memory.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t used_ = BlockSize;  // of the last block: none yet
 };
 
 /// The findings of a run, in the order of the phonebook: per finding its entry, kind and
@@ -157,11 +184,12 @@ struct ValueScan {
     bool emptied = false;   ///< the scan found "#$A"
     bool dropped = false;   ///< the scan dropped characters of the value
     bool replaced = false;  ///< the phone extension did not begin with a digit
+    bool control = false;   ///< the value after the scan holds byte 31 or 127
     std::string read;       ///< the value as read, kept when it was dropped from or replaced
 
     /// Back to the state of an attribute that no line has held yet.
     void Clear() {
-        present = cut = emptied = dropped = replaced = false;
+        present = cut = emptied = dropped = replaced = control = false;
         read.clear();
     }
 };
@@ -188,12 +216,20 @@ public:
     /// The most entries that the index can number.
     static constexpr std::int64_t MaxEntries = 0xffffffff;
 
+    /// expected: how many values are likely to come (the phonebook's announced count), so that
+    /// the records need not be copied as they grow; at most ExpectedLimit counts.
+    explicit ValueIndex(std::int64_t expected = 0);
+    static constexpr std::int64_t ExpectedLimit = std::int64_t{1} << 24;
+
     /// Keeps the value of the next entry; compared: whether it takes part in the comparison
     /// (an empty value or an administrator's phone number does not).
     void Add(std::string_view value, bool compared);
 
     /// The value kept for entry (1 to the number added).
     std::string_view ValueOf(std::int64_t entry) const;
+
+    /// The hash that sorts a value's record; values of equal hash are compared.
+    static std::uint32_t HashOf(std::string_view value);
 
     /// For every compared entry whose value an earlier compared entry holds too: the entry and
     /// the earliest such entry, in the order of entries. Call once, after the last Add.
@@ -213,6 +249,9 @@ private:
 /// announced count at the end, and turns them into findings.
 class Check {
 public:
+    /// announced: the phonebook's announced entry count, which sizes the duplicate indexes.
+    explicit Check(std::int64_t announced = 0) : userids_(announced), routes_(announced) {}
+
     /// Adds the findings of a completed entry to findings, except duplicates (AddDuplicates).
     /// admin: the entry goes to the administrators file; otherwise it also gets an inbound
     /// route. Throws ConversionError past ValueIndex::MaxEntries entries.

@@ -79,6 +79,7 @@ RawValue RawValueAt(std::string_view stored, long start) {
     clean = std::string_view(kept, seen.kept);
     scan.present = true;
     scan.replaced = false;
+    scan.control = seen.controlSeen;
     scan.dropped = seen.kept != seen.raw;
     scan.emptied = seen.hashSeen && clean.find("#$A") != std::string_view::npos;
     scan.cut = !scan.emptied && CutLosesCharacters(clean);
@@ -173,10 +174,13 @@ const std::string& LogText(std::string_view stored, bool hasPassword, std::strin
 // nothing of one entry reaches the next.
 class PhonebookBody {
 public:
-    PhonebookBody(OutputFiles& output, ConversionView& view, ConversionSummary& summary)
+    /// announced: the phonebook's announced entry count, which sizes the check's indexes.
+    PhonebookBody(OutputFiles& output, ConversionView& view, ConversionSummary& summary,
+                  long announced)
         : output_(output),
           view_(view),
           summary_(summary),
+          check_(announced),
           showsLines_(view.ShowsPhonebookLines()) {}
 
     /// Converts one body line: line is the whole 255-character line text, stored the bytes
@@ -338,7 +342,7 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     view.SetProgressMax(static_cast<int>(std::clamp<long>(count, 0, INT_MAX)));
     view.SetProgressStep(1);
 
-    PhonebookBody body(output, view, summary);
+    PhonebookBody body(output, view, summary, ParseCount(announced));
     try {
         for (bool endSeen = false; !endSeen;) {
             const LineReader::Status status = reader.ReadConfigLine();

@@ -139,7 +139,7 @@ std::size_t FilterPrintable(std::string_view text, char* out) {
 QuoteScan ScanToQuote(std::string_view text, char* out) {
     // Values are almost always printable through and through: a word of eight bytes is copied
     // whole, up to the quote it may hold, when none of the bytes before the quote is '#',
-    // below 32 or above 127; such a word goes byte by byte.
+    // below 32, 127 or above; such a word goes byte by byte.
     QuoteScan scan;
     std::size_t i = 0;
     // Up to end <= text.size(); every byte is written at out[scan.kept], and scan.kept <= i.
@@ -151,6 +151,7 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
                 return;
             }
             scan.hashSeen |= c == '#';
+            scan.controlSeen |= c == 31 || c == 127;
             out[scan.kept] = c;
             scan.kept += IsPrintable(c) ? 1 : 0;
         }
@@ -161,13 +162,15 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
     const __m128i quote16 = _mm_set1_epi8('"');
     const __m128i hash16 = _mm_set1_epi8('#');
     const __m128i space16 = _mm_set1_epi8(' ');
+    const __m128i delete16 = _mm_set1_epi8(127);
     while (i + 16 <= text.size()) {
         // In bounds: the loop's test leaves sixteen bytes of text from i on.
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
         const auto quotes =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote16)));
-        const auto special = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmplt_epi8(bytes, space16), _mm_cmpeq_epi8(bytes, hash16))));
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, space16), _mm_cmpeq_epi8(bytes, hash16)),
+            _mm_cmpeq_epi8(bytes, delete16))));
         // quotes & -quotes is its lowest set bit alone; quotes holds sixteen bits, so this is
         // never 0 - 1.
         const unsigned before = quotes == 0 ? 0xffffu : (quotes & -quotes) - 1;
@@ -198,7 +201,9 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
         const std::uint64_t quotes = ZeroBytes(word ^ (Ones * '"'));
         // The bits of the bytes before the first quote (all of them when there is none).
         const std::uint64_t before = quotes == 0 ? ~std::uint64_t{0} : (quotes & -quotes) - 1;
-        if (((OutsidePrintableRange(word) | ZeroBytes(word ^ (Ones * '#'))) & before) != 0) {
+        const std::uint64_t special = OutsidePrintableRange(word) | ZeroBytes(word ^ (Ones * '#')) |
+                                      ZeroBytes(word ^ (Ones * 127));
+        if ((special & before) != 0) {
             scanBytes(i + 8);
             if (scan.closed) {
                 break;

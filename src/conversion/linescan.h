@@ -63,15 +63,16 @@ std::size_t ValueUpTo(std::string_view text, char terminator, char* out);
 
 /// What ScanToQuote saw of the text before its first double quote.
 struct QuoteScan {
-    bool closed = false;    ///< a double quote ends the value
-    std::size_t raw = 0;    ///< bytes before that quote (all of the text when there is none)
-    std::size_t kept = 0;   ///< of them, those that FilterPrintable keeps
-    bool hashSeen = false;  ///< one of them is '#', so "#$A" may stand in the kept ones
+    bool closed = false;       ///< a double quote ends the value
+    std::size_t raw = 0;       ///< bytes before that quote (all of the text when there is none)
+    std::size_t kept = 0;      ///< of them, those that FilterPrintable keeps
+    bool hashSeen = false;     ///< one of them is '#', so "#$A" may stand in the kept ones
+    bool controlSeen = false;  ///< one of them is 31 or 127: kept, but a control byte
 };
 
 /// One pass over the value at the start of text, up to its first double quote: writes
 /// FilterPrintable of those bytes to out (room for text.size() characters). The same as
-/// text.find('"') and FilterPrintable of what comes before, eight bytes at a time.
+/// text.find('"') and FilterPrintable of what comes before, sixteen or eight bytes at a time.
 QuoteScan ScanToQuote(std::string_view text, char* out);
 
 /// Finds the first occurrence of each of a fixed set of keys in one pass over a text. Every key

@@ -341,6 +341,7 @@ TEST(ValueIndexTest, ValuesOfEqualHashThatDifferAreNoDuplicates) {
     for (const auto& [a, b] :
          {std::pair<std::string, std::string>{"alice.brown.2024", "eiv6456xyNHZ'5a;"},
           {"0142907797", "4116127513"}}) {
+        ASSERT_EQ(ValueIndex::HashOf(a), ValueIndex::HashOf(b));
         ValueIndex index;
         index.Add(a, true);
         index.Add(b, true);

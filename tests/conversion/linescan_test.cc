@@ -235,6 +235,8 @@ TEST(ScanToQuoteTest, SeesWhatFindAndFilterPrintableSee) {
         ASSERT_EQ(scan.raw, raw.size()) << "'" << text << "'";
         ASSERT_EQ(out.substr(0, scan.kept), FilterPrintable(raw)) << "'" << text << "'";
         ASSERT_EQ(scan.hashSeen, raw.find('#') != std::string::npos) << "'" << text << "'";
+        ASSERT_EQ(scan.controlSeen, raw.find_first_of("\x1f\x7f") != std::string::npos)
+            << "'" << text << "'";
     }
 }
 
