@@ -96,7 +96,7 @@ RawValue RawValueAt(std::string_view stored, long start) {
 
 // Scans the quoted value that starts at position start of the line into value, and notes what
 // the scan saw for the check.
-void ScanQuotedValue(std::string_view line, std::string_view stored, long start, Value& value,
+void ScanQuotedValue(LineReader& reader, std::string_view stored, long start, Value& value,
                      ValueScan& scan) {
     char kept[LineBufferSize];
     std::string_view clean;
@@ -107,7 +107,7 @@ void ScanQuotedValue(std::string_view line, std::string_view stored, long start,
     }
     const RawValue raw = RawValueAt(stored, start);
     NoteScan(raw.text, std::string_view(kept, FilterPrintable(raw.text, kept)), scan);
-    value = QuotedValue(line, start);  // runs on through the line end
+    value = QuotedValue(reader.Line(), start);  // runs on through the line end
 }
 
 // The key of each attribute and the field it fills, in the order of Attribute; the body's
@@ -183,9 +183,8 @@ public:
           check_(announced),
           showsLines_(view.ShowsPhonebookLines()) {}
 
-    /// Converts one body line: line is the whole 255-character line text, stored the bytes
-    /// read for it. True when it is the end line.
-    bool ConvertLine(std::string_view line, std::string_view stored);
+    /// Converts the reader's line, a body line. True when it is the end line.
+    bool ConvertLine(LineReader& reader);
 
     /// Completes the check's findings, at the end or at a stop: the duplicates, then the
     /// finding on the announced count (its shortest decimal form), unless announced is null.
@@ -202,7 +201,7 @@ public:
     }
 
 private:
-    void ScanPhoneextension(std::string_view line, std::string_view stored, long start);
+    void ScanPhoneextension(LineReader& reader, std::string_view stored, long start);
     void WriteEntry();
 
     OutputFiles& output_;
@@ -217,7 +216,8 @@ private:
     std::string logged_;
 };
 
-bool PhonebookBody::ConvertLine(std::string_view line, std::string_view stored) {
+bool PhonebookBody::ConvertLine(LineReader& reader) {
+    const std::string_view stored = reader.Stored();
     // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key holds);
     // values are cut from the whole 255-character line.
     BodyKeys().FindAll(stored, at_);
@@ -230,16 +230,16 @@ bool PhonebookBody::ConvertLine(std::string_view line, std::string_view stored) 
     };
     for (const Attribute attribute : QuotedAttributes) {
         if (at_[Index(attribute)] != 0) {
-            ScanQuotedValue(line, stored, valueStart(attribute),
+            ScanQuotedValue(reader, stored, valueStart(attribute),
                             entry_.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
         }
     }
     if (at_[Index(Attribute::Security)] != 0) {
-        entry_.security = Sub(line, valueStart(Attribute::Security), 1);
+        entry_.security = LineCharAt(stored, valueStart(Attribute::Security));
         scans_[Index(Attribute::Security)].present = true;
     }
     if (at_[Index(Attribute::Phoneextension)] != 0) {
-        ScanPhoneextension(line, stored, valueStart(Attribute::Phoneextension));
+        ScanPhoneextension(reader, stored, valueStart(Attribute::Phoneextension));
         WriteEntry();  // the line with phoneextension completes the entry
     }
     return at_[EndAt] != 0;
@@ -247,8 +247,8 @@ bool PhonebookBody::ConvertLine(std::string_view line, std::string_view stored) 
 
 // A phone extension that does not begin with a digit becomes "0000"; otherwise it is scanned as
 // a quoted value, except that an empty scan stays empty.
-void PhonebookBody::ScanPhoneextension(std::string_view line, std::string_view stored, long start) {
-    const std::string_view first = Sub(line, start, 1);
+void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stored, long start) {
+    const std::string_view first = LineCharAt(stored, start);
     ValueScan& scan = scans_[Index(Attribute::Phoneextension)];
     if (first.empty() || first[0] < '0' || first[0] > '9') {
         entry_.phoneextension = "0000";
@@ -264,7 +264,7 @@ void PhonebookBody::ScanPhoneextension(std::string_view line, std::string_view s
         return;
     }
     char scanned[LineBufferSize];
-    const std::string_view text = Sub(line, start, LineLength - start);
+    const std::string_view text = Sub(reader.Line(), start, LineLength - start);
     entry_.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
     const std::string_view raw = RawValueAt(stored, start).text;
     NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
@@ -355,7 +355,7 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
                                                 " is longer than 255 characters"
                                           : "the file ends before the phonebook's end line");
             }
-            endSeen = body.ConvertLine(reader.Line(), reader.Stored());
+            endSeen = body.ConvertLine(reader);
         }
     } catch (...) {
         body.FinishCheck(nullptr);  // what the entries converted so far share

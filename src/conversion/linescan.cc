@@ -43,35 +43,65 @@ std::size_t FindLineFeed(std::string_view text) {
 
 LineReader::Status LineReader::ReadConfigLine() {
     ++lineNumber_;
-    // Every byte past the stored ones is 0 (or the repeated last byte after the end of the
+    // Most lines stand whole in the bytes read ahead: they stay there, which the next read
+    // ahead (in the next call, not before) may overwrite.
+    {
+        const std::string_view pending = input_.Pending().substr(0, buffer_.size());
+        const std::size_t lineFeed = FindLineFeed(pending);
+        if (lineFeed != std::string_view::npos) {
+            stored_ = pending.substr(0, lineFeed + 1);
+            inBuffer_ = false;
+            input_.Take(stored_.size());
+            return Status::Ok;
+        }
+    }
+    // Every byte past the used ones is 0 (or the repeated last byte after the end of the
     // input, which stops the run): clearing what the last line used clears the whole buffer.
-    std::fill_n(buffer_.begin(), static_cast<long>(stored_), '\0');
-    stored_ = 0;
+    std::fill_n(buffer_.begin(), static_cast<long>(bufferUsed_), '\0');
+    std::size_t stored = 0;
+    inBuffer_ = true;
     // Copies the line from the bytes read ahead, up to its line feed or a full buffer.
+    const auto end = [&](Status status) {
+        bufferUsed_ = stored;
+        stored_ = std::string_view(buffer_.data(), stored);
+        return status;
+    };
     for (;;) {
         const std::string_view pending = input_.Pending();
         if (pending.empty()) {
             // The read delivers nothing from now on, so the last byte read for this line (or 0)
             // repeats until the buffer is full: the line never ends.
-            const char last = stored_ > 0 ? buffer_[stored_ - 1] : '\0';
-            std::fill(buffer_.begin() + static_cast<long>(stored_), buffer_.end(), last);
-            stored_ = buffer_.size();
-            return Status::EndOfFile;
+            const char last = stored > 0 ? buffer_[stored - 1] : '\0';
+            std::fill(buffer_.begin() + static_cast<long>(stored), buffer_.end(), last);
+            stored = buffer_.size();
+            return end(Status::EndOfFile);
         }
-        const std::size_t room = buffer_.size() - stored_;
+        const std::size_t room = buffer_.size() - stored;
         const std::string_view chunk = pending.substr(0, room);
         const std::size_t lineFeed = FindLineFeed(chunk);
         const std::size_t count = lineFeed == std::string_view::npos ? chunk.size() : lineFeed + 1;
-        std::copy_n(chunk.data(), count, buffer_.begin() + static_cast<long>(stored_));
-        stored_ += count;
+        std::copy_n(chunk.data(), count, buffer_.begin() + static_cast<long>(stored));
+        stored += count;
         input_.Take(count);
         if (lineFeed != std::string_view::npos) {
-            return Status::Ok;
+            return end(Status::Ok);
         }
-        if (stored_ == buffer_.size()) {
-            return Status::TooLong;  // the 256th byte has no place
+        if (stored == buffer_.size()) {
+            return end(Status::TooLong);  // the 256th byte has no place
         }
     }
+}
+
+void LineReader::CopyIntoBuffer() {
+    // The bytes after the line's own are NUL: clears only what an earlier line left.
+    std::copy(stored_.begin(), stored_.end(), buffer_.begin());
+    if (bufferUsed_ > stored_.size()) {
+        std::fill(buffer_.begin() + static_cast<long>(stored_.size()),
+                  buffer_.begin() + static_cast<long>(bufferUsed_), '\0');
+    }
+    bufferUsed_ = stored_.size();
+    stored_ = std::string_view(buffer_.data(), stored_.size());
+    inBuffer_ = true;
 }
 
 namespace {
@@ -299,67 +329,61 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
     std::fill_n(positions.begin(), count_, 0);
     unsigned missing = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits
     const char* const begin = text.data();
-    const char* const end = begin + text.size();
+    const std::size_t size = text.size();
     // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
-    // finds each key's first occurrence first.
-    const auto tryEquals = [&](const char* equals) {
-        // Only the keys whose '=' follows the same character can end here. equals[-1] is in the
-        // text: the search starts at the text's second byte.
+    // finds each key's first occurrence first. equals >= 1: the first byte cannot end a key.
+    const auto tryEquals = [&](std::size_t equals) {
+        // Only the keys whose '=' follows the same character can end here; equals - 1 is in the
+        // text.
         for (unsigned candidates =
-                 byCharBeforeEquals_[static_cast<unsigned char>(equals[-1])] & missing;
+                 byCharBeforeEquals_[static_cast<unsigned char>(begin[equals - 1])] & missing;
              candidates != 0; candidates &= candidates - 1) {
             const int i = __builtin_ctz(candidates);  // candidates is not 0
             const Key& key = keys_[i];
-            const std::size_t at = static_cast<std::size_t>(equals - begin);
-            if (at < key.equalsAt) {
-                continue;
-            }
-            // at >= key.equalsAt: start is at or after the text's first byte.
-            const char* const start = equals - key.equalsAt;
-            const auto room = static_cast<std::size_t>(end - start);
-            if (room >= key.text.size() && Matches(key, start, room)) {
-                positions[i] = static_cast<std::size_t>(start - begin) + 1;
+            // equals >= key.equalsAt: the key's start is at or after the text's first byte.
+            if (equals >= key.equalsAt && size - (equals - key.equalsAt) >= key.text.size() &&
+                Matches(key, begin + equals - key.equalsAt, size - (equals - key.equalsAt))) {
+                positions[i] = equals - key.equalsAt + 1;
                 missing &= ~(1u << i);
             }
         }
     };
-    if (text.size() < 2) {
-        return;  // no key fits
-    }
-    // The first byte cannot end a key: the search starts at the second.
-    std::size_t next = 1;
 #if defined(__SSE2__)
-    // Lines are short and hold several '=': sixteen bytes are searched at once, without a call.
-    // The '=' among the sixteen bytes from from on; every caller leaves from + 16 <= size.
-    const auto equalsIn = [&](std::size_t from) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
-    };
-    const std::size_t size = text.size();
     if (size >= 16) {
-        for (; next + 16 <= size && missing != 0; next += 16) {
-            // found is not 0 inside the loop, so its lowest set bit exists.
-            for (unsigned found = equalsIn(next); found != 0 && missing != 0; found &= found - 1) {
-                tryEquals(begin + next + static_cast<std::size_t>(__builtin_ctz(found)));
+        // Lines are short and hold several '=': the '=' of up to 64 bytes are found as one mask
+        // of bits, sixteen bytes at a time, and only then tried one by one, in order.
+        const __m128i equals16 = _mm_set1_epi8('=');
+        // The '=' among the sixteen bytes from from on; every caller leaves from + 16 <= size.
+        const auto equalsIn = [&](std::size_t from) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals16))));
+        };
+        for (std::size_t window = 0; window < size && missing != 0; window += 64) {
+            const std::size_t length = std::min<std::size_t>(64, size - window);
+            std::uint64_t found = 0;
+            std::size_t block = 0;
+            for (; block + 16 <= length; block += 16) {
+                found |= equalsIn(window + block) << block;  // block <= 48: the shift fits
             }
-        }
-        // The loop also ends once every key is found, with next anywhere before the last
-        // sixteen bytes: the tail is searched only while a key is missing.
-        if (missing != 0 && next < size) {
-            // The last sixteen bytes of the text (size >= 16), without those searched already.
-            // The loop ended on next + 16 > size, that is next > last, and next < size: the
-            // shift is 1 to 15 bits.
-            const std::size_t last = size - 16;
-            for (unsigned found = equalsIn(last) >> (next - last); found != 0 && missing != 0;
-                 found &= found - 1) {
-                tryEquals(begin + next + static_cast<std::size_t>(__builtin_ctz(found)));
+            if (block < length) {
+                // The last sixteen bytes of the text (size >= 16), of which the first
+                // 16 - (length - block) were searched already: a shift of 1 to 15 bits.
+                found |= equalsIn(size - 16) >> (16 - (length - block)) << block;
+            }
+            if (window == 0) {
+                found &= ~std::uint64_t{1};  // the first byte cannot end a key
+            }
+            // found is not 0 inside the loop, so its lowest set bit exists.
+            for (; found != 0 && missing != 0; found &= found - 1) {
+                tryEquals(window + static_cast<std::size_t>(__builtin_ctzll(found)));
             }
         }
         return;
     }
 #endif
-    for (const char* equals = begin + next; equals < end && missing != 0; ++equals) {
-        if (*equals == '=') {
+    for (std::size_t equals = 1; equals < size && missing != 0; ++equals) {
+        if (begin[equals] == '=') {
             tryEquals(equals);
         }
     }

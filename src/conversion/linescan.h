@@ -2,6 +2,7 @@
 // values out of a line.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,9 @@ namespace cvr30 {
 inline constexpr std::size_t LineBufferSize = 255;
 
 /// Reads lines of the configuration text. Every line comes back as the whole 255-byte buffer:
-/// the line's bytes, its line feed and carriage return included, then NUL bytes.
+/// the line's bytes, its line feed and carriage return included, then NUL bytes. A line that
+/// stands whole in the bytes read ahead is used where it stands (Stored) and copied into the
+/// buffer only when its whole text is asked for (Line): most lines need only their own bytes.
 class LineReader {
 public:
     enum class Status {
@@ -33,22 +36,42 @@ public:
     /// overflowed and the buffer holds what was stored before the overflow.
     Status ReadConfigLine();
 
-    /// The whole 255-byte buffer as a text.
-    std::string_view Line() const { return buffer_; }
-    const std::string& LineText() const { return buffer_; }
-    /// The bytes stored for the current line; the rest of the buffer holds NUL bytes only (the
-    /// whole buffer after the end of the input).
-    std::string_view Stored() const { return {buffer_.data(), stored_}; }
+    /// The whole 255-byte buffer as a text, valid until the next line is read.
+    std::string_view Line() {
+        if (!inBuffer_) {
+            CopyIntoBuffer();
+        }
+        return buffer_;
+    }
+    /// The bytes stored for the current line, valid until the next line is read; the rest of
+    /// the line text holds NUL bytes only (the whole buffer after the end of the input).
+    std::string_view Stored() const { return stored_; }
 
     /// Lines read so far, the current one included.
     long LineNumber() const { return lineNumber_; }
 
 private:
+    void CopyIntoBuffer();
+
     InputFile& input_;
     std::string buffer_ = std::string(LineBufferSize, '\0');  // never changes its size
-    std::size_t stored_ = 0;
+    std::size_t bufferUsed_ = 0;  // the bytes of buffer_ that may not be NUL
+    std::string_view stored_;     // in buffer_, or in the input's bytes read ahead
+    bool inBuffer_ = true;        // buffer_ holds the current line
     long lineNumber_ = 0;
 };
+
+/// The character at position at (1-based) of the 255-character line text whose stored bytes are
+/// stored: Sub(line text, at, 1) without the line text.
+inline std::string_view LineCharAt(std::string_view stored, long at) {
+    static constexpr char Nul[1] = {'\0'};
+    at = std::max(at, 1L);  // as Sub counts a position below 1
+    if (at > static_cast<long>(LineBufferSize)) {
+        return {};
+    }
+    return static_cast<std::size_t>(at) <= stored.size() ? stored.substr(at - 1, 1)
+                                                         : std::string_view(Nul, 1);
+}
 
 /// The characters of text whose code is 32 to 127, 10 or 31, in their order.
 std::string FilterPrintable(std::string_view text);

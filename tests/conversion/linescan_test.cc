@@ -67,6 +67,44 @@ TEST_F(LineReaderTest, LinesOfEveryLengthComeBackWhole) {
     EXPECT_EQ(lines.back().first, LineReader::Status::EndOfFile);
 }
 
+TEST_F(LineReaderTest, LinesAcrossTheBytesReadAheadComeBackWhole) {
+    // Far more bytes than are read ahead at once, in lines of pseudo-random lengths, so that
+    // lines stand across every refill; of some lines only the stored bytes are asked for, so
+    // that the buffer holds what earlier lines left.
+    const std::string path = dir_ / "input";
+    std::string bytes;
+    std::vector<std::string> expected;
+    unsigned seed = 5;
+    while (bytes.size() < 400000) {
+        seed = seed * 1103515245u + 12345u;
+        std::string line((seed >> 8) % LineBufferSize, static_cast<char>('a' + (seed >> 20) % 26));
+        line += '\n';
+        bytes += line;
+        expected.push_back(line);
+    }
+    test::WriteFile(path, bytes);
+    InputFile input(path);
+    LineReader reader(input);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(reader.ReadConfigLine(), LineReader::Status::Ok) << i;
+        ASSERT_EQ(reader.Stored(), expected[i]) << i;
+        if (i % 3 != 1) {
+            ASSERT_EQ(reader.Line(), Padded(expected[i])) << i;
+            ASSERT_EQ(reader.Stored(), expected[i]) << i;
+        }
+    }
+    EXPECT_EQ(reader.ReadConfigLine(), LineReader::Status::EndOfFile);
+    EXPECT_EQ(reader.Line(), std::string(LineBufferSize, '\0'));
+}
+
+TEST(LineCharAtTest, IsTheCharacterOfTheWholeLineText) {
+    const std::string stored = "ab\n";
+    const std::string line = stored + std::string(LineBufferSize - stored.size(), '\0');
+    for (const long at : {-1L, 0L, 1L, 2L, 3L, 4L, 100L, 254L, 255L, 256L, 300L}) {
+        EXPECT_EQ(LineCharAt(stored, at), Sub(line, at, 1)) << at;
+    }
+}
+
 TEST_F(LineReaderTest, A255ByteLineFitsAndA256ByteLineOverflows) {
     const std::string fits = std::string(254, 'a') + "\n";
     auto lines = ReadAll(fits + std::string(255, 'b') + "\n");
