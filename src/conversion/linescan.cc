@@ -290,7 +290,11 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
             throw std::invalid_argument("a key must not begin with '='");
         }
         // count_ < MaxKeys = 16 here, so the shift stays inside the unsigned.
-        byCharBeforeEquals_[static_cast<unsigned char>(key[equalsAt - 1])] |= 1u << count_;
+        if (equalsAt >= 2) {
+            byTwoCharsBeforeEquals_[Slot(key[equalsAt - 2], key[equalsAt - 1])] |= 1u << count_;
+        } else {
+            byOneCharBeforeEquals_[static_cast<unsigned char>(key[0])] |= 1u << count_;
+        }
         Key& added = keys_[count_++];
         added.text = key;
         added.equalsAt = equalsAt;
@@ -333,10 +337,14 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
     // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
     // finds each key's first occurrence first. equals >= 1: the first byte cannot end a key.
     const auto tryEquals = [&](std::size_t equals) {
-        // Only the keys whose '=' follows the same character can end here; equals - 1 is in the
-        // text.
+        // Only the keys whose '=' follows the same characters can end here; equals - 1 is in
+        // the text, and equals - 2 where equals >= 2.
+        const unsigned twoChars =
+            equals >= 2 ? byTwoCharsBeforeEquals_[Slot(begin[equals - 2], begin[equals - 1])] : 0;
         for (unsigned candidates =
-                 byCharBeforeEquals_[static_cast<unsigned char>(begin[equals - 1])] & missing;
+                 (twoChars |
+                  byOneCharBeforeEquals_[static_cast<unsigned char>(begin[equals - 1])]) &
+                 missing;
              candidates != 0; candidates &= candidates - 1) {
             const int i = __builtin_ctz(candidates);  // candidates is not 0
             const Key& key = keys_[i];

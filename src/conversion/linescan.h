@@ -125,10 +125,20 @@ private:
     // Whether the key stands at start, where the text holds room >= the key's size bytes.
     static bool Matches(const Key& key, const char* start, std::size_t room);
 
+    // The slot of the two characters before an '=' in byTwoCharsBeforeEquals_.
+    static std::size_t Slot(char first, char second) {
+        return (static_cast<unsigned char>(first) * 31u + static_cast<unsigned char>(second)) &
+               255u;
+    }
+
     std::array<Key, MaxKeys> keys_{};
     std::size_t count_ = 0;
-    // Bit i is set for the character that stands before the '=' of key i.
-    std::array<unsigned, 256> byCharBeforeEquals_{};
+    // The keys that may end at an '=', by what stands before it: bit i is set in the slot of
+    // the two characters before the '=' of key i, or, for a key with only one character before
+    // its '=', for that character. A slot may stand for other characters too: it only narrows
+    // the keys to compare, so that an '=' of a line costs one comparison as a rule.
+    std::array<unsigned, 256> byTwoCharsBeforeEquals_{};
+    std::array<unsigned, 256> byOneCharBeforeEquals_{};
 };
 
 }  // namespace cvr30
