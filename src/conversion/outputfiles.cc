@@ -27,6 +27,8 @@ bool HoldsComma(std::string_view field) {
         const std::uint64_t commas = word ^ (Ones * ',');  // a zero byte where a comma is
         return ((commas - Ones) & ~commas & HighBits) != 0;
     };
+    // In bounds: a word is loaded at i with i + 8 < size in the loop, or at size - 8 where
+    // size >= 8; a shorter field goes byte by byte.
     const std::size_t size = field.size();
     if (size >= 8) {
         for (std::size_t i = 0; i + 8 < size; i += 8) {
