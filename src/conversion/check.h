@@ -22,7 +22,7 @@ namespace cvr30 {
 enum class FindingKind : std::uint8_t {
     CountMismatch,         ///< the phonebook announces another number of entries than converted
     AttributeMissing,      ///< no line of the entry holds the attribute's key
-    ValueCut,              ///< a character other than a blank or control byte is past the 50th
+    ValueCut,              ///< a character above code 32 is past the 50th (CutLosesCharacters)
     CharactersDropped,     ///< bytes that the scan drops (codes above 127, tabs, control bytes)
     ControlCharacter,      ///< the written value holds byte 31 or 127, which the scan keeps
     ValueEmptied,          ///< the value holds "#$A" and is written empty
@@ -118,7 +118,6 @@ public:
     /// The finding at index i, with its text.
     Finding operator[](std::size_t i) const;
     std::int64_t EntryAt(std::size_t i) const { return records_[i].entry; }
-    FindingKind KindAt(std::size_t i) const { return records_[i].kind; }
     /// Appends the line of the finding at index i (Finding::Text) to out.
     void AppendText(std::size_t i, std::string& out) const;
 
@@ -209,8 +208,10 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan);
 /// come, kept to tell which entries share a value. Each value is kept as written, in an arena,
 /// with a record of a 32-bit hash and its entry's number; the records are sorted once at the
 /// end, and the values of records of equal hash are compared, so that no answer depends on a
-/// hash alone. Sorting the records in one go reads memory in order, where a table probed per
-/// value would wait on memory for almost every value of a large phonebook.
+/// hash alone. Sorting the records in one go streams through memory, where a table probed per
+/// value would wait on memory for almost every value of a large phonebook. A value costs its
+/// bytes and nine more, and its record eight while it is sorted: the check's two indexes keep
+/// about 50 bytes per entry of a phonebook of real userids and phone numbers.
 class ValueIndex {
 public:
     /// The most entries that the index can number.
@@ -265,8 +266,6 @@ public:
     /// Adds a finding when the phonebook announced another number of entries than were checked.
     /// announced: the announced count in its shortest decimal form, of any size (CountText).
     void CheckCount(std::string_view announced, Findings& findings) const;
-
-    std::int64_t Entries() const { return entries_; }
 
 private:
     std::int64_t entries_ = 0;
