@@ -175,10 +175,11 @@ TextArena& TextArena::operator=(const TextArena& other) {
         blocks_.clear();
         for (std::size_t i = 0; i < other.blocks_.size(); ++i) {
             // Only the bytes in use: the rest of a block is never read.
-            const std::size_t used = i + 1 == other.blocks_.size() ? other.used_ : BlockSize;
-            blocks_.emplace_back(new unsigned char[BlockSize]);
+            const std::size_t used = i + 1 == other.blocks_.size() ? other.used_ : CapacityOf(i);
+            blocks_.emplace_back(new unsigned char[CapacityOf(i)]);
             std::memcpy(blocks_.back().get(), other.blocks_[i].get(), used);
         }
+        capacity_ = other.capacity_;
         used_ = other.used_;
     }
     return *this;
@@ -188,7 +189,8 @@ void TextArena::StartBlock() {
     if (!blocks_.empty()) {
         blocks_.back()[used_] = BlockEnd;
     }
-    blocks_.emplace_back(new unsigned char[BlockSize]);  // left uninitialised: not yet in use
+    capacity_ = CapacityOf(blocks_.size());
+    blocks_.emplace_back(new unsigned char[capacity_]);  // left uninitialised: not yet in use
     used_ = 0;
 }
 
@@ -197,7 +199,7 @@ std::uint64_t TextArena::Next(std::uint64_t place) const {
     const std::size_t block = static_cast<std::size_t>(place / BlockSize);
     const std::size_t offset = next % BlockSize;
     // Within the last block, the place after its last text is where the next one will go.
-    const std::size_t used = block + 1 == blocks_.size() ? used_ : BlockSize;
+    const std::size_t used = block + 1 == blocks_.size() ? used_ : CapacityOf(block);
     if (offset < used && blocks_[block][offset] == BlockEnd) {
         return (block + 1) * std::uint64_t{BlockSize};
     }

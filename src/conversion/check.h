@@ -58,9 +58,10 @@ struct Finding {
     std::string Text() const;
 };
 
-/// Texts kept one after another in blocks of 1 MiB, each after a byte of its length (at most
-/// MaxText bytes), so that keeping many short texts costs little more than their bytes and
-/// never copies what is kept. A text is named by its place.
+/// Texts kept one after another in blocks, each after a byte of its length (at most MaxText
+/// bytes), so that keeping many short texts costs little more than their bytes and never copies
+/// what is kept. The blocks grow from 4 KiB to 1 MiB, so that a small run takes little memory.
+/// A text is named by its place: its block's index times 1 MiB, plus where it stands in it.
 class TextArena {
 public:
     static constexpr std::size_t MaxText = 254;
@@ -76,7 +77,7 @@ public:
     std::uint64_t Add(std::string_view text) {
         const std::size_t size = std::min(text.size(), MaxText);
         // A block always keeps room for the end marker.
-        if (BlockSize - used_ < size + 2) {
+        if (capacity_ - used_ < size + 2) {
             StartBlock();
         }
         unsigned char* const at = blocks_.back().get() + used_;
@@ -95,15 +96,20 @@ public:
     std::uint64_t Next(std::uint64_t place) const;
 
 private:
-    static constexpr std::size_t BlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t BlockSize = std::size_t{1} << 20;  // the largest block
+    static constexpr std::size_t FirstBlockSize = 4096;
     // A length byte that no text has: the next text starts the next block.
     static constexpr unsigned char BlockEnd = 255;
 
+    static std::size_t CapacityOf(std::size_t block) {
+        return block >= 8 ? BlockSize : FirstBlockSize << block;  // 4 KiB << 8 = 1 MiB
+    }
     void StartBlock();
 
     // Blocks are made whole and never move; pages that hold nothing yet take no memory.
     std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-    std::size_t used_ = BlockSize;  // of the last block: none yet
+    std::size_t capacity_ = 0;  // of the last block
+    std::size_t used_ = 0;      // of the last block
 };
 
 /// The findings of a run, in the order of the phonebook: per finding its entry, kind and

@@ -384,6 +384,15 @@ TEST(TextArenaTest, KeepsTextsAcrossBlocks) {
         }
     }
     EXPECT_EQ(arena.At(arena.Add(std::string(300, 'z'))), std::string(TextArena::MaxText, 'z'));
+    // A copy holds the same texts at the same places, and goes on apart from the original.
+    TextArena copy = arena;
+    const std::uint64_t added = copy.Add("only in the copy");
+    for (std::size_t i = 0; i < texts.size(); i += 97) {
+        ASSERT_EQ(copy.At(places[i]), texts[i]) << i;
+    }
+    EXPECT_EQ(copy.At(added), "only in the copy");
+    EXPECT_EQ(arena.At(arena.Add("only in the original")), "only in the original");
+    EXPECT_EQ(copy.At(added), "only in the copy");
 }
 
 TEST(FindingsTest, SummaryCountsEachKindByItsName) {
