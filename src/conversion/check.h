@@ -224,9 +224,10 @@ public:
     static constexpr std::int64_t MaxEntries = 0xffffffff;
 
     /// expected: how many values are likely to come (the phonebook's announced count), so that
-    /// the records need not be copied as they grow; at most ExpectedLimit counts.
+    /// the records need not be copied as they grow; at most ExpectedLimit counts, so that a
+    /// phonebook that announces far more entries than it holds cannot take much memory.
     explicit ValueIndex(std::int64_t expected = 0);
-    static constexpr std::int64_t ExpectedLimit = std::int64_t{1} << 24;
+    static constexpr std::int64_t ExpectedLimit = std::int64_t{1} << 22;
 
     /// Keeps the value of the next entry; compared: whether it takes part in the comparison
     /// (an empty value or an administrator's phone number does not).
