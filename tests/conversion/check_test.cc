@@ -325,15 +325,20 @@ TEST(ValueIndexTest, NamesWhatAMapOfTheTextsNames) {
     }
     values.emplace_back("user42", true);
     values.emplace_back("eiv6456xyNHZ'5a;", true);
-    ValueIndex index;
-    for (const auto& [value, compared] : values) {
-        index.Add(value, compared);
+    // Whatever count was expected: fewer, as many or far more values, or a count that no
+    // phonebook has.
+    for (const std::int64_t expected : {std::int64_t{0}, std::int64_t{300}, std::int64_t{30013},
+                                        ValueIndex::ExpectedLimit * 4, std::int64_t{-5}}) {
+        ValueIndex index(expected);
+        for (const auto& [value, compared] : values) {
+            index.Add(value, compared);
+        }
+        EXPECT_EQ(index.Duplicates(), ExpectedDuplicates(values)) << expected;
+        for (std::uint32_t entry = 1; entry <= values.size(); entry += 997) {
+            EXPECT_EQ(index.ValueOf(entry), values[entry - 1].first) << entry;
+        }
+        EXPECT_EQ(index.ValueOf(static_cast<std::int64_t>(values.size())), "eiv6456xyNHZ'5a;");
     }
-    EXPECT_EQ(index.Duplicates(), ExpectedDuplicates(values));
-    for (std::uint32_t entry = 1; entry <= values.size(); entry += 997) {
-        EXPECT_EQ(index.ValueOf(entry), values[entry - 1].first) << entry;
-    }
-    EXPECT_EQ(index.ValueOf(static_cast<std::int64_t>(values.size())), "eiv6456xyNHZ'5a;");
 }
 
 TEST(ValueIndexTest, ValuesOfEqualHashThatDifferAreNoDuplicates) {
