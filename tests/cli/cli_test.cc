@@ -278,6 +278,20 @@ TEST_F(CliTest, TheBundledExampleGivesTheCommittedOutputs) {
     test::ExpectExampleOutputs(work_.path());
 }
 
+// The example of examples/README.md: what the check lists for it, as committed there.
+TEST_F(CliTest, TheExampleWithFindingsGivesTheCommittedFindings) {
+    const std::string examples = CVR30_EXAMPLES_DIR;
+    const Outcome outcome = Run(
+        {"--dry-run", "--strict", "-o", elsewhere_.path(), examples + "/cfgtxtfile-with-findings"});
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_EQ(outcome.out,
+              "Model CV310: 2 administrator entries, 3 ordinary entries; dry run, "
+              "would write files to " +
+                  elsewhere_.path() + "; 6 findings\n");
+    EXPECT_EQ(outcome.err, test::ReadFile(examples + "/expected/cfgtxtfile-with-findings.check"));
+    EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
+}
+
 TEST_F(CliTest, AFolderAtAnOutputNameStopsTheRunAndNothingElseIsTouched) {
     WriteConfig(SmallConfig);
     test::MakeFolder(elsewhere_ / UsersFileName);
