@@ -143,19 +143,23 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
             // else can reach, and moved out in one step; that is refused when "cfgtxtfile" is a
             // folder.
             if (run.exitCode != 0 || !HoldsPhonebookEnd(download, ConfigFileName)) {
-                for (const std::string& reason :
-                     TransferFailure(address, run.exitCode, ClientMessages(download))) {
+                const std::vector<std::string> reasons =
+                    TransferFailure(address, run.exitCode, ClientMessages(download));
+                download.Remove();  // before any box: a program ended meanwhile leaves nothing
+                for (const std::string& reason : reasons) {
                     say(reason);
                 }
             } else if (download.MoveOut(ConfigFileName, ConfigFileName)) {
                 return FetchOutcome::Fetched;
             } else {
+                const int error = download.Error();
+                download.Remove();
                 say("Cannot put the fetched file in place as " +
-                    JoinPath(shownFolder, ConfigFileName) + ": " +
-                    SystemErrorText(download.Error()));
+                    JoinPath(shownFolder, ConfigFileName) + ": " + SystemErrorText(error));
             }
             break;
         case ClientRun::End::NotStarted:
+            download.Remove();
             showMessage(ProblemAbortedText);
             if (!run.advice.empty()) {
                 showMessage(run.advice);

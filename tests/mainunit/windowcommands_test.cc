@@ -488,12 +488,17 @@ TEST_F(WindowCommandsTest, AFailedFetchSaysWhyInTheLog) {
     client.download = "";
     client.messages = "Transfer timed out.\n";
     std::string logAtTheBox;
+    std::vector<std::string> filesAtTheBox = {"not looked at"};
     desktop.onBox = [&](const Box& box) {
         if (box.kind == "message") {
             logAtTheBox = Log();
+            filesAtTheBox = FileNames(startDir.path());
         }
     };
     commands.Connect1Click();
+    // The download's private folder is gone before the box: a window closed by force while the
+    // box is open leaves nothing behind.
+    EXPECT_TRUE(filesAtTheBox.empty()) << testing::PrintToString(filesAtTheBox);
     EXPECT_EQ(
         desktop.boxes.back(),
         (Box{"message", "The connection to your Corvindex failed. The file was not copied."}));
