@@ -22,9 +22,8 @@ std::string JoinLines(std::initializer_list<std::string> lines) {
 // What the Connect command needs on the system the window runs on.
 #ifdef _WIN32
 constexpr const char* ConnectNote =
-    "        2: \"Connect To Corvindex\" needs the TFTP Client of Windows (Turn Windows features "
-    "on "
-    "or off).";
+    "        2: \"Connect To Corvindex\" needs the TFTP Client of Windows "
+    "(Turn Windows features on or off).";
 #else
 constexpr const char* ConnectNote =
     "        2: \"Connect To Corvindex\" needs the tftp client (package tftp-hpa) installed.";

@@ -112,10 +112,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-void RemoveFile(const std::string& path) {
-    ::unlink(path.c_str());
-}
-
 FileInput::FileInput(const std::string& path) {
     // Never waits on a FIFO that was put at the name: the kind is checked on what was opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

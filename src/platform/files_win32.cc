@@ -163,10 +163,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, root ? separator + 1 : separator);
 }
 
-void RemoveFile(const std::string& path) {
-    ::DeleteFileW(win32::Widen(path).c_str());
-}
-
 FileInput::FileInput(const std::string& path) {
     // Others may read along, nobody may write while the run reads.
     const HANDLE file =

@@ -257,7 +257,7 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
         {"no phonebook", "model=\"CV310\"\nfoo\n", ".", "holds no phonebook"},
     };
     for (const Case& c : cases) {
-        RemoveFile(work_ / "cfgtxtfile");
+        test::RemoveFile(work_ / "cfgtxtfile");
         if (!c.config.empty()) {
             WriteConfig(c.config);
         }

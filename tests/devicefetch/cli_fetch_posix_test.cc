@@ -164,24 +164,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,
                              return std::string(info.param.name);
                          });
 
-/// True once the process pid has ended: gone, or a zombie that nobody collects (a container's
-/// first process may not); waits a few seconds at most.
-bool AwaitEnd(long pid) {
-    for (int tries = 0; tries < 500; ++tries) {
-        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-        if (!Exists(stat)) {
-            return true;
-        }
-        const std::string line = ReadFile(stat);
-        const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // cvr30convert killed outright while its client runs: the client dies with it, and the private
 // folder that the killed run could not remove goes with the next fetch into that folder.
 TEST_F(CliPosixFetchTest, KilledWhileTheClientRunsTheClientEndsTooAndNothingStaysForLong) {
@@ -195,7 +177,7 @@ TEST_F(CliPosixFetchTest, KilledWhileTheClientRunsTheClientEndsTooAndNothingStay
     ASSERT_EQ(::kill(static_cast<pid_t>(run.child.id), SIGKILL), 0);
     int status = 0;
     ::waitpid(static_cast<pid_t>(run.child.id), &status, 0);
-    const bool ended = AwaitEnd(client);
+    const bool ended = AwaitProcessEnd(client);
     if (!ended) {
         ::kill(static_cast<pid_t>(client), SIGKILL);
     }

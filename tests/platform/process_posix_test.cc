@@ -80,24 +80,6 @@ TEST(SpawnProgramTest, ChildWorksInTheFolderItIsGiven) {
     EXPECT_EQ(gone.error, ENOENT);
 }
 
-/// True once the process pid has ended: gone, or a zombie that nobody collects (a container's
-/// first process may not); waits a few seconds at most.
-bool AwaitEnd(long pid) {
-    for (int tries = 0; tries < 500; ++tries) {
-        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-        if (!Exists(stat)) {
-            return true;
-        }
-        const std::string line = ReadFile(stat);
-        const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 /// The number in the file at path once it holds a whole line, waiting a few seconds at most.
 long AwaitNumber(const std::string& path) {
     for (int tries = 0; tries < 500; ++tries) {
@@ -125,7 +107,7 @@ TEST(SpawnProgramTest, AChildRunsInAProcessGroupOfItsOwnThatEndsWithIt) {
     EXPECT_EQ(::getpgid(static_cast<pid_t>(grandchild)), pid);
     EndProgram(child.child);
     EXPECT_NE(::kill(pid, 0), 0) << "the child was not collected";
-    EXPECT_TRUE(AwaitEnd(grandchild));
+    EXPECT_TRUE(AwaitProcessEnd(grandchild));
 }
 
 // A child ends with this program, also when this program is killed and cannot end it itself.
@@ -144,7 +126,7 @@ TEST(SpawnProgramTest, AChildEndsWhenTheProgramIsKilled) {
     EXPECT_EXIT(run(), testing::KilledBySignal(SIGKILL), "");
     const long child = AwaitNumber(record);
     ASSERT_NE(child, 0);
-    const bool ended = AwaitEnd(child);
+    const bool ended = AwaitProcessEnd(child);
     if (!ended) {
         ::kill(static_cast<pid_t>(child), SIGKILL);
     }

@@ -149,6 +149,11 @@ std::string CapturedStream::Text() const {
     return ReadFile(dir_ / "stream");
 }
 
+void RemoveFile(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(path), ignored);
+}
+
 std::vector<std::string> FileNames(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir))) {

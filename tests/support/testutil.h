@@ -169,10 +169,17 @@ std::string GetEnvironment(const std::string& name);
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);
 
+/// Removes the file at path, if there is one.
+void RemoveFile(const std::string& path);
+
 /// The names in dir, sorted.
 std::vector<std::string> FileNames(const std::string& dir);
 
 #ifndef _WIN32
+/// True once the process pid has ended: gone, or a zombie that nobody collects (a container's
+/// first process may not); waits a few seconds at most.
+bool AwaitProcessEnd(long pid);
+
 /// True when a program that a signal ends with a core dump (SIGQUIT) under an unlimited core
 /// size gets one here: the system writes core files at all. A forked copy of the test shows it,
 /// in a folder of its own that goes with its core file.

@@ -31,6 +31,22 @@ TempDir::TempDir() {
     path_ = pattern;
 }
 
+bool AwaitProcessEnd(long pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+        if (!Exists(stat)) {
+            return true;
+        }
+        const std::string line = ReadFile(stat);
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 StartedProgram StartProgram(const std::vector<std::string>& arguments, const std::string& dir,
                             const std::string& streamsDir) {
     std::vector<std::string> all = arguments;
