@@ -233,6 +233,23 @@ bool IsOwnName(const std::string& entry, const std::string& name) {
            entry.find_first_not_of(RandomCharacters, head) == std::string::npos;
 }
 
+// A name for the earlier file at name while the new one takes its place in two steps: hidden,
+// and told apart from the run's own new files, so that a run killed between the two steps
+// leaves it to be put back, not removed.
+constexpr std::string_view AsideMark = "kept.";
+
+std::string AsideName(const std::string& name) {
+    return "." + name + "." + std::string(AsideMark) + RandomText(RandomLength);
+}
+
+bool IsAsideName(const std::string& entry, const std::string& name) {
+    const std::size_t head = name.size() + 2 + AsideMark.size();
+    return entry.size() == head + RandomLength && entry[0] == '.' &&
+           entry.compare(1, name.size(), name) == 0 && entry[name.size() + 1] == '.' &&
+           entry.compare(name.size() + 2, AsideMark.size(), AsideMark) == 0 &&
+           entry.find_first_not_of(RandomCharacters, head) == std::string::npos;
+}
+
 // The names in the open folder dir that match, read through a descriptor of their own.
 std::vector<std::string> NamesIn(int dir, const std::function<bool(const std::string&)>& match) {
     std::vector<std::string> names;
@@ -623,7 +640,7 @@ public:
 
 private:
     void RenameInTwoSteps() {
-        const std::string aside = OwnName(name_);
+        const std::string aside = AsideName(name_);
         const bool earlier = ::renameat(dir_, name_.c_str(), dir_, aside.c_str()) == 0;
         if (!earlier && errno != ENOENT) {
             throw IoError::FromSystemError(errno);
@@ -699,13 +716,35 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
         return nullptr;
     }
     // The folder's lock keeps every other run out, so a hidden file of this user's own for
-    // this name is what a killed run left: it holds passwords, and goes.
+    // this name is what a killed run left. A new file holds passwords, and goes. An earlier
+    // file that a run killed between its two renames moved aside goes back to the name it
+    // left empty: nothing the user had is lost; with the name taken it is stale, and goes.
     const uid_t self = ::geteuid();
+    const auto ownRegular = [&](const std::string& entry) {
+        struct stat info {};
+        return ::fstatat(dir, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(info.st_mode) && info.st_uid == self;
+    };
+    for (const std::string& aside :
+         NamesIn(dir, [&](const std::string& entry) { return IsAsideName(entry, name); })) {
+        if (!ownRegular(aside)) {
+            continue;
+        }
+        int error = RenameWithFlags(dir, aside, name, RENAME_NOREPLACE);
+        if (Unsupported(error)) {  // as the two renames were made: where nothing stands
+            struct stat there {};
+            error = ::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
+                    : errno != ENOENT                                              ? errno
+                    : ::renameat(dir, aside.c_str(), dir, name.c_str()) == 0       ? 0
+                                                                                   : errno;
+        }
+        if (error == EEXIST) {
+            ::unlinkat(dir, aside.c_str(), 0);
+        }
+    }
     for (const std::string& left :
          NamesIn(dir, [&](const std::string& entry) { return IsOwnName(entry, name); })) {
-        struct stat info {};
-        if (::fstatat(dir, left.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == self) {
+        if (ownRegular(left)) {
             ::unlinkat(dir, left.c_str(), 0);
         }
     }

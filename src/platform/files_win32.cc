@@ -463,7 +463,9 @@ public:
     void Rename() override {
         std::string kept;
         while (earlier_ != INVALID_HANDLE_VALUE) {
-            kept = "." + name_ + "." + RandomText(10);
+            // Told apart from the run's own new files, so that a run killed before the new
+            // file takes the name leaves the earlier file to be put back, not removed.
+            kept = "." + name_ + ".kept." + RandomText(10);
             if (RenameOpenFile(earlier_, JoinPath(folder_, kept))) {
                 break;
             }
@@ -539,19 +541,31 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
         return nullptr;
     }
     // The lock file keeps every other run out, so a hidden file for this name is what a run
-    // left that ended between taking its name's mark away and taking the name: it goes.
+    // left that ended between taking its name's mark away and taking the name: it goes. An
+    // earlier file that such a run moved aside goes back to the name it left empty, so that
+    // nothing the user had is lost; with the name taken it is stale, and goes.
+    constexpr const char* Random = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string ownPrefix = "." + name + ".";
+    const std::string keptPrefix = ownPrefix + "kept.";
     WIN32_FIND_DATAW found;
-    const std::wstring pattern = win32::Widen(JoinPath(path_, "." + name + ".*"));
+    const std::wstring pattern = win32::Widen(JoinPath(path_, ownPrefix + "*"));
     if (const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
         search != INVALID_HANDLE_VALUE) {
         do {
             const std::string entry = win32::Narrow(found.cFileName);
-            if (entry.size() == name.size() + 12 &&
-                entry.find_first_not_of(
-                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                    name.size() + 2) == std::string::npos &&
-                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                ::DeleteFileW(win32::Widen(JoinPath(path_, entry)).c_str());
+            const std::wstring path = win32::Widen(JoinPath(path_, entry));
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                continue;
+            }
+            if (entry.size() == ownPrefix.size() + 10 &&
+                entry.find_first_not_of(Random, ownPrefix.size()) == std::string::npos) {
+                ::DeleteFileW(path.c_str());
+            } else if (entry.size() == keptPrefix.size() + 10 &&
+                       entry.compare(0, keptPrefix.size(), keptPrefix) == 0 &&
+                       entry.find_first_not_of(Random, keptPrefix.size()) == std::string::npos &&
+                       !::MoveFileExW(path.c_str(), win32::Widen(JoinPath(path_, name)).c_str(),
+                                      MOVEFILE_WRITE_THROUGH)) {
+                ::DeleteFileW(path.c_str());  // the name is taken
             }
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);

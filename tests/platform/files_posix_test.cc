@@ -133,6 +133,33 @@ TEST(OutputFolderTest, HiddenFilesThatAKilledRunLeftAreRemoved) {
     EXPECT_EQ(FileNames(dir.path()), expected);
 }
 
+// Where the system cannot exchange two names, the earlier file moves aside before the new one
+// takes its name. A run killed between the two steps leaves the name empty and the earlier
+// file aside: the next run puts it back, so that nothing is lost, whatever that run does next.
+// One that finds the name taken again leaves the name alone and removes the stale copy.
+TEST(OutputFolderTest, AnEarlierFileThatAKilledRunMovedAsideIsPutBack) {
+    TempDir dir;
+    WriteFile(dir / ".out.kept.abcdefghij", "the earlier file\n");
+    WriteFile(dir / ".other.kept.abcdefghij", "another name's\n");
+    {
+        OutputFolder folder;
+        ASSERT_TRUE(folder.Open(dir.path()));
+        OutputFile file;
+        ASSERT_TRUE(file.Create(folder, "out"));
+        file.Discard();  // a run that stops
+    }
+    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{".other.kept.abcdefghij", "out"}));
+
+    WriteFile(dir / ".out.kept.0123456789", "older than what stands at the name\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    OutputFile file;
+    ASSERT_TRUE(file.Create(folder, "out"));
+    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{".other.kept.abcdefghij", "out"}));
+}
+
 // In a folder that lets only owners replace their files, another user's name is never
 // replaced, by root neither: it may be a trap laid for root. Such a name is refused when the
 // file is made, and also when it appears while the run writes.

@@ -184,6 +184,31 @@ TEST(OutputFileTest, AReadOnlyFileAtTheNameIsNotReplaced) {
     }
 }
 
+// A run killed after it moved the earlier file aside and before the new one took the name
+// leaves the name empty: the next run puts the earlier file back; with the name taken again it
+// removes the stale copy.
+TEST(OutputFolderTest, AnEarlierFileThatAKilledRunMovedAsideIsPutBack) {
+    TempDir dir;
+    WriteFile(dir / ".out.kept.abcdefghij", "the earlier file\n");
+    {
+        OutputFolder folder;
+        ASSERT_TRUE(folder.Open(dir.path()));
+        OutputFile file;
+        ASSERT_TRUE(file.Create(folder, "out"));
+        file.Discard();
+    }
+    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
+    EXPECT_FALSE(Exists(dir / ".out.kept.abcdefghij"));
+
+    WriteFile(dir / ".out.kept.0123456789", "older than what stands at the name\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    OutputFile file;
+    ASSERT_TRUE(file.Create(folder, "out"));
+    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
+    EXPECT_FALSE(Exists(dir / ".out.kept.0123456789"));
+}
+
 TEST(OutputFolderTest, OneRunPerFolderAndTheLockGoesWithTheRun) {
     TempDir dir;
     {
