@@ -11,6 +11,7 @@
 // entry (the values it compares).
 //
 //   cvr30_bench_conversion [--entries N]... [--repetitions R] [--program CVR30CONVERT]
+//   cvr30_bench_conversion --write N FILE   (only writes the phonebook of N entries to FILE)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -385,6 +386,11 @@ int main(int argc, char** argv) {
     try {
         if (argc == 4 && std::strcmp(argv[1], "--convert-once") == 0) {
             Convert(argv[2], argv[3]);
+            return 0;
+        }
+        if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
+            // The phonebook alone, for a profiler's runs of cvr30convert.
+            WriteConfigFile(argv[3], PositiveArgument(argv[2], MaxEntries));
             return 0;
         }
         std::vector<int> sizes;

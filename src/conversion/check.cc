@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "conversion/configfile.h"
 #include "conversion/errors.h"
 #include "conversion/linescan.h"
 #include "conversion/text.h"
+#include "platform/signals.h"
 
 namespace cvr30 {
 
@@ -507,8 +511,37 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
 
 void Check::AddDuplicates(Findings& findings) {
     const std::size_t from = findings.size();
-    const auto userids = userids_.Duplicates();
-    const auto routes = routes_.Duplicates();
+    // The two indexes are sorted side by side: in a large phonebook the sorts are the last
+    // thing that the run waits for. Without a thread to be had, one after the other.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> routes;
+    std::exception_ptr routesFailure;
+    std::thread routesSort;
+    try {
+        routesSort = StartThreadWithoutStopSignals([&] {
+            try {
+                routes = routes_.Duplicates();
+            } catch (...) {
+                routesFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        routes = routes_.Duplicates();
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> userids;
+    try {
+        userids = userids_.Duplicates();
+    } catch (...) {
+        if (routesSort.joinable()) {
+            routesSort.join();
+        }
+        throw;
+    }
+    if (routesSort.joinable()) {
+        routesSort.join();
+    }
+    if (routesFailure) {
+        std::rethrow_exception(routesFailure);
+    }
     // Both lists are in the order of entries: merged, so are the findings added.
     auto u = userids.begin();
     auto r = routes.begin();

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <exception>
 
 #include "conversion/check.h"
 #include "conversion/linescan.h"
+#include "conversion/pipeline.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 
@@ -41,6 +43,19 @@ Value ScannedValue(std::string_view text) {
 Value QuotedValue(std::string_view line, long start) {
     return ScannedValue(Sub(line, start, LineLength - start));
 }
+
+// One entry as the phonebook's lines assembled it, with what the scans of its values saw.
+struct CompletedEntry {
+    EntryFields fields;
+    ValueScan scans[AttributeCount];
+
+    void Clear() {
+        fields.Clear();
+        for (ValueScan& scan : scans) {
+            scan.Clear();
+        }
+    }
+};
 
 // The value that starts at position start of the line, as it stands there: up to its closing
 // quote, or up to the line end when no quote follows.
@@ -169,9 +184,10 @@ const std::string& LogText(std::string_view stored, bool hasPassword, std::strin
     return logged;
 }
 
-// The phonebook body: assembles the entries from the attribute values of its lines, writes each
-// completed entry and has the check look at it. Every entry starts from empty values, so that
-// nothing of one entry reaches the next.
+// The phonebook body: assembles the entries from the attribute values of its lines and hands
+// each completed entry on to a thread of its own, which writes it and has the check look at it,
+// while the next lines are read. Every entry starts from empty values, so that nothing of one
+// entry reaches the next.
 class PhonebookBody {
 public:
     /// announced: the phonebook's announced entry count, which sizes the check's indexes.
@@ -181,20 +197,30 @@ public:
           view_(view),
           summary_(summary),
           check_(announced),
-          showsLines_(view.ShowsPhonebookLines()) {}
+          showsLines_(view.ShowsPhonebookLines()),
+          entries_([this](CompletedEntry& entry) { WriteEntry(entry); }),
+          entry_(&entries_.Current()) {}
 
-    /// Converts the reader's line, a body line. True when it is the end line.
+    /// Converts the reader's line, a body line. True when it is the end line. Throws what
+    /// writing or checking an earlier entry threw.
     bool ConvertLine(LineReader& reader);
 
-    /// Completes the check's findings, at the end or at a stop: the duplicates, then the
-    /// finding on the announced count (its shortest decimal form), unless announced is null.
-    /// Only the first call counts, so that a stop after the end adds nothing.
+    /// Completes the check's findings, at the end or at a stop: waits until every entry handed
+    /// on is written and checked, then adds the duplicates and the finding on the announced
+    /// count (its shortest decimal form), unless announced is null. When writing or checking
+    /// an entry failed, that comes first, as it came earlier in the phonebook: the duplicates
+    /// of the entries before it are added, and its exception is thrown. Only the first call
+    /// counts, so that a stop after the end adds nothing.
     void FinishCheck(const std::string* announced) {
         if (checkFinished_) {
             return;
         }
         checkFinished_ = true;
+        const std::exception_ptr failure = entries_.Finish();
         check_.AddDuplicates(summary_.findings);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         if (announced != nullptr) {
             check_.CheckCount(*announced, summary_.findings);
         }
@@ -202,7 +228,9 @@ public:
 
 private:
     void ScanPhoneextension(LineReader& reader, std::string_view stored, long start);
-    void WriteEntry();
+    // On the entries' thread: the only code there, and the only one that touches output_,
+    // check_ and summary_ until the entries' pipeline has finished.
+    void WriteEntry(const CompletedEntry& entry);
 
     OutputFiles& output_;
     ConversionView& view_;
@@ -210,8 +238,8 @@ private:
     Check check_;
     bool checkFinished_ = false;
     const bool showsLines_;
-    EntryFields entry_;
-    ValueScan scans_[AttributeCount];
+    Pipeline<CompletedEntry> entries_;  // after what its thread uses, so that it ends first
+    CompletedEntry* entry_;             // the entry being assembled: the entries' current one
     std::array<std::size_t, KeyFinder::MaxKeys> at_{};  // the keys' positions in this line
     std::string logged_;
 };
@@ -228,19 +256,24 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
     const auto valueStart = [this](Attribute attribute) {
         return static_cast<long>(at_[Index(attribute)] + Attributes[Index(attribute)].key.size());
     };
+    EntryFields& fields = entry_->fields;
     for (const Attribute attribute : QuotedAttributes) {
         if (at_[Index(attribute)] != 0) {
             ScanQuotedValue(reader, stored, valueStart(attribute),
-                            entry_.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
+                            fields.*Attributes[Index(attribute)].field,
+                            entry_->scans[Index(attribute)]);
         }
     }
     if (at_[Index(Attribute::Security)] != 0) {
-        entry_.security = LineCharAt(stored, valueStart(Attribute::Security));
-        scans_[Index(Attribute::Security)].present = true;
+        fields.security = LineCharAt(stored, valueStart(Attribute::Security));
+        entry_->scans[Index(Attribute::Security)].present = true;
     }
     if (at_[Index(Attribute::Phoneextension)] != 0) {
         ScanPhoneextension(reader, stored, valueStart(Attribute::Phoneextension));
-        WriteEntry();  // the line with phoneextension completes the entry
+        // The line with phoneextension completes the entry.
+        entries_.Commit();
+        entry_ = &entries_.Current();
+        view_.StepProgress();
     }
     return at_[EndAt] != 0;
 }
@@ -249,9 +282,10 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
 // a quoted value, except that an empty scan stays empty.
 void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stored, long start) {
     const std::string_view first = LineCharAt(stored, start);
-    ValueScan& scan = scans_[Index(Attribute::Phoneextension)];
+    ValueScan& scan = entry_->scans[Index(Attribute::Phoneextension)];
+    Value& phoneextension = entry_->fields.phoneextension;
     if (first.empty() || first[0] < '0' || first[0] > '9') {
-        entry_.phoneextension = "0000";
+        phoneextension = "0000";
         scan.Clear();
         scan.present = scan.replaced = true;
         scan.read.assign(RawValueAt(stored, start).text);
@@ -260,26 +294,21 @@ void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stor
     char kept[LineBufferSize];
     std::string_view clean;
     if (ScanClosedValue(stored, start, kept, clean, scan)) {
-        entry_.phoneextension.Assign(clean);
+        phoneextension.Assign(clean);
         return;
     }
     char scanned[LineBufferSize];
     const std::string_view text = Sub(reader.Line(), start, LineLength - start);
-    entry_.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
+    phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
     const std::string_view raw = RawValueAt(stored, start).text;
     NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
 }
 
-void PhonebookBody::WriteEntry() {
+void PhonebookBody::WriteEntry(const CompletedEntry& entry) {
     const bool admin = output_.AdminEntriesLeft > 0;
     ++(admin ? summary_.adminEntries : summary_.ordinaryEntries);
-    output_.WriteEntry(entry_);
-    check_.CheckEntry(entry_, scans_, admin, summary_.findings);
-    view_.StepProgress();
-    entry_.Clear();
-    for (ValueScan& scan : scans_) {
-        scan.Clear();
-    }
+    output_.WriteEntry(entry.fields);
+    check_.CheckEntry(entry.fields, entry.scans, admin, summary_.findings);
 }
 
 // Reads a line of the header or the phonebook search; there, an overlong line or the end of

@@ -7,6 +7,7 @@
 #endif
 
 #include <initializer_list>
+#include <utility>
 
 #include "platform/signals.h"
 
@@ -22,6 +23,16 @@ int holding = 0;
 
 void NoteStopSignal(int signal) {
     stopSignal = signal;
+}
+
+// The set of the stop signals.
+sigset_t StopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stops, signal);
+    }
+    return stops;
 }
 
 }  // namespace
@@ -59,13 +70,10 @@ void EndBySignal(int signal) {
 }
 
 StopSignalsHeld::StopSignalsHeld() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&stops, signal);
-    }
+    // The mask of this thread: the run's helper threads never take the stop signals.
+    const sigset_t stops = StopSignals();
     sigset_t before;
-    ::sigprocmask(SIG_BLOCK, &stops, &before);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
     if (holding++ == 0) {
         maskBeforeHolding = before;
     }
@@ -73,8 +81,20 @@ StopSignalsHeld::StopSignalsHeld() {
 
 StopSignalsHeld::~StopSignalsHeld() {
     if (--holding == 0) {
-        ::sigprocmask(SIG_SETMASK, &maskBeforeHolding, nullptr);  // a held signal comes now
+        ::pthread_sigmask(SIG_SETMASK, &maskBeforeHolding, nullptr);  // a held signal comes now
     }
+}
+
+std::thread StartThreadWithoutStopSignals(std::function<void()> work) {
+    // A new thread starts with the mask of the thread that makes it.
+    const sigset_t stops = StopSignals();
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    struct RestoreMask {
+        const sigset_t& mask;
+        ~RestoreMask() { ::pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before};
+    return std::thread(std::move(work));
 }
 
 void TurnOffCoreDumps() {

@@ -1,0 +1,102 @@
+#include "conversion/pipeline.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/signals.h"
+
+namespace cvr30 {
+
+void PipelineControl::Start() {
+    try {
+        thread_ = StartThreadWithoutStopSignals([this] { HandleItems(); });
+    } catch (const std::system_error&) {
+        // Commit hands each item to the handler itself.
+    }
+}
+
+void PipelineControl::Stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void PipelineControl::Commit() {
+    if (!thread_.joinable()) {
+        try {
+            HandleSlot(CurrentSlot());
+        } catch (...) {
+            failure_ = std::current_exception();
+            throw;
+        }
+        handled_ = published_ = ++committed_;
+        return;
+    }
+    ++committed_;
+    if (committed_ % BatchSize != 0) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    Publish();
+    // The next batch's slots are free once the handler is done with the items that were in
+    // them: at most BatchCount - 1 batches may then still wait for it.
+    changed_.wait(lock,
+                  [this] { return failure_ || committed_ - handled_ <= SlotCount - BatchSize; });
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+}
+
+std::exception_ptr PipelineControl::Drain() {
+    if (thread_.joinable()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Publish();
+        changed_.wait(lock, [this] { return failure_ || handled_ == committed_; });
+    }
+    Stop();
+    return failure_;
+}
+
+void PipelineControl::Publish() {
+    if (published_ != committed_) {
+        published_ = committed_;
+        changed_.notify_all();
+    }
+}
+
+void PipelineControl::HandleItems() {
+    for (std::size_t next = 0;;) {
+        std::size_t end = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (handled_ != next) {
+                handled_ = next;
+                changed_.notify_all();
+            }
+            changed_.wait(lock, [&] { return stop_ || published_ > next; });
+            if (stop_) {
+                return;
+            }
+            // One batch at a time, so that the handing side learns of every batch done.
+            end = std::min(published_, next + BatchSize);
+        }
+        try {
+            for (; next < end && !stop_.load(std::memory_order_relaxed); ++next) {
+                HandleSlot(next % SlotCount);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
+            return;
+        }
+    }
+}
+
+}  // namespace cvr30
