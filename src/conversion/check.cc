@@ -511,20 +511,27 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
 
 void Check::AddDuplicates(Findings& findings) {
     const std::size_t from = findings.size();
-    // The two indexes are sorted side by side: in a large phonebook the sorts are the last
-    // thing that the run waits for. Without a thread to be had, one after the other.
+    // In a large phonebook the two indexes are sorted side by side: the sorts are the last
+    // thing that the run waits for. In a small one, and without a thread to be had, one after
+    // the other: there a thread costs more than it saves.
+    constexpr std::int64_t SideBySideFrom = 65536;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> routes;
     std::exception_ptr routesFailure;
     std::thread routesSort;
-    try {
-        routesSort = StartThreadWithoutStopSignals([&] {
-            try {
-                routes = routes_.Duplicates();
-            } catch (...) {
-                routesFailure = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
+    if (entries_ >= SideBySideFrom) {
+        try {
+            routesSort = StartThreadWithoutStopSignals([&] {
+                try {
+                    routes = routes_.Duplicates();
+                } catch (...) {
+                    routesFailure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // sorted below
+        }
+    }
+    if (!routesSort.joinable()) {
         routes = routes_.Duplicates();
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> userids;

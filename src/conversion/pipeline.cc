@@ -7,14 +7,6 @@
 
 namespace cvr30 {
 
-void PipelineControl::Start() {
-    try {
-        thread_ = StartThreadWithoutStopSignals([this] { HandleItems(); });
-    } catch (const std::system_error&) {
-        // Commit hands each item to the handler itself.
-    }
-}
-
 void PipelineControl::Stop() {
     if (!thread_.joinable()) {
         return;
@@ -27,19 +19,32 @@ void PipelineControl::Stop() {
     thread_.join();
 }
 
-void PipelineControl::Commit() {
-    if (!thread_.joinable()) {
-        try {
-            HandleSlot(CurrentSlot());
-        } catch (...) {
-            failure_ = std::current_exception();
-            throw;
+void PipelineControl::HandleHere() {
+    try {
+        for (; handled_ < committed_; ++handled_) {
+            HandleSlot(handled_ % SlotCount);
         }
-        handled_ = published_ = ++committed_;
-        return;
+    } catch (...) {
+        failure_ = std::current_exception();
+        throw;
     }
+}
+
+void PipelineControl::Commit() {
     ++committed_;
     if (committed_ % BatchSize != 0) {
+        return;
+    }
+    if (!threadTried_) {
+        threadTried_ = true;
+        try {
+            thread_ = StartThreadWithoutStopSignals([this] { HandleItems(); });
+        } catch (const std::system_error&) {
+            // No thread: this side handles each batch itself.
+        }
+    }
+    if (!thread_.joinable()) {
+        HandleHere();
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -60,6 +65,13 @@ std::exception_ptr PipelineControl::Drain() {
         changed_.wait(lock, [this] { return failure_ || handled_ == committed_; });
     }
     Stop();
+    if (!failure_) {
+        try {
+            HandleHere();  // what no thread took: all of a short run
+        } catch (...) {
+            // kept in failure_
+        }
+    }
     return failure_;
 }
 

@@ -30,9 +30,6 @@ protected:
     PipelineControl(const PipelineControl&) = delete;
     PipelineControl& operator=(const PipelineControl&) = delete;
 
-    /// Starts the thread that calls HandleSlot; without a thread to be had (a limit on
-    /// processes or on memory), Commit calls it itself, which is slower, and the run goes on.
-    void Start();
     /// Ends the thread after the item it is at, if it still runs.
     void Stop();
     /// The slot of the item being filled.
@@ -45,6 +42,8 @@ private:
     virtual void HandleSlot(std::size_t slot) = 0;
     void Publish();  // under the lock
     void HandleItems();
+    /// Hands the items not yet handled to the handler on this thread; throws what it threw.
+    void HandleHere();
 
     // Items handed over; only the handing side changes it, at every item. On a cache line of
     // its own, away from what the other side reads while it works.
@@ -55,55 +54,70 @@ private:
     std::size_t handled_ = 0;          // items the handler is done with
     std::exception_ptr failure_;       // what the handler threw
     std::atomic<bool> stop_{false};
+    bool threadTried_ = false;
     std::thread thread_;
 };
 
 /// Hands items to a handler that runs on a thread of its own (one that no stop signal goes to),
-/// in the order they were handed over. The handing side fills Current() and hands it over with
-/// Commit. The handler sees each item once, after which the item is cleared (Item::Clear) for
-/// its next round; the first exception the handler throws ends its work, and the handing side
-/// gets that exception at a later Commit or from Finish. Items go over in batches, so that the
-/// two threads wait on each other about once per thousand items.
+/// in the order they were handed over. The thread starts with the first full batch, so that a
+/// run of fewer items does all on the handing side, at Finish, and starts no thread; without a
+/// thread to be had (a limit on processes or on memory) the handing side does all the work
+/// itself too, a batch at a time, which is slower, and the run goes on. The handing side fills
+/// Current() and hands it over with Commit. The handler sees each item once, after which the item
+/// is cleared (Item::Clear) for its next round; the first exception the handler throws ends its
+/// work, and the handing side gets that exception at a later Commit or from Finish. Items go over
+/// in batches, so that the two threads wait on each other about once per thousand items.
 template <typename Item>
 class Pipeline final : private PipelineControl {
 public:
     using Handler = std::function<void(Item&)>;
+    using PipelineControl::BatchCount;
     using PipelineControl::BatchSize;
     using PipelineControl::SlotCount;
 
-    explicit Pipeline(Handler handler)
-        : handler_(std::move(handler)), slots_(std::make_unique<Item[]>(SlotCount)) {
-        Start();
-    }
+    explicit Pipeline(Handler handler) : handler_(std::move(handler)) { MakeBatch(0); }
     /// Ends the handler's thread after the item it is at, unless Finish did; items that it has
     /// not begun are dropped.
     ~Pipeline() { Stop(); }
 
     /// The item being filled: cleared when it became the current one.
-    Item& Current() { return slots_[CurrentSlot()]; }
+    Item& Current() { return At(CurrentSlot()); }
 
     /// Hands the current item over; the next one becomes current. Throws what the handler
     /// threw, once it is seen (at the latest at the next batch).
-    void Commit() { PipelineControl::Commit(); }
+    void Commit() {
+        PipelineControl::Commit();
+        MakeBatch(CurrentSlot() / BatchSize);
+    }
 
     /// Waits until the handler is done with every item handed over, or has failed, then ends
     /// its thread and frees the items: no Commit may follow. Returns the exception that the
     /// handler threw, or null; what the handler wrote may then be read.
     std::exception_ptr Finish() {
         std::exception_ptr failure = Drain();
-        slots_.reset();  // a run's last step, the check's sort, takes the most memory
+        for (auto& batch : batches_) {
+            batch.reset();  // a run's last step, the check's sort, takes the most memory
+        }
         return failure;
     }
 
 private:
+    Item& At(std::size_t slot) { return batches_[slot / BatchSize][slot % BatchSize]; }
+    // A batch's items are made when they are first filled, so that a short run takes only
+    // the memory of one: fresh memory costs time.
+    void MakeBatch(std::size_t batch) {
+        if (!batches_[batch]) {
+            batches_[batch] = std::make_unique<Item[]>(BatchSize);
+        }
+    }
     void HandleSlot(std::size_t slot) override {
-        Item& item = slots_[slot];
+        Item& item = At(slot);
         handler_(item);
         item.Clear();  // here, where the item is at hand, for the handing side's next round
     }
 
     const Handler handler_;
-    std::unique_ptr<Item[]> slots_;
+    std::unique_ptr<Item[]> batches_[BatchCount];
 };
 
 }  // namespace cvr30
