@@ -44,17 +44,106 @@ Value QuotedValue(std::string_view line, long start) {
     return ScannedValue(Sub(line, start, LineLength - start));
 }
 
-// One entry as the phonebook's lines assembled it, with what the scans of its values saw.
-struct CompletedEntry {
-    EntryFields fields;
-    ValueScan scans[AttributeCount];
+// The seven values of an entry, in the order of Attribute.
+template <typename Entry>
+auto Fields(Entry& entry) {
+    return std::array{&entry.name,     &entry.phonenumber, &entry.emailaddress,  &entry.userid,
+                      &entry.password, &entry.security,    &entry.phoneextension};
+}
 
-    void Clear() {
-        fields.Clear();
-        for (ValueScan& scan : scans) {
-            scan.Clear();
+// Completed entries as the reading thread hands them to the writing one: one after another in
+// a block of bytes, each value after a byte of its length and each scan as a byte of flags,
+// followed by the value as read where the scan kept it. Handing an entry over so moves its few
+// bytes, written and read in order, rather than the room of all its fields, which the two
+// threads would otherwise pass to and fro between their caches.
+class EntryBlock {
+public:
+    static constexpr std::size_t Capacity = 64 * 1024;
+
+    EntryBlock() {}  // NOLINT: leaves the bytes as they are; only those written are read
+
+    /// Whether the block has room for one more entry of any size.
+    bool HasRoomForEntry() const { return Capacity - used_ >= MaxEntryBytes; }
+
+    void Add(const EntryFields& entry, const ValueScan (&scans)[AttributeCount]) {
+        for (const Value* value : Fields(entry)) {
+            AddText(value->view());
+        }
+        for (const ValueScan& scan : scans) {
+            bytes_[used_++] = static_cast<char>(
+                (scan.present ? Present : 0) | (scan.cut ? Cut : 0) | (scan.emptied ? Emptied : 0) |
+                (scan.dropped ? Dropped : 0) | (scan.replaced ? Replaced : 0) |
+                (scan.control ? Control : 0) | (scan.read.empty() ? 0 : Read));
+            if (!scan.read.empty()) {
+                AddText(scan.read);
+            }
+        }
+        ++entries_;
+    }
+
+    /// Calls take(entry, scans) for each entry in the order they were added.
+    template <typename Take>
+    void ForEach(Take take) const {
+        EntryFields entry;
+        ValueScan scans[AttributeCount];
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < entries_; ++n) {
+            for (Value* value : Fields(entry)) {
+                value->Assign(TextAt(at));
+            }
+            for (ValueScan& scan : scans) {
+                const auto flags = static_cast<unsigned char>(bytes_[at++]);
+                scan.present = (flags & Present) != 0;
+                scan.cut = (flags & Cut) != 0;
+                scan.emptied = (flags & Emptied) != 0;
+                scan.dropped = (flags & Dropped) != 0;
+                scan.replaced = (flags & Replaced) != 0;
+                scan.control = (flags & Control) != 0;
+                if ((flags & Read) != 0) {
+                    scan.read.assign(TextAt(at));
+                } else {
+                    scan.read.clear();
+                }
+            }
+            take(entry, scans);
         }
     }
+
+    void Clear() { used_ = entries_ = 0; }
+
+private:
+    enum : unsigned char {
+        Present = 1,
+        Cut = 2,
+        Emptied = 4,
+        Dropped = 8,
+        Replaced = 16,
+        Control = 32,
+        Read = 64
+    };
+    // A text of a value or of what a scan read: at most a line's bytes, so its length fits the
+    // byte before it.
+    static constexpr std::size_t MaxText = LineBufferSize;
+    static_assert(MaxText <= 255 && ValueCapacity <= MaxText);
+    static constexpr std::size_t MaxEntryBytes =
+        AttributeCount * (1 + ValueCapacity) + AttributeCount * (2 + MaxText);
+
+    void AddText(std::string_view text) {
+        const std::size_t size = std::min(text.size(), MaxText);
+        bytes_[used_] = static_cast<char>(size);
+        CopyShort(bytes_ + used_ + 1, text.data(), size);
+        used_ += 1 + size;
+    }
+    std::string_view TextAt(std::size_t& at) const {
+        const auto size = static_cast<unsigned char>(bytes_[at]);
+        const std::string_view text(bytes_ + at + 1, size);
+        at += 1 + size;
+        return text;
+    }
+
+    std::size_t used_ = 0;
+    std::size_t entries_ = 0;
+    char bytes_[Capacity];
 };
 
 // The value that starts at position start of the line, as it stands there: up to its closing
@@ -198,8 +287,12 @@ public:
           summary_(summary),
           check_(announced),
           showsLines_(view.ShowsPhonebookLines()),
-          entries_([this](CompletedEntry& entry) { WriteEntry(entry); }),
-          entry_(&entries_.Current()) {}
+          entries_([this](EntryBlock& block) {
+              block.ForEach(
+                  [this](const EntryFields& entry, const ValueScan(&scans)[AttributeCount]) {
+                      WriteEntry(entry, scans);
+                  });
+          }) {}
 
     /// Converts the reader's line, a body line. True when it is the end line. Throws what
     /// writing or checking an earlier entry threw.
@@ -228,9 +321,11 @@ public:
 
 private:
     void ScanPhoneextension(LineReader& reader, std::string_view stored, long start);
+    // Adds the assembled entry to the block being filled and starts the next entry.
+    void CompleteEntry();
     // On the entries' thread: the only code there, and the only one that touches output_,
     // check_ and summary_ until the entries' pipeline has finished.
-    void WriteEntry(const CompletedEntry& entry);
+    void WriteEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount]);
 
     OutputFiles& output_;
     ConversionView& view_;
@@ -238,8 +333,10 @@ private:
     Check check_;
     bool checkFinished_ = false;
     const bool showsLines_;
-    Pipeline<CompletedEntry> entries_;  // after what its thread uses, so that it ends first
-    CompletedEntry* entry_;             // the entry being assembled: the entries' current one
+    Pipeline<EntryBlock> entries_;  // after what its thread uses, so that it ends first
+    // The entry being assembled, with what the scans of its values saw.
+    EntryFields entry_;
+    ValueScan scans_[AttributeCount];
     std::array<std::size_t, KeyFinder::MaxKeys> at_{};  // the keys' positions in this line
     std::string logged_;
 };
@@ -256,24 +353,21 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
     const auto valueStart = [this](Attribute attribute) {
         return static_cast<long>(at_[Index(attribute)] + Attributes[Index(attribute)].key.size());
     };
-    EntryFields& fields = entry_->fields;
+    EntryFields& fields = entry_;
     for (const Attribute attribute : QuotedAttributes) {
         if (at_[Index(attribute)] != 0) {
             ScanQuotedValue(reader, stored, valueStart(attribute),
-                            fields.*Attributes[Index(attribute)].field,
-                            entry_->scans[Index(attribute)]);
+                            fields.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
         }
     }
     if (at_[Index(Attribute::Security)] != 0) {
         fields.security = LineCharAt(stored, valueStart(Attribute::Security));
-        entry_->scans[Index(Attribute::Security)].present = true;
+        scans_[Index(Attribute::Security)].present = true;
     }
     if (at_[Index(Attribute::Phoneextension)] != 0) {
         ScanPhoneextension(reader, stored, valueStart(Attribute::Phoneextension));
         // The line with phoneextension completes the entry.
-        entries_.Commit();
-        entry_ = &entries_.Current();
-        view_.StepProgress();
+        CompleteEntry();
     }
     return at_[EndAt] != 0;
 }
@@ -282,8 +376,8 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
 // a quoted value, except that an empty scan stays empty.
 void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stored, long start) {
     const std::string_view first = LineCharAt(stored, start);
-    ValueScan& scan = entry_->scans[Index(Attribute::Phoneextension)];
-    Value& phoneextension = entry_->fields.phoneextension;
+    ValueScan& scan = scans_[Index(Attribute::Phoneextension)];
+    Value& phoneextension = entry_.phoneextension;
     if (first.empty() || first[0] < '0' || first[0] > '9') {
         phoneextension = "0000";
         scan.Clear();
@@ -304,11 +398,24 @@ void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stor
     NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
 }
 
-void PhonebookBody::WriteEntry(const CompletedEntry& entry) {
+void PhonebookBody::CompleteEntry() {
+    EntryBlock& block = entries_.Current();
+    block.Add(entry_, scans_);
+    if (!block.HasRoomForEntry()) {
+        entries_.Commit();
+    }
+    entry_.Clear();
+    for (ValueScan& scan : scans_) {
+        scan.Clear();
+    }
+    view_.StepProgress();
+}
+
+void PhonebookBody::WriteEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount]) {
     const bool admin = output_.AdminEntriesLeft > 0;
     ++(admin ? summary_.adminEntries : summary_.ordinaryEntries);
-    output_.WriteEntry(entry.fields);
-    check_.CheckEntry(entry.fields, entry.scans, admin, summary_.findings);
+    output_.WriteEntry(entry);
+    check_.CheckEntry(entry, scans, admin, summary_.findings);
 }
 
 // Reads a line of the header or the phonebook search; there, an overlong line or the end of

@@ -1,6 +1,5 @@
 #include "conversion/pipeline.h"
 
-#include <algorithm>
 #include <system_error>
 
 #include "platform/signals.h"
@@ -32,15 +31,12 @@ void PipelineControl::HandleHere() {
 
 void PipelineControl::Commit() {
     ++committed_;
-    if (committed_ % BatchSize != 0) {
-        return;
-    }
     if (!threadTried_) {
         threadTried_ = true;
         try {
             thread_ = StartThreadWithoutStopSignals([this] { HandleItems(); });
         } catch (const std::system_error&) {
-            // No thread: this side handles each batch itself.
+            // No thread: this side handles each item itself.
         }
     }
     if (!thread_.joinable()) {
@@ -48,26 +44,27 @@ void PipelineControl::Commit() {
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    Publish();
-    // The next batch's slots are free once the handler is done with the items that were in
-    // them: at most BatchCount - 1 batches may then still wait for it.
-    changed_.wait(lock,
-                  [this] { return failure_ || committed_ - handled_ <= SlotCount - BatchSize; });
+    published_ = committed_;
+    changed_.notify_all();
+    // The next item's slot is free once the handler is done with what was in it.
+    changed_.wait(lock, [this] { return failure_ || committed_ - handled_ < SlotCount; });
     if (failure_) {
         std::rethrow_exception(failure_);
     }
 }
 
 std::exception_ptr PipelineControl::Drain() {
+    ++committed_;
     if (thread_.joinable()) {
         std::unique_lock<std::mutex> lock(mutex_);
-        Publish();
+        published_ = committed_;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return failure_ || handled_ == committed_; });
     }
     Stop();
     if (!failure_) {
         try {
-            HandleHere();  // what no thread took: all of a short run
+            HandleHere();  // what no thread took
         } catch (...) {
             // kept in failure_
         }
@@ -75,33 +72,19 @@ std::exception_ptr PipelineControl::Drain() {
     return failure_;
 }
 
-void PipelineControl::Publish() {
-    if (published_ != committed_) {
-        published_ = committed_;
-        changed_.notify_all();
-    }
-}
-
 void PipelineControl::HandleItems() {
-    for (std::size_t next = 0;;) {
-        std::size_t end = 0;
+    for (std::size_t next = 0;; ++next) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (handled_ != next) {
-                handled_ = next;
-                changed_.notify_all();
-            }
+            handled_ = next;
+            changed_.notify_all();
             changed_.wait(lock, [&] { return stop_ || published_ > next; });
             if (stop_) {
                 return;
             }
-            // One batch at a time, so that the handing side learns of every batch done.
-            end = std::min(published_, next + BatchSize);
         }
         try {
-            for (; next < end && !stop_.load(std::memory_order_relaxed); ++next) {
-                HandleSlot(next % SlotCount);
-            }
+            HandleSlot(next % SlotCount);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(mutex_);
             failure_ = std::current_exception();

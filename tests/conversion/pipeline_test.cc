@@ -1,4 +1,4 @@
-// The hand-over of a run's items (lines, entries) to the thread that works on them.
+// The hand-over of a run's items (blocks of entries) to the thread that works on them.
 #include "conversion/pipeline.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +32,12 @@ void FillAndCommit(ItemPipeline& pipeline, std::size_t n) {
 }
 
 TEST(PipelineTest, EveryItemReachesTheHandlerOnceInOrderAndNothingCarriesOver) {
-    // Batches that fill the ring several times over, and a last one only partly filled.
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, ItemPipeline::BatchSize,
-                                    3 * ItemPipeline::SlotCount + 17}) {
+    // None handed over (Finish takes the current one, still empty), one, and the slots filled
+    // many times over; Finish hands over the last one filled.
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, 25 * ItemPipeline::SlotCount + 3}) {
         std::vector<long> seen;
-        std::size_t carriedOver = 0;  // an odd item with the text of the one before its slot's
+        std::size_t carriedOver = 0;  // an odd item with the text of one before it in its slot
         ItemPipeline pipeline([&](Item& item) {
             if (item.text.empty() == (item.number % 2 == 0)) {
                 ++carriedOver;
@@ -46,9 +47,11 @@ TEST(PipelineTest, EveryItemReachesTheHandlerOnceInOrderAndNothingCarriesOver) {
         for (std::size_t n = 0; n < count; ++n) {
             FillAndCommit(pipeline, n);
         }
+        pipeline.Current().number = static_cast<long>(count);  // filled, not handed over
+        pipeline.Current().text = count % 2 == 0 ? "even" : "";
         EXPECT_EQ(pipeline.Finish(), nullptr);
-        ASSERT_EQ(seen.size(), count);
-        for (std::size_t n = 0; n < count; ++n) {
+        ASSERT_EQ(seen.size(), count + 1);
+        for (std::size_t n = 0; n <= count; ++n) {
             ASSERT_EQ(seen[n], static_cast<long>(n)) << count;
         }
         EXPECT_EQ(carriedOver, 0u) << count;
@@ -56,7 +59,7 @@ TEST(PipelineTest, EveryItemReachesTheHandlerOnceInOrderAndNothingCarriesOver) {
 }
 
 TEST(PipelineTest, TheHandlersFirstExceptionStopsItAndReachesTheHandingSide) {
-    constexpr std::size_t Failing = 1500;
+    constexpr std::size_t Failing = 15;
     std::size_t handled = 0;
     ItemPipeline pipeline([&](Item&) {
         if (handled == Failing) {
@@ -65,33 +68,32 @@ TEST(PipelineTest, TheHandlersFirstExceptionStopsItAndReachesTheHandingSide) {
         ++handled;
     });
     // Commit goes on until it hands back the handler's exception, which it does before the
-    // ring comes round again.
+    // slots come round again.
     std::string thrown;
     std::size_t committed = 0;
     try {
-        for (; committed < 10 * ItemPipeline::SlotCount; ++committed) {
+        for (; committed < 100 * ItemPipeline::SlotCount; ++committed) {
             FillAndCommit(pipeline, committed);
         }
     } catch (const std::runtime_error& error) {
         thrown = error.what();
     }
-    EXPECT_EQ(thrown, "disk full at 1500");
-    EXPECT_LE(committed, Failing + ItemPipeline::SlotCount + ItemPipeline::BatchSize);
+    EXPECT_EQ(thrown, "disk full at 15");
+    EXPECT_LE(committed, Failing + ItemPipeline::SlotCount);
     const std::exception_ptr failure = pipeline.Finish();
     ASSERT_NE(failure, nullptr);
     EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
     EXPECT_EQ(handled, Failing);  // nothing after the item that failed
 }
 
-TEST(PipelineTest, FinishReturnsAFailureOfTheLastPartialBatch) {
+TEST(PipelineTest, FinishReturnsAFailureOfTheLastItem) {
+    // A run that fills one item only hands it over at Finish, where it fails.
     ItemPipeline pipeline([](Item& item) {
-        if (item.number == 2) {
+        if (item.number == 7) {
             throw std::runtime_error("no room");
         }
     });
-    for (std::size_t n = 0; n < 5; ++n) {
-        FillAndCommit(pipeline, n);  // fewer than a batch: nothing goes over before Finish
-    }
+    pipeline.Current().number = 7;
     const std::exception_ptr failure = pipeline.Finish();
     ASSERT_NE(failure, nullptr);
     EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
@@ -103,12 +105,12 @@ TEST(PipelineTest, ALeftPipelineEndsItsThreadWithoutHandlingTheRest) {
     std::atomic<std::size_t> handled{0};
     {
         ItemPipeline pipeline([&](Item&) { ++handled; });
-        for (std::size_t n = 0; n < 2 * ItemPipeline::SlotCount; ++n) {
+        for (std::size_t n = 0; n < 10 * ItemPipeline::SlotCount; ++n) {
             FillAndCommit(pipeline, n);
         }
     }
     const std::size_t afterEnd = handled;
-    EXPECT_LE(afterEnd, 2 * ItemPipeline::SlotCount);
+    EXPECT_LE(afterEnd, 10 * ItemPipeline::SlotCount);
     EXPECT_EQ(handled, afterEnd);  // the thread is gone: nothing more comes
 }
 
