@@ -514,7 +514,7 @@ void Check::AddDuplicates(Findings& findings) {
     // In a large phonebook the two indexes are sorted side by side: the sorts are the last
     // thing that the run waits for. In a small one, and without a thread to be had, one after
     // the other: there a thread costs more than it saves.
-    constexpr std::int64_t SideBySideFrom = 65536;
+    constexpr std::int64_t SideBySideFrom = 16384;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> routes;
     std::exception_ptr routesFailure;
     std::thread routesSort;
