@@ -516,6 +516,7 @@ void Check::AddDuplicates(Findings& findings) {
     // the other: there a thread costs more than it saves.
     constexpr std::int64_t SideBySideFrom = 16384;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> routes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> userids;
     std::exception_ptr routesFailure;
     std::thread routesSort;
     if (entries_ >= SideBySideFrom) {
@@ -534,17 +535,17 @@ void Check::AddDuplicates(Findings& findings) {
     if (!routesSort.joinable()) {
         routes = routes_.Duplicates();
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> userids;
-    try {
+    {
+        // Waits for the routes' sort, also when the userids' one fails.
+        struct Join {
+            std::thread& thread;
+            ~Join() {
+                if (thread.joinable()) {
+                    thread.join();
+                }
+            }
+        } join{routesSort};
         userids = userids_.Duplicates();
-    } catch (...) {
-        if (routesSort.joinable()) {
-            routesSort.join();
-        }
-        throw;
-    }
-    if (routesSort.joinable()) {
-        routesSort.join();
     }
     if (routesFailure) {
         std::rethrow_exception(routesFailure);

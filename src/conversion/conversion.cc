@@ -353,21 +353,19 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
     const auto valueStart = [this](Attribute attribute) {
         return static_cast<long>(at_[Index(attribute)] + Attributes[Index(attribute)].key.size());
     };
-    EntryFields& fields = entry_;
     for (const Attribute attribute : QuotedAttributes) {
         if (at_[Index(attribute)] != 0) {
             ScanQuotedValue(reader, stored, valueStart(attribute),
-                            fields.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
+                            entry_.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
         }
     }
     if (at_[Index(Attribute::Security)] != 0) {
-        fields.security = LineCharAt(stored, valueStart(Attribute::Security));
+        entry_.security = LineCharAt(stored, valueStart(Attribute::Security));
         scans_[Index(Attribute::Security)].present = true;
     }
     if (at_[Index(Attribute::Phoneextension)] != 0) {
         ScanPhoneextension(reader, stored, valueStart(Attribute::Phoneextension));
-        // The line with phoneextension completes the entry.
-        CompleteEntry();
+        CompleteEntry();  // the line with phoneextension completes the entry
     }
     return at_[EndAt] != 0;
 }
@@ -377,9 +375,8 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
 void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stored, long start) {
     const std::string_view first = LineCharAt(stored, start);
     ValueScan& scan = scans_[Index(Attribute::Phoneextension)];
-    Value& phoneextension = entry_.phoneextension;
     if (first.empty() || first[0] < '0' || first[0] > '9') {
-        phoneextension = "0000";
+        entry_.phoneextension = "0000";
         scan.Clear();
         scan.present = scan.replaced = true;
         scan.read.assign(RawValueAt(stored, start).text);
@@ -388,12 +385,12 @@ void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stor
     char kept[LineBufferSize];
     std::string_view clean;
     if (ScanClosedValue(stored, start, kept, clean, scan)) {
-        phoneextension.Assign(clean);
+        entry_.phoneextension.Assign(clean);
         return;
     }
     char scanned[LineBufferSize];
     const std::string_view text = Sub(reader.Line(), start, LineLength - start);
-    phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
+    entry_.phoneextension = std::string_view(scanned, ValueUpTo(text, '"', scanned));
     const std::string_view raw = RawValueAt(stored, start).text;
     NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);
 }
