@@ -3,7 +3,7 @@
 // This is the chief header of the conversion library: a front end (the window, the command-line
 // converter, a test) implements ConversionView and calls ConvertConfigFile, which writes every
 // completed entry through OutputFiles::WriteEntry (outputfiles.h). The library uses the C++
-// standard library and the platform's file module only.
+// standard library and the platform's file, signal and I/O error modules only.
 #pragma once
 
 #include <string>

@@ -15,7 +15,6 @@ public:
 
     /// The amount that one step adds.
     void SetStep(int n) { step_ = n; }
-    int StepSize() const { return step_; }
 
     /// Advances the position by one step. A step that would carry it past the maximum (or
     /// below 0) starts the bar over from its beginning, 0.

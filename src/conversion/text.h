@@ -108,11 +108,6 @@ public:
     }
     /// Empties the text; only the text is seen, never the room beyond it.
     void Clear() { size_ = 0; }
-    void Append(std::string_view text) {
-        const std::size_t added = std::min(text.size(), Capacity - size_);
-        CopyShort(data_.data() + size_, text.data(), added);
-        size_ += added;
-    }
 
     std::string_view view() const { return {data_.data(), size_}; }
     operator std::string_view() const { return view(); }  // NOLINT: reads like a string

@@ -11,7 +11,8 @@ struct ApplicationState {
     std::string InputFileName;
     /// The current directory at start-up, the folder of the output files.
     std::string StartDir;
-    /// False when the operating system's major version is above 5.
+    /// False when the operating system's major version is above 5 and the system's TFTP client
+    /// is not installed (InitSettings).
     bool ConnectAllowed = true;
 };
 

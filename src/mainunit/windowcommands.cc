@@ -5,8 +5,8 @@
 
 #include "conversion/errorreport.h"
 #include "conversion/text.h"
-#include "devicefetch/connect.h"
 #include "mainunit/captions.h"
+#include "mainunit/connectcommand.h"
 #include "mainunit/helptext.h"
 #include "mainunit/menucommand.h"
 #include "mainunit/settings.h"
@@ -32,14 +32,14 @@ void AppendLogText(std::string& pending, std::string_view text) {
 WindowCommands::WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient)
     : desktop_(desktop), surface_(surface), tftpClient_(&tftpClient) {}
 
-void WindowCommands::FormCreate() {
+void WindowCommands::StartUp() {
     InitSettings(state_, desktop_);
     surface_.SetWindowCaption(MainCaption);
-    ProcessRequested = false;
+    conversionRequested_ = false;
     desktop_.ShowInformation(HelpText(state_.StartDir));
 }
 
-void WindowCommands::RunWindowCommand(const std::function<void()>& command) {
+void WindowCommands::RunCommand(const std::function<void()>& command) {
     RunMenuCommand(desktop_, [&] {
         try {
             command();
@@ -51,27 +51,27 @@ void WindowCommands::RunWindowCommand(const std::function<void()>& command) {
     });
 }
 
-void WindowCommands::Open1Click() {
-    RunWindowCommand([this] {
+void WindowCommands::OpenLocalFile() {
+    RunCommand([this] {
         if (const auto chosen = desktop_.RunOpenDialog(openDialog_.FileName)) {
             openDialog_.FileName = *chosen;
             // As the system dialog does: the current directory follows a confirmed choice.
             desktop_.SetCurrentDirectory(FolderOf(*chosen));
             state_.InputFileName = *chosen;
-            ProcessRequested = true;
+            conversionRequested_ = true;
             desktop_.ShowMessage(ProcessingMessage);
         } else {
             desktop_.ShowMessage(AbortedMessage);
-            ProcessRequested = false;
+            conversionRequested_ = false;
         }
-        if (ProcessRequested) {
+        if (conversionRequested_) {
             ConvertInputFile();
         }
     });
 }
 
-void WindowCommands::Connect1Click() {
-    RunWindowCommand([this] {
+void WindowCommands::ConnectToDevice() {
+    RunCommand([this] {
         // Into the start-up folder, beside the outputs: an Open may have moved the current
         // directory, and a fetch there would replace a file the user did not mean. Why that
         // folder cannot take the download goes to the log, before the box that says the fetch
@@ -86,14 +86,14 @@ void WindowCommands::Connect1Click() {
                 AddOwnLogLine(FetchedLine + state_.StartDir);
             }
             state_.InputFileName = file->path;
-            ProcessRequested = true;
+            conversionRequested_ = true;
             ConvertInputFile();
         }
     });
 }
 
-void WindowCommands::ShowHelpDialogBoxAgain() {
-    RunWindowCommand([this] { desktop_.ShowInformation(HelpText(state_.StartDir)); });
+void WindowCommands::ShowHelp() {
+    RunCommand([this] { desktop_.ShowInformation(HelpText(state_.StartDir)); });
 }
 
 void WindowCommands::ConvertInputFile() {

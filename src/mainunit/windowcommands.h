@@ -1,6 +1,7 @@
-// The window's commands without a toolkit: start-up, Open local file, Connect, Help, the log's
-// line rules, the progress bar's rule and the report after a run. A front end is its widgets
-// (a WindowSurface), its Desktop and the four menu connections.
+// The window's commands without a toolkit: start-up, opening a local file, connecting to the
+// device, help, the log's line rules, the progress bar's rule and the report after a run. A
+// front end is its widgets (a WindowSurface), its Desktop, and its controls' events mapped onto
+// these commands.
 #pragma once
 
 #include <functional>
@@ -34,30 +35,33 @@ struct OpenDialogSettings {
 /// nothing in between but the progress bar, which follows the run pixel by pixel.
 class WindowCommands final : public ConversionView {
 public:
-    /// The surface's controls may not exist yet: the commands touch them from FormCreate on.
+    /// The surface's controls may not exist yet: the commands touch them from StartUp on.
     /// Its progress bar starts as theirs does, from 0 to 100 at 0.
     WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient);
 
-    /// The form's start-up, before the window is shown: InitSettings, the caption,
-    /// ProcessRequested cleared, then the help box, which is closed before this returns.
-    void FormCreate();
-    /// File, Open local file: the open dialog, then the conversion of the chosen file.
-    void Open1Click();
-    /// File, Connect: the fetch from the device, then the conversion of what it brought.
-    void Connect1Click();
-    /// Help: the help box.
-    void ShowHelpDialogBoxAgain();
+    /// Start-up, before the window is shown: the settings (InitSettings), the caption, no
+    /// conversion requested yet, then the help box, which is closed before this returns.
+    void StartUp();
+    /// Opens a local file: the open dialog, then the conversion of the chosen file.
+    void OpenLocalFile();
+    /// Connects to the device: the fetch (RunConnectCommand), then the conversion of what it
+    /// brought.
+    void ConnectToDevice();
+    /// The help box.
+    void ShowHelp();
 
-    /// Runs one menu command: the pending log lines reach the log when it ends, and an error
-    /// that ends it is shown in the application error box once they have.
-    void RunWindowCommand(const std::function<void()>& command);
+    /// Runs one command: the pending log lines reach the log when it ends, and an error that
+    /// ends it is shown in the application error box once they have.
+    void RunCommand(const std::function<void()>& command);
 
     /// Brings the pending log lines to the log and the progress bar up to the run's position.
     void FlushView();
 
     ApplicationState& State() { return state_; }
-    bool IsProcessRequested() const { return ProcessRequested; }
-    const OpenDialogSettings& LocalFileOpenDialog() const { return openDialog_; }
+    /// True once a command has handed a file to the conversion; false at start-up and after a
+    /// cancelled open dialog.
+    bool ConversionRequested() const { return conversionRequested_; }
+    const OpenDialogSettings& OpenDialog() const { return openDialog_; }
 
     /// The TFTP client of the Connect command (a test's, for a server's own port).
     void SetTftpClient(TftpClient& client) { tftpClient_ = &client; }
@@ -84,7 +88,7 @@ private:
     WindowSurface& surface_;
     TftpClient* tftpClient_;
     ApplicationState state_;
-    bool ProcessRequested = false;
+    bool conversionRequested_ = false;
     OpenDialogSettings openDialog_;
 
     std::string statusCaption_;

@@ -1,6 +1,6 @@
-// The few dialogs and system calls that the menu commands use, behind one small interface so
-// that the commands' logic can be driven by a scripted stand-in in tests. The Qt and POSIX
-// implementation lives beside this header.
+// The few dialogs and system calls that the window's commands use, behind one small interface
+// so that the commands' logic can be driven by a scripted stand-in in tests. It is implemented
+// once per window: on Qt in platform/qt, on the Win32 API in platform/win32ui.
 #pragma once
 
 #include <optional>

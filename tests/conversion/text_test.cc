@@ -162,10 +162,9 @@ TEST(TextTest, ShortTextKeepsItsFirstCharacters) {
     ShortText<5> text("abcdefg");
     EXPECT_EQ(text, "abcde");
     text = "ab";
-    text.Append("cdefg");
-    EXPECT_EQ(text, "abcde");
-    text.Append("x");
-    EXPECT_EQ(text, "abcde");
+    EXPECT_EQ(text, "ab");
+    text = "vwxyz12";
+    EXPECT_EQ(text, "vwxyz");
     EXPECT_EQ(ShortText<5>("a\0b"s).size(), 3u);
 }
 

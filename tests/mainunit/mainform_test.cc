@@ -126,7 +126,7 @@ TEST(StartUpTest, FormCreateShowsTheHelpBoxBeforeTheWindow) {
     EXPECT_EQ(form.Commands().State().StartDir, startDir.path());
     EXPECT_FALSE(form.Commands().State().ConnectAllowed);
     EXPECT_EQ(form.Commands().State().InputFileName, "");
-    EXPECT_FALSE(form.Commands().IsProcessRequested());
+    EXPECT_FALSE(form.Commands().ConversionRequested());
 }
 
 TEST(StartUpTest, WithTheQtBoxTheWindowAppearsOnlyAfterTheHelpBoxIsClosed) {

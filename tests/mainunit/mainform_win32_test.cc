@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "devicefetch/connect.h"
 #include "mainunit/captions.h"
+#include "mainunit/connectcommand.h"
 #include "mainunit/helptext.h"
 #include "mainunit/win32/menuids.h"
 #include "platform/files.h"

@@ -39,7 +39,7 @@ class WindowCommandsTest : public testing::Test {
 protected:
     void SetUp() override {
         desktop.currentDir = startDir.path();
-        commands.FormCreate();
+        commands.StartUp();
         desktop.boxes.clear();
     }
 
@@ -53,7 +53,7 @@ protected:
     // Open local file, answering the dialog with path (or Cancel).
     void Open(const std::optional<std::string>& path) {
         desktop.openAnswers.push_back(path);
-        commands.Open1Click();
+        commands.OpenLocalFile();
     }
 
     const std::string& Log() const { return surface.log; }
@@ -66,7 +66,7 @@ protected:
     WindowCommands commands{desktop, surface, client};
 };
 
-TEST(FormCreateTest, SetsUpAndShowsTheHelpBoxLast) {
+TEST(StartUpTest, SetsUpAndShowsTheHelpBoxLast) {
     TempDir startDir;
     FakeDesktop desktop;
     desktop.currentDir = startDir.path();
@@ -76,19 +76,19 @@ TEST(FormCreateTest, SetsUpAndShowsTheHelpBoxLast) {
     WindowCommands commands(desktop, surface, client);
     std::string captionAtTheBox;
     desktop.onBox = [&](const Box&) { captionAtTheBox = surface.windowCaption; };
-    commands.FormCreate();
+    commands.StartUp();
     EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText(startDir.path())}}));
     EXPECT_EQ(captionAtTheBox, MainCaption);
     EXPECT_EQ(surface.log, "Data\n");
     EXPECT_EQ(commands.State().StartDir, startDir.path());
     EXPECT_FALSE(commands.State().ConnectAllowed);
     EXPECT_EQ(commands.State().InputFileName, "");
-    EXPECT_FALSE(commands.IsProcessRequested());
+    EXPECT_FALSE(commands.ConversionRequested());
 }
 
 TEST_F(WindowCommandsTest, HelpShowsTheHelpBoxEachTime) {
-    commands.ShowHelpDialogBoxAgain();
-    commands.ShowHelpDialogBoxAgain();
+    commands.ShowHelp();
+    commands.ShowHelp();
     EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText(startDir.path())},
                                     {"information", HelpText(startDir.path())}}));
 }
@@ -141,13 +141,13 @@ TEST_F(WindowCommandsTest, WhatTheUserTypedStaysAndLinesGoToTheEnd) {
 TEST_F(WindowCommandsTest, PendingLinesReachTheLogBeforeABoxOrTheEndOfACommand) {
     std::vector<std::string> logAtBox;
     desktop.onBox = [&](const Box&) { logAtBox.push_back(Log()); };
-    commands.RunWindowCommand([&] {
+    commands.RunCommand([&] {
         commands.AddLogLine("one");
         commands.ShowWarning("File access error", "");
         commands.AddLogLine("two");
     });
     EXPECT_EQ(Log(), "Data\none\ntwo\n");
-    commands.RunWindowCommand([&] {
+    commands.RunCommand([&] {
         commands.AddLogLine("three");
         throw ConversionError("Range check error");
     });
@@ -206,7 +206,7 @@ TEST_F(WindowCommandsTest, AnEmptyPhonebooksBarIsEmptyNotBusy) {
 TEST_F(WindowCommandsTest, ANegativeMaximumIsRefusedInTheErrorBoxAndTheRangeStays) {
     commands.SetProgressMax(12);
     bool after = false;
-    commands.RunWindowCommand([&] {
+    commands.RunCommand([&] {
         commands.SetProgressMax(-1);
         after = true;
     });
@@ -221,7 +221,7 @@ TEST_F(WindowCommandsTest, OpenCancelledConvertsNothing) {
     EXPECT_EQ(desktop.boxes, (Boxes{{"message", Aborted}}));
     EXPECT_EQ(Log(), "Data\n");
     EXPECT_EQ(commands.State().InputFileName, "/earlier/cfgtxtfile");
-    EXPECT_FALSE(commands.IsProcessRequested());
+    EXPECT_FALSE(commands.ConversionRequested());
     EXPECT_EQ(desktop.currentDir, startDir.path());
     for (const char* name : OutputNames) {
         EXPECT_FALSE(Exists(startDir / name)) << name;
@@ -239,7 +239,7 @@ TEST_F(WindowCommandsTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
     EXPECT_FALSE(outputsBeforeTheMessageClosed);  // the run starts once the box is closed
     EXPECT_EQ(commands.State().InputFileName, chosen);
-    EXPECT_TRUE(commands.IsProcessRequested());
+    EXPECT_TRUE(commands.ConversionRequested());
     EXPECT_EQ(desktop.currentDir, otherDir.path());  // the chosen file's folder
 
     // The same files as a run of the library on its own, in the start-up folder only.
@@ -296,7 +296,7 @@ TEST_F(WindowCommandsTest, TheDialogStartsWithThePathChosenLast) {
     Open(std::nullopt);
     Open(std::nullopt);
     EXPECT_EQ(desktop.openFileNames, (std::vector<std::string>{"cfgtxt*.*", first, first}));
-    EXPECT_EQ(commands.LocalFileOpenDialog().FileName, first);
+    EXPECT_EQ(commands.OpenDialog().FileName, first);
 }
 
 TEST_F(WindowCommandsTest, TheSameFileTwiceIsConvertedTwice) {
@@ -404,7 +404,7 @@ TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
                   std::string(300, 'x') + "\r\n@End=\"phonebook\"\r\n");
     Open(broken);
     EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}, {"error", "Range check error."}}));
-    EXPECT_TRUE(commands.IsProcessRequested());
+    EXPECT_TRUE(commands.ConversionRequested());
     EXPECT_EQ(surface.groupCaption, "CV310");
     EXPECT_NE(Log().find("name=\"One\""), std::string::npos);  // the lines before the error stay
     EXPECT_EQ(Log().find(EndLine), std::string::npos);
@@ -437,7 +437,7 @@ TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftThe
 
     desktop.inputAnswers = {"192.0.2.40"};
     client.download = ExampleConfig();
-    commands.Connect1Click();
+    commands.ConnectToDevice();
     ASSERT_EQ(client.requests.size(), 1u);
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(ReadFile(otherDir / "cfgtxtfile"), opened);
@@ -451,7 +451,7 @@ TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftThe
     // A skipped fetch converts what stands in the start-up folder, and says no fetch.
     const std::size_t logged = Log().size();
     desktop.inputAnswers = {"0.0.0.0"};
-    commands.Connect1Click();
+    commands.ConnectToDevice();
     EXPECT_EQ(client.requests.size(), 1u);
     EXPECT_EQ(Log().find("Fetched", logged), std::string::npos);
     EXPECT_NE(Log().find(TotalLine, logged), std::string::npos);
@@ -469,7 +469,7 @@ TEST_F(WindowCommandsTest, AFolderThatCannotTakeTheDownloadIsLoggedBeforeProblem
             logAtTheBox = Log();
         }
     };
-    commands.Connect1Click();
+    commands.ConnectToDevice();
     EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress, ProblemAborted, NotCopied}));
     // The last line then, with the system's reason after the colon.
     const std::string reason = "Cannot write into " + gone + ": ";
@@ -495,7 +495,7 @@ TEST_F(WindowCommandsTest, AFailedFetchSaysWhyInTheLog) {
             filesAtTheBox = FileNames(startDir.path());
         }
     };
-    commands.Connect1Click();
+    commands.ConnectToDevice();
     // The download's private folder is gone before the box: a window closed by force while the
     // box is open leaves nothing behind.
     EXPECT_TRUE(filesAtTheBox.empty()) << testing::PrintToString(filesAtTheBox);
@@ -507,7 +507,7 @@ TEST_F(WindowCommandsTest, AFailedFetchSaysWhyInTheLog) {
               "No answer from 192.0.2.40 on UDP port 69 (TFTP): check the address, that the device "
               "is on and its TFTP service is enabled, and that no firewall blocks UDP port 69.\n");
     EXPECT_FALSE(Exists(startDir / "cfgtxtfile"));
-    EXPECT_FALSE(commands.IsProcessRequested());
+    EXPECT_FALSE(commands.ConversionRequested());
 }
 
 // The boxes keep their texts; the log says which file and why.

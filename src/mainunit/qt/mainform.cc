@@ -133,7 +133,7 @@ void TCVR30Conv::CreateControls() {
 }
 
 void TCVR30Conv::FormCreate() {
-    commands_.FormCreate();
+    commands_.StartUp();
 }
 
 void TCVR30Conv::showEvent(QShowEvent* event) {
@@ -154,15 +154,15 @@ void TCVR30Conv::Exit1Click() {
 }
 
 void TCVR30Conv::Open1Click() {
-    commands_.Open1Click();
+    commands_.OpenLocalFile();
 }
 
 void TCVR30Conv::Connect1Click() {
-    commands_.Connect1Click();
+    commands_.ConnectToDevice();
 }
 
 void TCVR30Conv::ShowHelpDialogBoxAgain() {
-    commands_.ShowHelpDialogBoxAgain();
+    commands_.ShowHelp();
 }
 
 void TCVR30Conv::SetWindowCaption(const std::string& text) {

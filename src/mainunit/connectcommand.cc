@@ -1,4 +1,4 @@
-#include "devicefetch/connect.h"
+#include "mainunit/connectcommand.h"
 
 #include "conversion/conversion.h"
 #include "platform/files.h"

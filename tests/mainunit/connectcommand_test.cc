@@ -1,7 +1,7 @@
 // The Connect command with a scripted desktop and a scripted TFTP client, on real files: the
 // gate, the input box and its skip answer, the judging of the client's outcome, the messages
 // and the conversion that follows.
-#include "devicefetch/connect.h"
+#include "mainunit/connectcommand.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

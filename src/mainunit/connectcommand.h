@@ -1,5 +1,6 @@
-// The Connect command: fetch "cfgtxtfile" from a CVR30 device with the TFTP client. The front
-// end then converts what the command hands back, as it does for a file opened from disk.
+// The window's Connect command: asks for the device's address and fetches "cfgtxtfile" from it
+// with the TFTP client (devicefetch/fetch.h). The window's commands then convert what it hands
+// back, as they do for a file opened from disk.
 #pragma once
 
 #include <functional>

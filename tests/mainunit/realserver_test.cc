@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "devicefetch/connect.h"
+#include "mainunit/connectcommand.h"
 #include "mainunit/qt/mainform.h"
 #include "platform/qt/eventloopwaiter.h"
 #include "support/fakeclients.h"
@@ -80,7 +80,7 @@ protected:
         form.Commands().SetTftpClient(client);
         Child<QAction>(&form, "Connect1")->trigger();
         said = Child<QPlainTextEdit>(&form, "Memo1")->toPlainText().toStdString();
-        if (form.Commands().IsProcessRequested()) {
+        if (form.Commands().ConversionRequested()) {
             EXPECT_EQ(form.Commands().State().InputFileName, startDir / "cfgtxtfile");
             EXPECT_EQ(Child<QGroupBox>(&form, "InfoStatGroupBox")->title().toStdString(), "CV740");
             ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path());
@@ -88,7 +88,7 @@ protected:
             EXPECT_EQ(Child<QGroupBox>(&form, "InfoStatGroupBox")->title().toStdString(),
                       "Information");
         }
-        return form.Commands().IsProcessRequested();
+        return form.Commands().ConversionRequested();
     }
 
     TempDir served;

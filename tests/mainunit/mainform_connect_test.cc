@@ -55,7 +55,7 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
     EXPECT_EQ(desktop.boxes, onlyTheExplanation);
     EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_EQ(form->Commands().State().InputFileName, "");
-    EXPECT_FALSE(form->Commands().IsProcessRequested());
+    EXPECT_FALSE(form->Commands().ConversionRequested());
 }
 
 // Nothing of the fetch outlives the window: the client is ended, and its folder removed.
@@ -87,7 +87,7 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndTheClien
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
     EXPECT_TRUE(FileNames(startDir.path()).empty());
-    EXPECT_FALSE(form->Commands().IsProcessRequested());
+    EXPECT_FALSE(form->Commands().ConversionRequested());
 }
 
 // An Open while the client runs moves the current directory and converts the file it opened.
@@ -139,7 +139,7 @@ TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
 }
 
 // The window hands the fetched file to the conversion: the log says where it is, and an error
-// of the conversion ends the command after InputFileName and ProcessRequested were set, and
+// of the conversion ends the command after InputFileName was set and a conversion requested, and
 // the error box shows it.
 TEST_F(WindowConnectTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver) {
     desktop.inputAnswers = {"192.0.2.40"};
@@ -150,7 +150,7 @@ TEST_F(WindowConnectTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver
     form->Commands().SetTftpClient(client);
     Child<QAction>(form.get(), "Connect1")->trigger();
     EXPECT_EQ(form->Commands().State().InputFileName, startDir / "cfgtxtfile");
-    EXPECT_TRUE(form->Commands().IsProcessRequested());
+    EXPECT_TRUE(form->Commands().ConversionRequested());
     ASSERT_FALSE(desktop.boxes.empty());
     EXPECT_EQ(desktop.boxes.back(), (FakeDesktop::Box{"error", "I/O error 103."}));
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
