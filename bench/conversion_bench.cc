@@ -336,8 +336,9 @@ int Run(const std::vector<int>& sizes, int repetitions, const std::string& progr
     std::vector<int> memorySizes = {5000};
     memorySizes.insert(memorySizes.end(), sizes.begin(), sizes.end());
     std::printf("Peak resident memory of one conversion (child process):\n");
-    std::printf("  no conversion:    %7.1f MiB\n",
-                PeakMemoryOfOneRunKiB(folder.path() / "missing", folder.path()) / 1024.0);
+    std::printf("  no conversion:    %7.1f MiB\n", static_cast<double>(PeakMemoryOfOneRunKiB(
+                                                       folder.path() / "missing", folder.path())) /
+                                                       1024.0);
     long firstKiB = 0;
     for (const int entries : memorySizes) {
         const fs::path input = folder.path() / "memory" / cvr30::ConfigFileName;
@@ -347,11 +348,12 @@ int Run(const std::vector<int>& sizes, int repetitions, const std::string& progr
         fs::remove_all(input.parent_path());
         if (entries == memorySizes.front()) {
             firstKiB = kib;
-            std::printf("  %8d entries: %7.1f MiB\n", entries, kib / 1024.0);
+            std::printf("  %8d entries: %7.1f MiB\n", entries, static_cast<double>(kib) / 1024.0);
         } else {
             // What each entry beyond the first size adds.
             std::printf(
-                "  %8d entries: %7.1f MiB (%+.1f bytes per further entry)\n", entries, kib / 1024.0,
+                "  %8d entries: %7.1f MiB (%+.1f bytes per further entry)\n", entries,
+                static_cast<double>(kib) / 1024.0,
                 static_cast<double>(kib - firstKiB) * 1024.0 / (entries - memorySizes.front()));
         }
     }

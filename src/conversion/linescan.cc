@@ -161,7 +161,7 @@ std::size_t FilterPrintable(std::string_view text, char* out) {
     // the write stays in out's room, and the next byte overwrites one that was not kept.
     for (; i < text.size(); ++i) {
         out[kept] = text[i];
-        kept += IsPrintable(text[i]) ? 1 : 0;
+        kept += IsPrintable(text[i]) ? 1u : 0u;
     }
     return kept;
 }
@@ -183,7 +183,7 @@ QuoteScan ScanToQuote(std::string_view text, char* out) {
             scan.hashSeen |= c == '#';
             scan.controlSeen |= c == 31 || c == 127;
             out[scan.kept] = c;
-            scan.kept += IsPrintable(c) ? 1 : 0;
+            scan.kept += IsPrintable(c) ? 1u : 0u;
         }
     };
 #if defined(__SSE2__)
@@ -346,7 +346,7 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
                   byOneCharBeforeEquals_[static_cast<unsigned char>(begin[equals - 1])]) &
                  missing;
              candidates != 0; candidates &= candidates - 1) {
-            const int i = __builtin_ctz(candidates);  // candidates is not 0
+            const auto i = static_cast<unsigned>(__builtin_ctz(candidates));  // candidates is not 0
             const Key& key = keys_[i];
             // equals >= key.equalsAt: the key's start is at or after the text's first byte.
             if (equals >= key.equalsAt && size - (equals - key.equalsAt) >= key.text.size() &&

@@ -69,8 +69,9 @@ inline std::string_view LineCharAt(std::string_view stored, long at) {
     if (at > static_cast<long>(LineBufferSize)) {
         return {};
     }
-    return static_cast<std::size_t>(at) <= stored.size() ? stored.substr(at - 1, 1)
-                                                         : std::string_view(Nul, 1);
+    return static_cast<std::size_t>(at) <= stored.size()
+               ? stored.substr(static_cast<std::size_t>(at - 1), 1)
+               : std::string_view(Nul, 1);
 }
 
 /// The characters of text whose code is 32 to 127, 10 or 31, in their order.

@@ -88,7 +88,8 @@ std::string CountText(std::string_view text) {
     for (const char c : count.digits) {
         std::uint64_t carry = static_cast<std::uint64_t>(DigitValue(c, count.base));
         for (std::uint32_t& limb : limbs) {
-            const std::uint64_t value = std::uint64_t{limb} * count.base + carry;
+            const std::uint64_t value =
+                std::uint64_t{limb} * static_cast<unsigned>(count.base) + carry;
             limb = static_cast<std::uint32_t>(value % Limb);
             carry = value / Limb;
         }

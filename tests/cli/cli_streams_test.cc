@@ -343,7 +343,7 @@ TEST_F(TerminalTest, AUtf8TerminalShowsTheDevicesCharacters) {
 
 // On a narrow terminal the bar is shorter and never wraps: each drawing stays within the width.
 TEST_F(TerminalTest, TheProgressBarFitsTheTerminalsWidth) {
-    for (const unsigned short columns : {80, 30, 12, 5, 4}) {
+    for (const unsigned short columns : std::initializer_list<unsigned short>{80, 30, 12, 5, 4}) {
         const TerminalRun run =
             RunOnTerminal({"-o", out_.path(), "cfgtxtfile"}, work_.path(), "xterm", "C", columns);
         EXPECT_EQ(run.exitCode, 0) << run.screen;

@@ -14,7 +14,7 @@ namespace cvr30 {
 namespace {
 
 FilesState Replaced(const std::string& folder,
-                    std::initializer_list<std::pair<int, const char*>> which) {
+                    std::initializer_list<std::pair<std::size_t, const char*>> which) {
     FilesState state = FilesState::LeftAsTheyWere(folder);
     for (const auto& [index, keptAs] : which) {
         state.names[index].replaced = true;

@@ -369,7 +369,8 @@ TEST(FailingCallTest, EveryFailureLeavesTheEarlierSetOrWhatTheReportSays) {
                 EXPECT_EQ(test::FileNames(dir.path()), present) << what;
 
                 // What the report says, from what each kind of call does.
-                const std::string file = JoinPath(dir.path(), names[std::min(at, 3) - 1]);
+                const std::string file =
+                    JoinPath(dir.path(), names[static_cast<std::size_t>(std::min(at, 3) - 1)]);
                 const std::string left = "; the files in " + dir.path() + " were left as they were";
                 std::string expected;
                 if (kind == test::SinkCall::Sync && at == 4) {
@@ -383,7 +384,7 @@ TEST(FailingCallTest, EveryFailureLeavesTheEarlierSetOrWhatTheReportSays) {
                     // The names before the failed one keep the new files; their earlier ones are
                     // kept aside.
                     expected = "Disk full (replacing " + file + "); in " + dir.path() + ", ";
-                    for (int i = 0; i < at - 1; ++i) {
+                    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(at); ++i) {
                         expected += names[i] +
                                     " was replaced by the new one, the earlier one is "
                                     "kept as " +

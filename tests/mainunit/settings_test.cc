@@ -170,7 +170,7 @@ TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
     EXPECT_NE(text.back(), '\r');
     const std::vector<std::string> lines = Lines(text, '\r');
     ASSERT_EQ(lines.size(), 22u);
-    for (int empty : {2, 6, 7, 10, 13, 14, 15, 17}) {
+    for (std::size_t empty : {2u, 6u, 7u, 10u, 13u, 14u, 15u, 17u}) {
         EXPECT_EQ(lines[empty - 1], "") << "line " << empty;
     }
     EXPECT_EQ(lines[0], "  Corvindex CVr30 Configuration Converter Tool.");

@@ -74,7 +74,7 @@ void FaultySink::FailAt(SinkCall kind, int at, bool onward) {
 }
 
 void FaultySink::Call(SinkCall kind) {
-    const int count = ++counts_[static_cast<int>(kind)];
+    const int count = ++counts_[static_cast<std::size_t>(kind)];
     if (failAt_ > 0 && kind == failKind_ && (count == failAt_ || (onward_ && count > failAt_))) {
         throw IoError(101);
     }

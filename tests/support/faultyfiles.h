@@ -44,7 +44,7 @@ public:
     /// kind as well.
     void FailAt(SinkCall kind, int at, bool onward = false);
     /// The calls of kind so far, failed ones included.
-    int Count(SinkCall kind) const { return counts_[static_cast<int>(kind)]; }
+    int Count(SinkCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
 
     bool Open(const std::string& path) override { return folder_.Open(path); }
     bool IsOpen() const override { return folder_.IsOpen(); }

@@ -131,7 +131,7 @@ int InkPixels(HWND window) {
     // Inside the control's frame, which is dark on two sides.
     for (int y = 3; bits != nullptr && y < height - 3; ++y) {
         for (int x = 3; x < width - 3; ++x) {
-            const unsigned char* p = pixels + 4 * (static_cast<std::size_t>(y) * width + x);
+            const unsigned char* p = pixels + 4 * static_cast<std::size_t>(y * width + x);
             ink += p[0] + p[1] + p[2] < 3 * 128;
         }
     }
