@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "conversion/configfile.h"
 #include "conversion/errors.h"
 #include "conversion/linescan.h"
 #include "conversion/text.h"
-#include "platform/signals.h"
 
 namespace cvr30 {
 
@@ -511,45 +507,8 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
 
 void Check::AddDuplicates(Findings& findings) {
     const std::size_t from = findings.size();
-    // In a large phonebook the two indexes are sorted side by side: the sorts are the last
-    // thing that the run waits for. In a small one, and without a thread to be had, one after
-    // the other: there a thread costs more than it saves.
-    constexpr std::int64_t SideBySideFrom = 16384;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> routes;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> userids;
-    std::exception_ptr routesFailure;
-    std::thread routesSort;
-    if (entries_ >= SideBySideFrom) {
-        try {
-            routesSort = StartThreadWithoutStopSignals([&] {
-                try {
-                    routes = routes_.Duplicates();
-                } catch (...) {
-                    routesFailure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // sorted below
-        }
-    }
-    if (!routesSort.joinable()) {
-        routes = routes_.Duplicates();
-    }
-    {
-        // Waits for the routes' sort, also when the userids' one fails.
-        struct Join {
-            std::thread& thread;
-            ~Join() {
-                if (thread.joinable()) {
-                    thread.join();
-                }
-            }
-        } join{routesSort};
-        userids = userids_.Duplicates();
-    }
-    if (routesFailure) {
-        std::rethrow_exception(routesFailure);
-    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> userids = userids_.Duplicates();
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> routes = routes_.Duplicates();
     // Both lists are in the order of entries: merged, so are the findings added.
     auto u = userids.begin();
     auto r = routes.begin();

@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <exception>
 
 #include "conversion/check.h"
 #include "conversion/linescan.h"
-#include "conversion/pipeline.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 
@@ -43,108 +41,6 @@ Value ScannedValue(std::string_view text) {
 Value QuotedValue(std::string_view line, long start) {
     return ScannedValue(Sub(line, start, LineLength - start));
 }
-
-// The seven values of an entry, in the order of Attribute.
-template <typename Entry>
-auto Fields(Entry& entry) {
-    return std::array{&entry.name,     &entry.phonenumber, &entry.emailaddress,  &entry.userid,
-                      &entry.password, &entry.security,    &entry.phoneextension};
-}
-
-// Completed entries as the reading thread hands them to the writing one: one after another in
-// a block of bytes, each value after a byte of its length and each scan as a byte of flags,
-// followed by the value as read where the scan kept it. Handing an entry over so moves its few
-// bytes, written and read in order, rather than the room of all its fields, which the two
-// threads would otherwise pass to and fro between their caches.
-class EntryBlock {
-public:
-    static constexpr std::size_t Capacity = 64 * 1024;
-
-    EntryBlock() {}  // NOLINT: leaves the bytes as they are; only those written are read
-
-    /// Whether the block has room for one more entry of any size.
-    bool HasRoomForEntry() const { return Capacity - used_ >= MaxEntryBytes; }
-
-    void Add(const EntryFields& entry, const ValueScan (&scans)[AttributeCount]) {
-        for (const Value* value : Fields(entry)) {
-            AddText(value->view());
-        }
-        for (const ValueScan& scan : scans) {
-            bytes_[used_++] = static_cast<char>(
-                (scan.present ? Present : 0) | (scan.cut ? Cut : 0) | (scan.emptied ? Emptied : 0) |
-                (scan.dropped ? Dropped : 0) | (scan.replaced ? Replaced : 0) |
-                (scan.control ? Control : 0) | (scan.read.empty() ? 0 : Read));
-            if (!scan.read.empty()) {
-                AddText(scan.read);
-            }
-        }
-        ++entries_;
-    }
-
-    /// Calls take(entry, scans) for each entry in the order they were added.
-    template <typename Take>
-    void ForEach(Take take) const {
-        EntryFields entry;
-        ValueScan scans[AttributeCount];
-        std::size_t at = 0;
-        for (std::size_t n = 0; n < entries_; ++n) {
-            for (Value* value : Fields(entry)) {
-                value->Assign(TextAt(at));
-            }
-            for (ValueScan& scan : scans) {
-                const auto flags = static_cast<unsigned char>(bytes_[at++]);
-                scan.present = (flags & Present) != 0;
-                scan.cut = (flags & Cut) != 0;
-                scan.emptied = (flags & Emptied) != 0;
-                scan.dropped = (flags & Dropped) != 0;
-                scan.replaced = (flags & Replaced) != 0;
-                scan.control = (flags & Control) != 0;
-                if ((flags & Read) != 0) {
-                    scan.read.assign(TextAt(at));
-                } else {
-                    scan.read.clear();
-                }
-            }
-            take(entry, scans);
-        }
-    }
-
-    void Clear() { used_ = entries_ = 0; }
-
-private:
-    enum : unsigned char {
-        Present = 1,
-        Cut = 2,
-        Emptied = 4,
-        Dropped = 8,
-        Replaced = 16,
-        Control = 32,
-        Read = 64
-    };
-    // A text of a value or of what a scan read: at most a line's bytes, so its length fits the
-    // byte before it.
-    static constexpr std::size_t MaxText = LineBufferSize;
-    static_assert(MaxText <= 255 && ValueCapacity <= MaxText);
-    static constexpr std::size_t MaxEntryBytes =
-        AttributeCount * (1 + ValueCapacity) + AttributeCount * (2 + MaxText);
-
-    void AddText(std::string_view text) {
-        const std::size_t size = std::min(text.size(), MaxText);
-        bytes_[used_] = static_cast<char>(size);
-        CopyShort(bytes_ + used_ + 1, text.data(), size);
-        used_ += 1 + size;
-    }
-    std::string_view TextAt(std::size_t& at) const {
-        const auto size = static_cast<unsigned char>(bytes_[at]);
-        const std::string_view text(bytes_ + at + 1, size);
-        at += 1 + size;
-        return text;
-    }
-
-    std::size_t used_ = 0;
-    std::size_t entries_ = 0;
-    char bytes_[Capacity];
-};
 
 // The value that starts at position start of the line, as it stands there: up to its closing
 // quote, or up to the line end when no quote follows.
@@ -273,10 +169,9 @@ const std::string& LogText(std::string_view stored, bool hasPassword, std::strin
     return logged;
 }
 
-// The phonebook body: assembles the entries from the attribute values of its lines and hands
-// each completed entry on to a thread of its own, which writes it and has the check look at it,
-// while the next lines are read. Every entry starts from empty values, so that nothing of one
-// entry reaches the next.
+// The phonebook body: assembles the entries from the attribute values of its lines, writes each
+// completed entry and has the check look at it. Every entry starts from empty values, so that
+// nothing of one entry reaches the next.
 class PhonebookBody {
 public:
     /// announced: the phonebook's announced entry count, which sizes the check's indexes.
@@ -286,34 +181,22 @@ public:
           view_(view),
           summary_(summary),
           check_(announced),
-          showsLines_(view.ShowsPhonebookLines()),
-          entries_([this](EntryBlock& block) {
-              block.ForEach(
-                  [this](const EntryFields& entry, const ValueScan(&scans)[AttributeCount]) {
-                      WriteEntry(entry, scans);
-                  });
-          }) {}
+          showsLines_(view.ShowsPhonebookLines()) {}
 
     /// Converts the reader's line, a body line. True when it is the end line. Throws what
-    /// writing or checking an earlier entry threw.
+    /// writing or checking the entry that the line completes threw.
     bool ConvertLine(LineReader& reader);
 
-    /// Completes the check's findings, at the end or at a stop: waits until every entry handed
-    /// on is written and checked, then adds the duplicates and the finding on the announced
-    /// count (its shortest decimal form), unless announced is null. When writing or checking
-    /// an entry failed, that comes first, as it came earlier in the phonebook: the duplicates
-    /// of the entries before it are added, and its exception is thrown. Only the first call
-    /// counts, so that a stop after the end adds nothing.
+    /// Completes the check's findings, at the end or at a stop: adds the duplicates of the
+    /// entries converted so far and the finding on the announced count (its shortest decimal
+    /// form), unless announced is null. Only the first call counts, so that a stop after the
+    /// end adds nothing.
     void FinishCheck(const std::string* announced) {
         if (checkFinished_) {
             return;
         }
         checkFinished_ = true;
-        const std::exception_ptr failure = entries_.Finish();
         check_.AddDuplicates(summary_.findings);
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
         if (announced != nullptr) {
             check_.CheckCount(*announced, summary_.findings);
         }
@@ -321,11 +204,8 @@ public:
 
 private:
     void ScanPhoneextension(LineReader& reader, std::string_view stored, long start);
-    // Adds the assembled entry to the block being filled and starts the next entry.
+    // Writes the assembled entry, has the check look at it and starts the next entry.
     void CompleteEntry();
-    // On the entries' thread: the only code there, and the only one that touches output_,
-    // check_ and summary_ until the entries' pipeline has finished.
-    void WriteEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount]);
 
     OutputFiles& output_;
     ConversionView& view_;
@@ -333,7 +213,6 @@ private:
     Check check_;
     bool checkFinished_ = false;
     const bool showsLines_;
-    Pipeline<EntryBlock> entries_;  // after what its thread uses, so that it ends first
     // The entry being assembled, with what the scans of its values saw.
     EntryFields entry_;
     ValueScan scans_[AttributeCount];
@@ -396,23 +275,15 @@ void PhonebookBody::ScanPhoneextension(LineReader& reader, std::string_view stor
 }
 
 void PhonebookBody::CompleteEntry() {
-    EntryBlock& block = entries_.Current();
-    block.Add(entry_, scans_);
-    if (!block.HasRoomForEntry()) {
-        entries_.Commit();
-    }
+    const bool admin = output_.AdminEntriesLeft > 0;
+    ++(admin ? summary_.adminEntries : summary_.ordinaryEntries);
+    output_.WriteEntry(entry_);
+    check_.CheckEntry(entry_, scans_, admin, summary_.findings);
     entry_.Clear();
     for (ValueScan& scan : scans_) {
         scan.Clear();
     }
     view_.StepProgress();
-}
-
-void PhonebookBody::WriteEntry(const EntryFields& entry, const ValueScan (&scans)[AttributeCount]) {
-    const bool admin = output_.AdminEntriesLeft > 0;
-    ++(admin ? summary_.adminEntries : summary_.ordinaryEntries);
-    output_.WriteEntry(entry);
-    check_.CheckEntry(entry, scans, admin, summary_.findings);
 }
 
 // Reads a line of the header or the phonebook search; there, an overlong line or the end of

@@ -2,9 +2,6 @@
 // (interrupt, terminate, hang-up), which a run notices and ends by, and core dumps, which are off.
 #pragma once
 
-#include <functional>
-#include <thread>
-
 namespace cvr30 {
 
 /// Ignores the signals of a write to a closed pipe and of a file grown past its limit, so that
@@ -35,11 +32,6 @@ public:
     StopSignalsHeld(const StopSignalsHeld&) = delete;
     StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 };
-
-/// Starts work on a thread of its own to which no stop signal goes: they keep going to the
-/// thread that reads the input, whose wait they end. Throws std::system_error when the system
-/// has no thread to give (a limit on processes or on memory).
-std::thread StartThreadWithoutStopSignals(std::function<void()> work);
 
 /// Turns core dumps off for the rest of the program's life: the memory of a run holds every
 /// password it read, and a signal such as SIGQUIT would otherwise write it into a file. Call it

@@ -7,7 +7,6 @@
 #endif
 
 #include <initializer_list>
-#include <utility>
 
 #include "platform/signals.h"
 
@@ -70,10 +69,9 @@ void EndBySignal(int signal) {
 }
 
 StopSignalsHeld::StopSignalsHeld() {
-    // The mask of this thread: the run's helper threads never take the stop signals.
     const sigset_t stops = StopSignals();
     sigset_t before;
-    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    ::sigprocmask(SIG_BLOCK, &stops, &before);
     if (holding++ == 0) {
         maskBeforeHolding = before;
     }
@@ -81,20 +79,8 @@ StopSignalsHeld::StopSignalsHeld() {
 
 StopSignalsHeld::~StopSignalsHeld() {
     if (--holding == 0) {
-        ::pthread_sigmask(SIG_SETMASK, &maskBeforeHolding, nullptr);  // a held signal comes now
+        ::sigprocmask(SIG_SETMASK, &maskBeforeHolding, nullptr);  // a held signal comes now
     }
-}
-
-std::thread StartThreadWithoutStopSignals(std::function<void()> work) {
-    // A new thread starts with the mask of the thread that makes it.
-    const sigset_t stops = StopSignals();
-    sigset_t before;
-    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
-    struct RestoreMask {
-        const sigset_t& mask;
-        ~RestoreMask() { ::pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
-    } restore{before};
-    return std::thread(std::move(work));
 }
 
 void TurnOffCoreDumps() {

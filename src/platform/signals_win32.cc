@@ -7,7 +7,6 @@
 #include <csignal>
 
 #include <atomic>
-#include <utility>
 
 #include "platform/signals.h"
 
@@ -70,12 +69,6 @@ StopSignalsHeld::StopSignalsHeld() {
 
 StopSignalsHeld::~StopSignalsHeld() {
     --holding;
-}
-
-std::thread StartThreadWithoutStopSignals(std::function<void()> work) {
-    // The console's events come on a thread that the system makes for each: no thread of the
-    // program gets them.
-    return std::thread(std::move(work));
 }
 
 void TurnOffCoreDumps() {

@@ -222,24 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"signal_ignored_at_start", "kill -HUP $PPID; exit 3", SIGHUP, 0, 3, 0}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
-// A helper thread of a run must not take the stop signals: they go to the thread that reads the
-// input, whose wait they end.
-TEST(StartThreadWithoutStopSignalsTest, TheThreadBlocksThemAndTheCallerKeepsItsMask) {
-    sigset_t callerBefore;
-    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &callerBefore), 0);
-    sigset_t inThread;
-    sigemptyset(&inThread);
-    std::thread thread =
-        StartThreadWithoutStopSignals([&] { ::pthread_sigmask(SIG_SETMASK, nullptr, &inThread); });
-    thread.join();
-    sigset_t callerAfter;
-    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &callerAfter), 0);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        EXPECT_EQ(sigismember(&inThread, signal), 1) << signal;
-        EXPECT_EQ(sigismember(&callerAfter, signal), sigismember(&callerBefore, signal)) << signal;
-    }
-}
-
 // The program goes on after a closed pipe or a size limit, and its children die of them as
 // usual.
 TEST(IgnoreWriteSignalsTest, ProgramGoesOnAndChildrenGetTheDefault) {
