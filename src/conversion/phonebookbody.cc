@@ -1,0 +1,89 @@
+#include "conversion/phonebookbody.h"
+
+#include "conversion/configfile.h"
+#include "conversion/logline.h"
+#include "conversion/valuescan.h"
+
+namespace cvr30 {
+
+namespace {
+
+// The key of each attribute and the field it fills, in the order of Attribute; the body's
+// KeyFinder looks for these keys and then for the end key, so a key's index in the finder's
+// results is its attribute's.
+struct AttributeKey {
+    std::string_view key;
+    Value EntryFields::*field;
+};
+constexpr AttributeKey Attributes[AttributeCount] = {
+    {NameKey, &EntryFields::name},
+    {PhonenumberKey, &EntryFields::phonenumber},
+    {EmailaddressKey, &EntryFields::emailaddress},
+    {UseridKey, &EntryFields::userid},
+    {PasswordKey, &EntryFields::password},
+    {SecurityKey, &EntryFields::security},
+    {PhoneextensionKey, &EntryFields::phoneextension},
+};
+constexpr std::size_t EndAt = AttributeCount;
+
+constexpr std::size_t Index(Attribute attribute) {
+    return static_cast<std::size_t>(attribute);
+}
+
+// The attributes whose value is a quoted text, scanned alike.
+constexpr Attribute QuotedAttributes[] = {Attribute::Name, Attribute::Phonenumber,
+                                          Attribute::Emailaddress, Attribute::Userid,
+                                          Attribute::Password};
+
+const KeyFinder& BodyKeys() {
+    static const KeyFinder keys{Attributes[0].key, Attributes[1].key, Attributes[2].key,
+                                Attributes[3].key, Attributes[4].key, Attributes[5].key,
+                                Attributes[6].key, PhonebookEndKey};
+    return keys;
+}
+
+}  // namespace
+
+bool PhonebookBody::ConvertLine(LineReader& reader) {
+    const std::string_view stored = reader.Stored();
+    // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key holds);
+    // values are cut from the whole 255-character line.
+    BodyKeys().FindAll(stored, at_);
+    if (showsLines_) {
+        view_.AddLogLine(LogText(stored, at_[Index(Attribute::Password)] != 0, logged_));
+    }
+    // A value starts at its key's position plus the key's length.
+    const auto valueStart = [this](Attribute attribute) {
+        return static_cast<long>(at_[Index(attribute)] + Attributes[Index(attribute)].key.size());
+    };
+    for (const Attribute attribute : QuotedAttributes) {
+        if (at_[Index(attribute)] != 0) {
+            ScanQuotedValue(reader, stored, valueStart(attribute),
+                            entry_.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
+        }
+    }
+    if (at_[Index(Attribute::Security)] != 0) {
+        entry_.security = LineCharAt(stored, valueStart(Attribute::Security));
+        scans_[Index(Attribute::Security)].present = true;
+    }
+    if (at_[Index(Attribute::Phoneextension)] != 0) {
+        ScanPhoneextension(reader, stored, valueStart(Attribute::Phoneextension),
+                           entry_.phoneextension, scans_[Index(Attribute::Phoneextension)]);
+        CompleteEntry();  // the line with phoneextension completes the entry
+    }
+    return at_[EndAt] != 0;
+}
+
+void PhonebookBody::CompleteEntry() {
+    const bool admin = output_.AdminEntriesLeft > 0;
+    ++(admin ? summary_.adminEntries : summary_.ordinaryEntries);
+    output_.WriteEntry(entry_);
+    check_.CheckEntry(entry_, scans_, admin, summary_.findings);
+    entry_.Clear();
+    for (ValueScan& scan : scans_) {
+        scan.Clear();
+    }
+    view_.StepProgress();
+}
+
+}  // namespace cvr30
