@@ -24,7 +24,8 @@ public:
     /// Shows the text as the caption of the information group box (the model code).
     virtual void SetStatusCaption(const std::string& text) = 0;
     /// Appends the text as a new line of the log. A phonebook line arrives as the file holds
-    /// it, without its line end and cut before its first NUL byte, every password value masked.
+    /// it, every password value masked, then cut before its first NUL byte and without its line
+    /// end (LogLine, logline.h).
     virtual void AddLogLine(const std::string& text) = 0;
     /// False for a view that shows no phonebook lines (a converter without --verbose): the run
     /// then neither masks nor hands over the body lines, which is most of a quiet run's work.

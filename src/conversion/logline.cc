@@ -6,24 +6,25 @@
 
 namespace cvr30 {
 
-const std::string& LogText(std::string_view stored, bool hasPassword, std::string& logged) {
-    std::string_view line = stored.substr(0, stored.find('\0'));
-    if (!line.empty() && line.back() == '\n') {
-        line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+const std::string& LogLine(std::string_view stored, std::string& logged) {
+    logged.clear();
+    std::size_t copied = 0;  // stored is in logged up to here, masked
+    for (std::size_t key = stored.find(PasswordKey); key != std::string_view::npos;
+         key = stored.find(PasswordKey, copied)) {
+        const std::size_t valueStart = key + PasswordKey.size();
+        const std::size_t quote = stored.find('"', valueStart);
+        logged.append(stored.substr(copied, valueStart - copied));
+        logged.append(PasswordMask);
+        copied = quote == std::string_view::npos ? stored.size() : quote;
+    }
+    logged.append(stored.substr(copied));
+    // Shown up to the first NUL byte, without the line end.
+    logged.resize(std::min(logged.size(), logged.find('\0')));
+    if (!logged.empty() && logged.back() == '\n') {
+        logged.pop_back();
+        if (!logged.empty() && logged.back() == '\r') {
+            logged.pop_back();
         }
-    }
-    logged.assign(line);
-    if (!hasPassword) {
-        return logged;
-    }
-    for (std::size_t from = logged.find(PasswordKey); from != std::string::npos;
-         from = logged.find(PasswordKey, from)) {
-        const std::size_t valueStart = from + PasswordKey.size();
-        const std::size_t valueEnd = std::min(logged.find('"', valueStart), logged.size());
-        logged.replace(valueStart, valueEnd - valueStart, PasswordMask);
-        from = valueStart + PasswordMask.size();
     }
     return logged;
 }

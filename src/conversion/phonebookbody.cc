@@ -50,7 +50,7 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
     // values are cut from the whole 255-character line.
     BodyKeys().FindAll(stored, at_);
     if (showsLines_) {
-        view_.AddLogLine(LogText(stored, at_[Index(Attribute::Password)] != 0, logged_));
+        view_.AddLogLine(LogLine(stored, logged_));
     }
     // A value starts at its key's position plus the key's length.
     const auto valueStart = [this](Attribute attribute) {

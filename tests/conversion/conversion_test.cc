@@ -258,10 +258,16 @@ TEST_F(ConversionTest, ThePhonebookCommandIsSearchedFromTheSecondLine) {
 TEST_F(ConversionTest, TheLogGetsEachLineWithoutItsLineEndAndCutBeforeANulByte) {
     const std::string head = "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=1\r\n";
     const std::pair<std::string, std::string> cases[] = {
-        {"plain\r\n", "plain"},       {"lf only\n", "lf only"},
-        {"two cr\r\r\n", "two cr\r"}, {"a\0b\r\n"s, "a"},
-        {"\0hidden\n"s, ""},          {"\r\n", ""},
-        {"lone\rcr\n", "lone\rcr"},   {"pw password=\"x\0y\"\n"s, "pw password=\"********"},
+        {"plain\r\n", "plain"},
+        {"lf only\n", "lf only"},
+        {"two cr\r\r\n", "two cr\r"},
+        {"a\0b\r\n"s, "a"},
+        {"\0hidden\n"s, ""},
+        {"\r\n", ""},
+        {"lone\rcr\n", "lone\rcr"},
+        {"pw password=\"x\0y\"\n"s, "pw password=\"********\""},
+        {"password=\"ab\0cd\"name=\"x\"\r\n"s, "password=\"********\"name=\"x\""},
+        {"password=\"ab\"\0name=\"x\"\r\n"s, "password=\"********\""},
     };
     for (const auto& [line, logged] : cases) {
         view_.log.clear();
