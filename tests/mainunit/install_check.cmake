@@ -1,5 +1,5 @@
 # Installs the build into a fresh folder and checks that both programs, their manual pages, the
-# converter's bash completion, the desktop entry, the software-centre entry and the icons land in
+# converter's bash completion and examples, the desktop entry, the software-centre entry and the icons land in
 # the usual places.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P install_check.cmake
 cmake_minimum_required(VERSION 3.24)
@@ -12,6 +12,8 @@ endif()
 set(paths bin/cvr30conv bin/cvr30convert share/applications/cvr30conv.desktop
           share/man/man1/cvr30convert.1.gz share/man/man1/cvr30conv.1.gz
           share/bash-completion/completions/cvr30convert
+          share/doc/cvr30convert/examples/cfgtxtfile
+          share/doc/cvr30convert/examples/cfgtxtfile-with-findings
           share/metainfo/org.example.cvr30conv.metainfo.xml
           share/icons/hicolor/scalable/apps/cvr30conv.svg)
 foreach(size 16 32 48 64 128 256)

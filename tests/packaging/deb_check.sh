@@ -59,6 +59,16 @@ if [ "$with_window" = ON ]; then
     [ -s "$root/usr/share/icons/hicolor/scalable/apps/cvr30conv.svg" ] || fail "no scalable icon"
 fi
 
+# The examples that the manual page converts are where it says, and as the repository has them.
+examples=$root/usr/share/doc/cvr30convert/examples
+for name in cfgtxtfile cfgtxtfile-with-findings; do
+    cmp "$(dirname "$example")/$name" "$examples/$name" || fail "the package's example $name"
+    zcat "$root/usr/share/man/man1/cvr30convert.1.gz" | grep -qF "/usr/share/doc/cvr30convert/examples/$name" ||
+        fail "cvr30convert(1) does not name the example $name"
+done
+"$root/usr/bin/cvr30convert" -n "$examples/cfgtxtfile-with-findings" >/dev/null 2>&1
+[ $? -eq 0 ] || fail "the packaged converter's dry run of the packaged example"
+
 # The converter from the scratch root writes what the build's own converter writes.
 mkdir -p "$work/from-package" "$work/from-build"
 summary=$("$root/usr/bin/cvr30convert" -o "$work/from-package" "$example") ||

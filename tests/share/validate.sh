@@ -19,6 +19,21 @@ for page in "${pages[@]}"; do
     [ -z "$complaints" ] || fail "man --warnings on $page(1): $complaints"
     footer=$(MANWIDTH=80 man -l "$built/$page.1.gz" 2>/dev/null | tail -n 1)
     [[ $footer == *"cvr30conv $version"* ]] || fail "$page(1) does not name version $version: $footer"
+    # groff's every warning, as a packager's check would show it.
+    complaints=$(groff -man -Tutf8 -ww -z "$built/$page.1" 2>&1)
+    [ -z "$complaints" ] || fail "groff -ww on $page(1): $complaints"
+    # Each line of a literal block (a command to type) is a line of its own on the screen.
+    # (Text indented by a tab alone is filled: two commands would run together on one line.)
+    rendered=$(MANWIDTH=80 man -l "$built/$page.1.gz" 2>/dev/null | sed 's/^ *//')
+    literal=0
+    while IFS= read -r line; do
+        grep -qxF -- "$line" <<<"$rendered" || fail "$page(1) does not show this line alone: $line"
+        literal=$((literal + 1))
+    done < <(sed -n '/^```$/,/^```$/{/^```$/d;p}' "$source_dir/share/man/$page.1.scd")
+    if sed -n '/^# EXAMPLES/,/^# /p' "$source_dir/share/man/$page.1.scd" | grep -q "^$(printf '\t')"; then
+        fail "$page(1): EXAMPLES holds text indented by a tab, not a literal block"
+    fi
+    [ "$page" != cvr30convert ] || [ "$literal" -ge 4 ] || fail "$page(1): $literal literal lines"
 done
 
 changelog_version=$(dpkg-parsechangelog -l "$source_dir/share/deb/changelog" -S Version)
