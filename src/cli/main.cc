@@ -204,6 +204,13 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 options.verbose = true;
                 break;
             case 'o':
+                // "-o=DIR" would write into a folder named "=DIR": a mistake for
+                // --output-dir=DIR. "-o =DIR", with the value as a word of its own, is taken.
+                if (optarg[0] == '=' && optarg != argv[optind - 1]) {
+                    return UsageError(std::string("-o") + optarg +
+                                      ": write -o DIR or --output-dir=DIR (no \"=\" after -o)");
+                }
+                [[fallthrough]];
             case LongOutputDir:
                 options.outputDir = optarg;
                 options.outputDirGiven = true;
@@ -292,10 +299,13 @@ int NoFileToConvert(const Options& options) {
 }
 
 /// The end of a run that an error stopped: the error with its detail and where the files
-/// stand, then what the check saw up to the stop. A stop signal ends the program by that
-/// signal instead, after saying so.
-int ReportError(const std::exception& error, const cvr30::ConversionSummary& summary) {
-    const cvr30::ErrorReport report = cvr30::ReportOf(error, summary.files);
+/// stand (a dry run made none, and says so), then what the check saw up to the stop. A stop
+/// signal ends the program by that signal instead, after saying so.
+int ReportError(const std::exception& error, const cvr30::ConversionSummary& summary, bool dryRun) {
+    cvr30::ErrorReport report = cvr30::ReportOf(error, summary.files);
+    if (dryRun) {
+        report.files = "nothing was written (dry run)";
+    }
     if (dynamic_cast<const cvr30::RunInterrupted*>(&error) != nullptr) {
         Print(stderr, std::string(Program) + ": " + report.Line() + "\n");
         cvr30::EndBySignal(cvr30::StopSignalReceived());
@@ -334,7 +344,7 @@ int Run(const Options& options) {
         }
     } catch (const std::exception& error) {
         view.FinishProgress();
-        return ReportError(error, summary);
+        return ReportError(error, summary, options.dryRun);
     }
     const std::string model = outIsTerminal
                                   ? cvr30::ConsoleView::VisibleText(summary.modelCode, utf8)

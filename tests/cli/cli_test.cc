@@ -149,6 +149,9 @@ TEST_F(CliTest, AUsageErrorNamesTheOptionAndWhatIsWrongWithIt) {
         {{"-vo"}, "option needs a value: -o"},
         {{"f", "--out"}, "option needs a value: --output-dir"},
         {{"--fetch"}, "option needs a value: --fetch"},
+        // "-o=DIR" would be the folder "=DIR": the mistake is named, not written into.
+        {{"-o=nosuch", "f"}, "-o=nosuch: write -o DIR or --output-dir=DIR (no \"=\" after -o)"},
+        {{"-vo=out", "f"}, "-o=out: write -o DIR or --output-dir=DIR (no \"=\" after -o)"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -157,6 +160,25 @@ TEST_F(CliTest, AUsageErrorNamesTheOptionAndWhatIsWrongWithIt) {
             << testing::PrintToString(c.args);
         EXPECT_EQ(outcome.out, "");
     }
+}
+
+// A folder whose name begins with "=" is taken when it is a word of its own, and so are the
+// other spellings of -o.
+TEST_F(CliTest, TheOutputFolderIsTakenInEveryCorrectSpelling) {
+    const std::string input = WriteConfig(SmallConfig);
+    const std::string folder = "=out";
+    const std::string written = JoinPath(work_ / folder, UsersFileName);
+    test::MakeFolder(work_ / folder);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-o", folder, input},
+                                                 {"-o./" + folder, input},
+                                                 {"--output-dir=" + folder, input},
+                                                 {"--output-dir", folder, input}}) {
+        test::RemoveFile(written);
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.exitCode, 0) << testing::PrintToString(args) << outcome.err;
+        EXPECT_TRUE(test::Exists(written)) << testing::PrintToString(args);
+    }
+    EXPECT_FALSE(test::Exists(work_ / UsersFileName));
 }
 
 TEST_F(CliTest, AUniqueAbbreviationOfALongOptionIsTaken) {
@@ -200,16 +222,18 @@ TEST_F(CliTest, ADryRunChecksAndWritesNothing) {
          "to " +
              elsewhere_.path() + "; 2 findings\n",
          "emailaddress \"ann-at-x\" has no \"@\""},
+        // A dry run that stops speaks of no file: it made none.
         {{"-n", "-o", elsewhere_.path(), WriteConfig("model=\"CV310\"\r\n", "broken")},
          1,
          "",
-         "the files in " + elsewhere_.path() + " were left as they were"},
+         "; nothing was written (dry run)\n"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.args);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << testing::PrintToString(c.args) << outcome.err;
         EXPECT_EQ(outcome.out, c.summary);
         EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("the files in"), std::string::npos) << outcome.err;
         EXPECT_EQ(test::FileNames(elsewhere_.path()), before);
         EXPECT_EQ(test::ReadFile(elsewhere_ / UsersFileName), "an earlier users file\n");
     }

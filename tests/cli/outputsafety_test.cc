@@ -384,16 +384,28 @@ INSTANTIATE_TEST_SUITE_P(
 // A run that runs out of memory (an address space limit, here) is a stop like any other. Where
 // it runs out depends on the limit and on the build, so several limits are tried: each run
 // either finishes, cannot start at all, or stops with "Out of memory" and the earlier set
-// whole, and at least one of them stops so.
+// whole, and at least one of them stops so. A dry run made no file, and its stop says so
+// instead of where files stand.
 TEST_F(StoppedRunTest, NoMemoryLeavesTheEarlierSetExactlyAsItWas) {
 #ifdef CVR30_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
 #endif
     int outOfMemory = 0;
+    int dryRunOutOfMemory = 0;
     for (const int kilobytes : {8000, 12000, 16000, 24000, 32000}) {
-        const ProgramOutcome outcome = InShell(
-            "ulimit -v " + std::to_string(kilobytes) + "; exec \"$CVR\" -o \"$OUT\" \"$CFG\"", out,
-            BigConfig());
+        const std::string limit = "ulimit -v " + std::to_string(kilobytes) + "; ";
+        const ProgramOutcome dryRun =
+            InShell(limit + "exec \"$CVR\" -n -o \"$OUT\" \"$CFG\"", out, BigConfig());
+        EXPECT_EQ(dryRun.err.find("the files in"), std::string::npos) << dryRun.err;
+        if (dryRun.exitCode == 1) {
+            EXPECT_NE(dryRun.err.find("cvr30convert: error: Out of memory; nothing was written "
+                                      "(dry run)\n"),
+                      std::string::npos)
+                << kilobytes << ": " << dryRun.err;
+            ++dryRunOutOfMemory;
+        }
+        const ProgramOutcome outcome =
+            InShell(limit + "exec \"$CVR\" -o \"$OUT\" \"$CFG\"", out, BigConfig());
         if (outcome.exitCode == 0) {
             earlier = OutputFilesIn(out);  // finished: the new set stands
             continue;
@@ -409,6 +421,28 @@ TEST_F(StoppedRunTest, NoMemoryLeavesTheEarlierSetExactlyAsItWas) {
         }
     }
     EXPECT_GT(outOfMemory, 0) << "no limit made the run run out of memory";
+    EXPECT_GT(dryRunOutOfMemory, 0) << "no limit made the dry run run out of memory";
+}
+
+// A dry run that a stop signal ends says that it wrote nothing.
+TEST_F(StoppedRunTest, AnInterruptedDryRunSpeaksOfNoFile) {
+    TempDir streams;
+    const StartedProgram run =
+        StartProgram({CVR30CONVERT, "-n", "-v", "-o", out, BigConfig()}, "/", streams.path());
+    ASSERT_GT(run.pid, 0);
+    for (int i = 0; i < 3000; ++i) {
+        struct stat info {};
+        if (::stat(run.outPath.c_str(), &info) == 0 && info.st_size > 0) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(run.pid), SIGINT), 0);
+    const ProgramOutcome interrupted = FinishProgram(run);
+    EXPECT_EQ(interrupted.exitCode, 128 + SIGINT) << interrupted.err;
+    EXPECT_EQ(interrupted.err, "cvr30convert: Interrupted; nothing was written (dry run)\n");
+    EXPECT_EQ(OutputFilesIn(out), earlier);
+    EXPECT_EQ(FileNames(out), Names);
 }
 
 /// The entry into a system call as ptrace(PTRACE_GET_SYSCALL_INFO) reports it (the kernel's
