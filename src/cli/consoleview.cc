@@ -75,8 +75,7 @@ void ConsoleView::AddLogLine(const std::string& text) {
     }
     const bool barShown = logSharesTerminal_ && drawnPercent_ >= 0;
     if (barShown) {
-        std::fputs("\r\033[K", err_);  // the log line takes the bar's place on the screen
-        std::fflush(err_);
+        ClearTerminalLine(err_);  // the log line takes the bar's place on the screen
     }
     // Byte for byte into a file or pipe.
     std::string shown = visibleControls_ ? VisibleText(text, utf8_) : text;
@@ -103,7 +102,7 @@ void ConsoleView::StepProgress() {
     CheckStop();
     progress_.Step();
     if (showProgress_ && drawnPercent_ >= 0 && TerminalResized()) {
-        std::fputs("\r\033[K", err_);  // the bar is drawn anew for the new width
+        ClearTerminalLine(err_);  // the bar is drawn anew for the new width
         drawnPercent_ = -1;
     }
     DrawProgress();

@@ -28,9 +28,16 @@ bool IsTerminal(std::FILE* stream);
 bool WriteText(std::FILE* stream, std::string_view text);
 
 /// True when stream shows on a terminal that can draw the progress bar: one that goes back to
-/// the start of the line and understands its escape sequences (POSIX: TERM is set and not
-/// "dumb"; Windows: a console, whose sequences are then turned on).
+/// the start of the line and can blank it (POSIX: TERM is set and not "dumb"; Windows: a
+/// console).
 bool TerminalDrawsProgress(std::FILE* stream);
+
+/// Blanks the line that the terminal's cursor is on and puts the cursor at its start, so that
+/// what is written next takes the place of the progress bar. POSIX: the bytes "\r\033[K";
+/// Windows: the console's own calls (its cursor position and a fill of blanks), which every
+/// console acts on, where a console that was only sent the bytes may show them as text (wine's
+/// does). A Windows stream that is no console gets the bytes.
+void ClearTerminalLine(std::FILE* stream);
 
 /// The width in columns of the terminal that stream shows on; 0 when it is none or does not say.
 int TerminalColumns(std::FILE* stream);

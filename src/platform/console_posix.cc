@@ -34,6 +34,11 @@ bool TerminalDrawsProgress(std::FILE* stream) {
     return IsTerminal(stream) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+void ClearTerminalLine(std::FILE* stream) {
+    std::fputs("\r\033[K", stream);
+    std::fflush(stream);
+}
+
 int TerminalColumns(std::FILE* stream) {
     winsize size{};
     return ::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;

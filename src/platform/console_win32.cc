@@ -80,13 +80,26 @@ bool WriteText(std::FILE* stream, std::string_view text) {
 }
 
 bool TerminalDrawsProgress(std::FILE* stream) {
+    // A console goes back to the start of the line at a carriage return, and ClearTerminalLine
+    // blanks a line through its own calls: no escape sequence is needed.
+    return Console(stream).has_value();
+}
+
+void ClearTerminalLine(std::FILE* stream) {
     const auto console = Console(stream);
-    if (!console) {
-        return false;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!console || !::GetConsoleScreenBufferInfo(console->first, &info)) {
+        WriteText(stream, "\r\033[K");
+        std::fflush(stream);
+        return;
     }
-    const auto [handle, mode] = *console;
-    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-           ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    std::fflush(stream);  // what the stream holds goes to the line before it is blanked
+    const COORD start = {0, info.dwCursorPosition.Y};
+    const auto width = static_cast<DWORD>(info.dwSize.X);
+    DWORD done = 0;
+    ::FillConsoleOutputCharacterW(console->first, L' ', width, start, &done);
+    ::FillConsoleOutputAttribute(console->first, info.wAttributes, width, start, &done);
+    ::SetConsoleCursorPosition(console->first, start);
 }
 
 int TerminalColumns(std::FILE* stream) {

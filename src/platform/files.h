@@ -104,7 +104,8 @@ public:
     virtual ~InputSource() = default;
     /// Reads at most size bytes into buffer and returns how many; 0 at the end of the input.
     /// Throws IoError when the system refuses the read; a stop signal (InstallStopSignals) ends
-    /// a read that waits for its bytes with the IoError of EINTR.
+    /// a read that waits for its bytes with the IoError of EINTR (Windows: of
+    /// ERROR_OPERATION_ABORTED).
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 

@@ -5,8 +5,14 @@
 #include "platform/win32.h"
 
 #include <io.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -194,22 +200,107 @@ std::size_t FileInput::Read(char* buffer, std::size_t size) {
     return got;
 }
 
-std::size_t StandardInput::Read(char* buffer, std::size_t size) {
-    if (StopSignalReceived() != 0) {
-        throw IoError::FromSystemError(ERROR_OPERATION_ABORTED)
-            .WithDetail("reading standard input");
+namespace {
+
+/// Standard input, read on a thread of its own a block at a time as the run asks for one, while
+/// the run's thread waits for the block and looks at the stop note between short waits. A read
+/// of a console or a pipe waits until input comes, and no other thread can end it everywhere
+/// (wine's CancelSynchronousIo leaves it waiting): so Ctrl+C ends the run's wait at once, not
+/// when the next input arrives. A read that a stop leaves waiting goes on, and what it brings is
+/// the next Read's. There is one standard input, so one reader for the program's life.
+class InputReader {
+public:
+    /// Never destroyed: its thread may still wait for input when the program ends.
+    static InputReader& Get() {
+        static InputReader* const reader = new InputReader;
+        return *reader;
     }
-    DWORD got = 0;
-    if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, static_cast<DWORD>(size), &got,
-                    nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_BROKEN_PIPE) {
-            return 0;  // the writer of the pipe has closed it: the end of the input
+
+    /// As InputSource::Read; the IoError of ERROR_OPERATION_ABORTED once a stop signal arrived.
+    std::size_t Read(char* buffer, std::size_t size) {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            if (StopSignalReceived() != 0) {
+                throw IoError::FromSystemError(ERROR_OPERATION_ABORTED)
+                    .WithDetail("reading standard input");
+            }
+            if (answered_) {
+                return Take(buffer, size);
+            }
+            if (!asked_) {
+                asked_ = true;
+                block_.resize(size);
+                if (!started_) {
+                    std::thread([this] { ReadWhenAsked(); }).detach();
+                    started_ = true;
+                }
+                changed_.notify_all();
+            }
+            // The console's stop events come on a thread of their own (signals_win32.cc).
+            changed_.wait_for(hold, std::chrono::milliseconds(50));
         }
-        throw IoError::FromSystemError(static_cast<int>(error))
-            .WithDetail("reading standard input");
     }
-    return got;
+
+private:
+    /// The answered read's bytes, as many as fit; the next Read after the last of them asks for
+    /// the next block.
+    std::size_t Take(char* buffer, std::size_t size) {
+        if (error_ != 0) {
+            const DWORD error = error_;
+            error_ = 0;
+            answered_ = asked_ = false;
+            throw IoError::FromSystemError(static_cast<int>(error))
+                .WithDetail("reading standard input");
+        }
+        const std::size_t count = std::min(size, got_ - taken_);
+        std::copy_n(block_.data() + taken_, count, buffer);
+        taken_ += count;
+        if (taken_ == got_) {
+            answered_ = asked_ = false;
+        }
+        return count;
+    }
+
+    void ReadWhenAsked() {
+        for (;;) {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [this] { return asked_ && !answered_; });
+            // Only this thread touches the block until the read is answered.
+            char* const block = block_.data();
+            const auto size = static_cast<DWORD>(block_.size());
+            hold.unlock();
+            DWORD got = 0;
+            DWORD error = 0;
+            if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), block, size, &got, nullptr)) {
+                got = 0;
+                error = ::GetLastError();
+                // The writer of the pipe has closed it: the end of the input.
+                error = error == ERROR_BROKEN_PIPE ? 0 : error;
+            }
+            hold.lock();
+            got_ = got;
+            taken_ = 0;
+            error_ = error;
+            answered_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    bool asked_ = false;     ///< a block is asked for, or its bytes are still being taken
+    bool answered_ = false;  ///< the read of the block has ended
+    std::vector<char> block_;
+    std::size_t got_ = 0;
+    std::size_t taken_ = 0;
+    DWORD error_ = 0;  ///< why the read failed
+};
+
+}  // namespace
+
+std::size_t StandardInput::Read(char* buffer, std::size_t size) {
+    return InputReader::Get().Read(buffer, size);
 }
 
 void EnsureStandardStreams() {

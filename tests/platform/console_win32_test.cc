@@ -1,74 +1,22 @@
 // The console module on Windows: text reaches a console as the characters it holds, whatever
-// the console's code page, and a file as the bytes it holds.
+// the console's code page, and a file as the bytes it holds; a line of the console is blanked
+// through the console's own calls.
 #include <gtest/gtest.h>
 
 #include "platform/win32.h"
-// after windows.h, which they need
-#include <fcntl.h>
-#include <io.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/win32text.h"
+#include "support/console_win32.h"
 #include "support/testutil.h"
 
 namespace cvr30 {
 namespace {
 
-/// The screen of a console of this process's own, open as a stdio stream.
-class ConsoleBuffer {
-public:
-    ConsoleBuffer() {
-        // A console of the test's own, whatever this program was started with.
-        ::FreeConsole();
-        if (!::AllocConsole()) {
-            return;
-        }
-        buffer_ =
-            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        const HANDLE output =
-            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (buffer_ == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) {
-            return;
-        }
-        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(output), _O_WRONLY);
-        stream_ = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
-    }
-    ~ConsoleBuffer() {
-        if (stream_ != nullptr) {
-            std::fclose(stream_);
-        }
-        if (buffer_ != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(buffer_);
-        }
-        ::FreeConsole();
-    }
-    ConsoleBuffer(const ConsoleBuffer&) = delete;
-    ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
-
-    std::FILE* Stream() const { return stream_; }
-
-    /// The characters of the buffer's first row, without the blanks that fill it.
-    std::wstring FirstRow() const {
-        std::wstring row(80, L' ');
-        DWORD read = 0;
-        ::ReadConsoleOutputCharacterW(buffer_, row.data(), static_cast<DWORD>(row.size()), {0, 0},
-                                      &read);
-        row.resize(read);
-        while (!row.empty() && row.back() == L' ') {
-            row.pop_back();
-        }
-        return row;
-    }
-
-private:
-    HANDLE buffer_ = INVALID_HANDLE_VALUE;
-    std::FILE* stream_ = nullptr;
-};
+using test::ConsoleBuffer;
 
 const std::string MixedText =
     "M\xc3\xbcller \xe6\x97\xa5\xe6\x9c\xac \xe2\x82\xac";  // Müller 日本 €
@@ -76,11 +24,9 @@ const std::wstring MixedCharacters = L"M\u00fcller \u65e5\u672c \u20ac";
 
 TEST(ConsoleTest, ConsoleShowsTheCharactersWhateverItsCodePage) {
     ConsoleBuffer console;
-    if (console.Stream() == nullptr || !IsTerminal(console.Stream())) {
-        // wine makes a working console only on an X display (the test script gives it one).
+    if (!console.Made()) {
         GTEST_SKIP() << "no console could be made here";
     }
-    ASSERT_TRUE(IsTerminal(console.Stream()));
     // The OEM code page of a Western system, which would show the bytes as "M├╝ller".
     const UINT codePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(850);
@@ -88,7 +34,24 @@ TEST(ConsoleTest, ConsoleShowsTheCharactersWhateverItsCodePage) {
     const bool written = WriteText(console.Stream(), MixedText + "\n");
     ::SetConsoleOutputCP(codePage);
     EXPECT_TRUE(written);
-    EXPECT_EQ(console.FirstRow(), L"Bytes " + MixedCharacters);
+    EXPECT_EQ(console.Row(0), L"Bytes " + MixedCharacters);
+}
+
+// A line written over a longer one leaves nothing of it, and no escape sequence shows.
+TEST(ConsoleTest, AClearedLineTakesNewTextFromItsStart) {
+    ConsoleBuffer console;
+    if (!console.Made()) {
+        GTEST_SKIP() << "no console could be made here";
+    }
+    EXPECT_TRUE(TerminalDrawsProgress(console.Stream()));
+    WriteText(console.Stream(), "first line\n");
+    WriteText(console.Stream(), "a long line that is cleared [#####     ]  50%");
+    std::fputs("held in the stream", console.Stream());  // reaches the line before it is cleared
+    ClearTerminalLine(console.Stream());
+    WriteText(console.Stream(), "short\n");
+    ClearTerminalLine(console.Stream());  // an empty line stays empty
+    WriteText(console.Stream(), "last");
+    EXPECT_EQ(console.Screen(), L"first line\nshort\nlast\n");
 }
 
 TEST(ConsoleTest, FileGetsTheBytes) {
@@ -97,9 +60,11 @@ TEST(ConsoleTest, FileGetsTheBytes) {
     std::FILE* file = ::_wfopen(win32::Widen(path).c_str(), L"wb");
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(IsTerminal(file));
+    EXPECT_FALSE(TerminalDrawsProgress(file));
     EXPECT_TRUE(WriteText(file, MixedText + "\n"));
+    ClearTerminalLine(file);  // a stream that is no console gets a terminal's bytes
     std::fclose(file);
-    EXPECT_EQ(test::ReadFile(path), MixedText + "\n");
+    EXPECT_EQ(test::ReadFile(path), MixedText + "\n\r\033[K");
 }
 
 }  // namespace
