@@ -32,10 +32,10 @@
 #include "conversion/conversion.h"
 #include "conversion/errorreport.h"
 #include "cvr30conv/version.h"
+#include "devicefetch/deviceaddress.h"
 #include "devicefetch/fetch.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/network.h"
 #include "platform/signals.h"
 
 namespace {
@@ -245,10 +245,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             // The fetch writes cfgtxtfile, with every password: a dry run writes nothing.
             return UsageError("--dry-run and --fetch exclude each other");
         }
-        if (cvr30::IsWildcardAddress(*options.fetchAddress)) {
-            return UsageError("--fetch needs the device's address, not " + *options.fetchAddress +
+        // Checked as the window checks it, before any client starts; blanks around it go.
+        const cvr30::DeviceAddress device = cvr30::CheckDeviceAddress(*options.fetchAddress);
+        if (device.problem == cvr30::AddressProblem::ThisMachine) {
+            return UsageError("--fetch needs the device's address, not " + device.address +
                               ", which means this machine");
         }
+        if (device.problem == cvr30::AddressProblem::Unknown) {
+            return Fail(cvr30::AddressProblemText(device));
+        }
+        options.fetchAddress = device.address;
         options.file = cvr30::ConfigFileName;
     } else if (optind != argc - 1) {
         return UsageError(optind == argc ? "no FILE given" : "more than one FILE given");

@@ -127,12 +127,14 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
     const std::string shownFolder = current.empty() ? std::string(".") : current;
     PrivateFolder download;  // where the client writes; removed on every way out
     ClientRun run;           // not started
+    std::string notStarted;  // why not, where the client was not even tried
     if (!folder.empty() && (address.empty() || address[0] != '-')) {
         if (download.Make(folder, DownloadFolderPrefix)) {
             run = client.Run(
                 {address, ConfigFileName, ConfigFileName, download.WorkPath(), MessagesName});
         } else {
-            say("Cannot write into " + shownFolder + ": " + SystemErrorText(download.Error()));
+            notStarted =
+                "Cannot write into " + shownFolder + ": " + SystemErrorText(download.Error());
         }
     }
     switch (run.end) {
@@ -158,13 +160,19 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
                     JoinPath(shownFolder, ConfigFileName) + ": " + SystemErrorText(error));
             }
             break;
-        case ClientRun::End::NotStarted:
+        case ClientRun::End::NotStarted: {
             download.Remove();
-            showMessage(ProblemAbortedText);
-            if (!run.advice.empty()) {
-                showMessage(run.advice);
+            // One message, the reason first; no transfer was tried, so none about the
+            // connection.
+            const std::string& reason = !notStarted.empty()   ? notStarted
+                                        : !run.advice.empty() ? run.advice
+                                                              : std::string(ProblemAbortedText);
+            if (logReason) {
+                logReason(reason);
             }
-            break;
+            showMessage(reason);
+            return FetchOutcome::Failed;
+        }
     }
     showMessage(NotCopiedText);
     return FetchOutcome::Failed;

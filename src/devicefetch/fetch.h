@@ -10,9 +10,9 @@
 
 namespace cvr30 {
 
-/// Shown when the client cannot be started.
+/// Shown when the client cannot be started and nothing says why.
 inline constexpr const char* ProblemAbortedText = "Problem. Aborted.";
-/// Shown when no file arrived.
+/// Shown when a transfer was tried and no file arrived.
 inline constexpr const char* NotCopiedText =
     "The connection to your Corvindex failed. The file was not copied.";
 
@@ -31,10 +31,13 @@ enum class FetchOutcome {
 /// (one beginning with "-") is refused as a failed start, and so is an empty folder. The client
 /// writes into a new private folder (PrivateFolder) inside folder, which nobody else can enter,
 /// so that nobody can put a link at the name it writes or swap its file; a folder that cannot
-/// take it is a failed start too, and logReason first says why ("Cannot write into DIR:
-/// Permission denied"; showMessage says it where logReason is empty). A failed start shows
-/// ProblemAbortedText, then the client's advice if it has one; a failed start or a failed
-/// transfer shows NotCopiedText.
+/// take it is a failed start too.
+/// Each failure shows one message, its reason first, and gives each reason to logReason first
+/// (the window's log; where it is empty, showMessage says the reasons). A failed start shows
+/// its reason alone: why the folder cannot take the download ("Cannot write into DIR:
+/// Permission denied"), the client's advice ("The TFTP client tftp was not found. Install it
+/// ..."), or ProblemAbortedText where nothing says why. A transfer that was tried and brought
+/// no whole file gives what the client said, then shows NotCopiedText.
 /// A transfer counts only when the client exited with status 0 and its file, opened where it
 /// was written without following a link, holds the phonebook's end line (a line with
 /// @End="phonebook") with its line feed: a client may report success for a copy that a full

@@ -1,19 +1,30 @@
 #include "mainunit/connectcommand.h"
 
 #include "conversion/conversion.h"
+#include "devicefetch/deviceaddress.h"
 #include "platform/files.h"
 
 namespace cvr30 {
 
 FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
                              const std::function<void(const std::string&)>& logReason) {
-    const std::string address = desktop.InputBox(AddressCaption, AddressPrompt, SkipAddress);
-    if (address == SkipAddress) {
+    const std::string typed = desktop.InputBox(AddressCaption, AddressPrompt, SkipAddress);
+    if (typed == SkipAddress) {
         return FetchOutcome::Skipped;
     }
+    // A mistyped address is told before any client starts, in one box, and in the log.
+    const DeviceAddress device = CheckDeviceAddress(typed);
+    if (device.problem != AddressProblem::None) {
+        const std::string reason = AddressProblemText(device);
+        if (logReason) {
+            logReason(reason);
+        }
+        desktop.ShowMessage(reason);
+        return FetchOutcome::Failed;
+    }
     return FetchFromDevice(
-        address, folder, client, [&desktop](const std::string& text) { desktop.ShowMessage(text); },
-        logReason);
+        device.address, folder, client,
+        [&desktop](const std::string& text) { desktop.ShowMessage(text); }, logReason);
 }
 
 std::optional<ConnectedFile> RunConnectCommand(

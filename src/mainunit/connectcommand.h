@@ -25,9 +25,10 @@ inline constexpr const char* AddressPrompt = "Enter the IP Address of your Corvi
 inline constexpr const char* SkipAddress = "0.0.0.0";
 
 /// Asks for the device's address and fetches "cfgtxtfile" from it into folder
-/// (FetchFromDevice), with the messages in the desktop's plain message box and the reason of a
-/// folder that cannot take the download given to logReason (the window's log). Cancel gives
-/// the skip address.
+/// (FetchFromDevice), with the messages in the desktop's plain message box and the reason of
+/// each failure also given to logReason (the window's log), before its box. Cancel gives the
+/// skip address. Any other answer is checked first (CheckDeviceAddress, which trims the blanks
+/// around it): one that is no device's address starts no client and fails with its one box.
 FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
                              const std::function<void(const std::string&)>& logReason = {});
 
@@ -39,8 +40,8 @@ struct ConnectedFile {
 
 /// The Connect command. Where the fetch is not allowed it only explains how to get the file and
 /// hands back nothing. Otherwise it runs FetchConfigFile into folder (the window's start-up
-/// folder, beside the outputs, wherever an Open has left the current directory), the reason of a
-/// folder that cannot take the download going to logReason; after a fetch that failed or was
+/// folder, beside the outputs, wherever an Open has left the current directory), the reason of
+/// each failure going to logReason; after a fetch that failed or was
 /// abandoned it hands back nothing. After a good fetch, or a skipped one (so that a file placed
 /// there by hand can be converted), it hands back that folder's "cfgtxtfile"; the conversion
 /// does nothing when there is no such file.

@@ -11,4 +11,13 @@ namespace cvr30 {
 /// given it talks to this machine, not to a device.
 bool IsWildcardAddress(const std::string& address);
 
+/// True when the system reads address as an IPv4 or IPv6 address (inet_aton's spellings of
+/// IPv4 among them, "10.1" too), without asking a name server.
+bool IsNumericAddress(const std::string& address);
+
+/// True when the system's resolver finds an address for name, as a client given it would look
+/// it up (getaddrinfo on POSIX, GetAddrInfoW on Windows). It waits for the resolver, which may
+/// ask a name server.
+bool IsKnownHostName(const std::string& name);
+
 }  // namespace cvr30

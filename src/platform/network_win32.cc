@@ -1,8 +1,10 @@
-// The Win32 branch of the network module: the readers of numeric addresses of Windows Sockets.
+// The Win32 branch of the network module: the readers of numeric addresses and the resolver of
+// Windows Sockets.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include "platform/network.h"
+#include "platform/win32text.h"
 
 namespace cvr30 {
 
@@ -25,6 +27,41 @@ bool IsWildcardAddress(const std::string& address) {
         return zero;
     }
     return false;
+}
+
+namespace {
+
+bool Resolves(const std::wstring& host, int flags) {
+    // The resolver answers only once Windows Sockets are started; they stay so for the program.
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) {
+        return false;
+    }
+    ADDRINFOW hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;  // as a TFTP client asks
+    hints.ai_flags = flags;
+    ADDRINFOW* found = nullptr;
+    const int result = ::GetAddrInfoW(host.c_str(), nullptr, &hints, &found);
+    if (found != nullptr) {
+        ::FreeAddrInfoW(found);
+    }
+    return result == 0;
+}
+
+}  // namespace
+
+// A text with a NUL byte is no host: the system would read only its start.
+bool IsNumericAddress(const std::string& address) {
+    return address.find('\0') == std::string::npos && !address.empty() &&
+           Resolves(win32::Widen(address), AI_NUMERICHOST);
+}
+
+bool IsKnownHostName(const std::string& name) {
+    return name.find('\0') == std::string::npos && !name.empty() && Resolves(win32::Widen(name), 0);
 }
 
 }  // namespace cvr30

@@ -27,7 +27,6 @@ namespace {
 
 using Outcome = ProgramOutcome;
 
-const std::string Problem = "cvr30convert: error: Problem. Aborted.\n";
 const std::string Failed =
     "cvr30convert: error: The connection to your Corvindex failed. The file was not copied.\n";
 
@@ -257,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SharedFolderFetchTest, testing::Values(01777, 07
                                                         : std::string("not_sticky");
                          });
 
-// A folder that cannot take the download says why before "Problem. Aborted.", and no client
+// A folder that cannot take the download is one message that says why, and no client
 // runs: one that the user may not write into, and a read-only file system.
 TEST_F(CliPosixFetchTest, AFolderThatCannotTakeTheDownloadSaysWhy) {
     if (::geteuid() != 0 || !Exists("/usr/bin/setpriv")) {
@@ -270,8 +269,8 @@ TEST_F(CliPosixFetchTest, AFolderThatCannotTakeTheDownloadSaysWhy) {
                     CVR30CONVERT, "--fetch", "192.0.2.40"},
                    locked.path());
     EXPECT_EQ(denied.exitCode, 1);
-    EXPECT_EQ(denied.err, "cvr30convert: error: Cannot write into " + locked.path() +
-                              ": Permission denied\n" + Problem + Failed);
+    EXPECT_EQ(denied.err,
+              "cvr30convert: error: Cannot write into " + locked.path() + ": Permission denied\n");
 
     TempDir readOnly;
     std::string whyNot;
@@ -286,7 +285,7 @@ TEST_F(CliPosixFetchTest, AFolderThatCannotTakeTheDownloadSaysWhy) {
         RunProgram({CVR30CONVERT, "--fetch", "192.0.2.40"}, readOnly.path());
     EXPECT_EQ(rofs.exitCode, 1);
     EXPECT_EQ(rofs.err, "cvr30convert: error: Cannot write into " + readOnly.path() +
-                            ": Read-only file system\n" + Problem + Failed);
+                            ": Read-only file system\n");
     EXPECT_FALSE(tftp.HasRun());
 }
 

@@ -14,17 +14,15 @@ namespace {
 
 using Outcome = ProgramOutcome;
 
-const std::string Problem = "cvr30convert: error: Problem. Aborted.\n";
 const std::string Failed =
     "cvr30convert: error: The connection to your Corvindex failed. The file was not copied.\n";
+// A missing client is one message, the way to get it; no transfer was tried.
 #ifdef _WIN32
-// The client is an optional feature of Windows: a missing one comes with the way to turn it on.
-const std::string Missing =
-    Problem + "cvr30convert: error: " + TurnOnTftpClientText + "\n" + Failed;
+// The client is an optional feature of Windows: the way to turn it on.
+const std::string Missing = "cvr30convert: error: " + std::string(TurnOnTftpClientText) + "\n";
 #else
-// A package of its own on Linux: a missing one comes with the way to install it.
-const std::string Missing =
-    Problem + "cvr30convert: error: " + InstallTftpClientText + "\n" + Failed;
+// A package of its own on Linux: the way to install it.
+const std::string Missing = "cvr30convert: error: " + std::string(InstallTftpClientText) + "\n";
 #endif
 // What the client said comes first.
 const std::string Said =
@@ -140,6 +138,56 @@ TEST_F(CliFetchTest, TheWildcardAddressOfThisMachineIsAUsageError) {
                   0u)
             << outcome.err;
         EXPECT_FALSE(tftp.HasRun()) << address;
+    }
+    EXPECT_TRUE(FileNames(work.path()).empty());
+}
+
+// The address is checked before any client starts: the blanks around it go, an IPv6 address
+// may stand in brackets, and anything that is no IP address and no host name that resolves is
+// one message (a mistyped address is never handed to the client, whose usage text says
+// nothing of the address).
+TEST_F(CliFetchTest, TheAddressIsCheckedBeforeTheClientStarts) {
+    struct Case {
+        std::string typed;
+        std::string given;  // what the client gets; empty: it does not run
+    };
+    const Case cases[] = {
+        {"192.0.2.40", "192.0.2.40"},
+        {"127.0.0.1 ", "127.0.0.1"},
+        {" \t192.0.2.40\t ", "192.0.2.40"},
+        {"localhost", "localhost"},
+        {"::1", "::1"},
+        {"[::1]", "::1"},
+        {"192.168.1.300", ""},
+        {"192.168.1.", ""},
+        {"[192.0.2.40]", ""},
+        {"192.0.2.40 -c put x", ""},
+        {"-v", ""},
+        {"", ""},
+        {"corvfax01.invalid", ""},  // a name that never resolves (RFC 6761)
+    };
+    tftp.SetExitCode(1);  // a transfer that fails, where the client runs
+    for (const Case& c : cases) {
+        const long runsBefore = tftp.HasRun() ? tftp.RecordedPid() : 0;
+        const Outcome outcome = Run({"--fetch", c.typed});
+        EXPECT_EQ(outcome.exitCode, 1) << "'" << c.typed << "'";
+        if (c.given.empty()) {
+            EXPECT_EQ(outcome.err,
+                      "cvr30convert: error: Not an IP address or a known host name: \"" + c.typed +
+                          "\"\n")
+                << "'" << c.typed << "'";
+            EXPECT_EQ(tftp.HasRun() ? tftp.RecordedPid() : 0, runsBefore) << "'" << c.typed << "'";
+        } else {
+            ASSERT_TRUE(tftp.HasRun()) << "'" << c.typed << "'";
+            EXPECT_NE(tftp.RecordedPid(), runsBefore) << "'" << c.typed << "'";
+            const std::vector<std::string> arguments = tftp.RecordedArguments();
+            EXPECT_NE(std::find(arguments.begin(), arguments.end(), c.given), arguments.end())
+                << "'" << c.typed << "': " << testing::PrintToString(arguments);
+            EXPECT_EQ(outcome.err.substr(outcome.err.size() -
+                                         std::min(outcome.err.size(), Failed.size())),
+                      Failed)
+                << outcome.err;
+        }
     }
     EXPECT_TRUE(FileNames(work.path()).empty());
 }

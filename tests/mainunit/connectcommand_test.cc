@@ -108,16 +108,65 @@ TEST_P(SkipAnswerTest, NoClientAndAFilePlacedByHandIsConverted) {
 INSTANTIATE_TEST_SUITE_P(CancelAndSkipAddress, SkipAnswerTest,
                          testing::Values(std::nullopt, std::optional<std::string>("0.0.0.0")));
 
-TEST_F(ConnectCommandTest, AnyOtherAnswerReachesTheClientAsTyped) {
+// Any other answer is checked before a client starts: the blanks around it go, and one that is
+// no device's address is one box, said in the log too, and no client and no conversion. (An
+// answer of "0.0.0.0" with a blank is not the skip answer: it means this machine.)
+TEST_F(ConnectCommandTest, AnyOtherAnswerIsTrimmedAndCheckedBeforeTheClient) {
+    struct Case {
+        std::string answer;
+        std::string given;  // the client's address; empty: no client runs
+        std::string said;   // the one box's text and the log's line where none runs
+    };
+    const std::string unknown = "Not an IP address or a known host name: ";
+    const std::string thisMachine =
+        "\" is this machine's own address, not the device's: enter the IP address of your "
+        "Corvindex.";
+    const Case cases[] = {
+        {"192.0.2.40", "192.0.2.40", ""},
+        {"127.0.0.1 ", "127.0.0.1", ""},
+        {"\t 192.0.2.40  ", "192.0.2.40", ""},
+        {"0.0.0.1", "0.0.0.1", ""},
+        {"localhost", "localhost", ""},
+        {"[2001:db8::7]", "2001:db8::7", ""},
+        {"192.168.1.300", "", unknown + "\"192.168.1.300\""},
+        {"192.0.2.40 -c put x", "", unknown + "\"192.0.2.40 -c put x\""},
+        {"a\"b", "", unknown + "\"a\"b\""},
+        {"-v", "", unknown + "\"-v\""},
+        {"--", "", unknown + "\"--\""},
+        {"-", "", unknown + "\"-\""},
+        {"-m ascii 192.0.2.40", "", unknown + "\"-m ascii 192.0.2.40\""},
+        {"", "", unknown + "\"\""},
+        {"   ", "", unknown + "\"\""},
+        {"[::1", "", unknown + "\"[::1\""},
+        {"corvfax01.invalid", "", unknown + "\"corvfax01.invalid\""},
+        {" 0.0.0.0", "", "\"0.0.0.0" + thisMachine},
+        {"0.0.0.0\t", "", "\"0.0.0.0" + thisMachine},
+        {"0", "", "\"0" + thisMachine},
+        {"[::]", "", "\"::" + thisMachine},
+    };
     client.exitCode = 1;
-    for (const std::string answer :
-         {" 0.0.0.0", "0.0.0.0 ", "0.0.0.0\t", "", "0.0.0.1", "192.0.2.40 -c put x", "a\"b"}) {
-        desktop.inputAnswers = {answer};
+    WriteFile(work / "cfgtxtfile", ExampleConfig());  // converted only after a skipped fetch
+    for (const Case& c : cases) {
+        desktop.boxes.clear();
+        reasons.clear();
+        client.requests.clear();
+        desktop.inputAnswers = {c.answer};
         Run();
-        ASSERT_FALSE(client.requests.empty());
-        EXPECT_EQ(client.requests.back().address, answer);
+        EXPECT_EQ(handedBack, std::nullopt) << "'" << c.answer << "'";
+        if (c.given.empty()) {
+            EXPECT_TRUE(client.requests.empty()) << "'" << c.answer << "'";
+            EXPECT_EQ(desktop.boxes,
+                      (std::vector<FakeDesktop::Box>{AskedForAddress, {"message", c.said}}))
+                << "'" << c.answer << "'";
+            EXPECT_EQ(reasons, std::vector<std::string>{c.said}) << "'" << c.answer << "'";
+        } else {
+            ASSERT_EQ(client.requests.size(), 1u) << "'" << c.answer << "'";
+            EXPECT_EQ(client.requests[0].address, c.given);
+            EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, NotCopied}))
+                << "'" << c.answer << "'";
+        }
     }
-    EXPECT_EQ(client.requests.size(), 7u);
+    EXPECT_FALSE(Converted());
 }
 
 TEST_F(ConnectCommandTest, GoodTransferReplacesTheFileAndIsConverted) {
@@ -160,9 +209,14 @@ struct FailedRun {
     int exitCode;
     std::optional<std::string> download;  // what the client leaves in its file
     std::vector<FakeDesktop::Box> shown;
+    std::vector<std::string> logged;  // before the box
 
     friend void PrintTo(const FailedRun& value, std::ostream* out) { *out << value.name; }
 };
+
+const std::string NotWhole =
+    "What arrived from 192.0.2.40 is not a whole configuration file: it has no line with "
+    "@End=\"phonebook\".";
 
 class FailedFetchTest : public ConnectCommandTest, public testing::WithParamInterface<FailedRun> {};
 
@@ -172,9 +226,18 @@ TEST_P(FailedFetchTest, OlderFileStaysAndIsNotConverted) {
     client.end = GetParam().end;
     client.exitCode = GetParam().exitCode;
     client.download = GetParam().download;
+    std::vector<std::string> loggedAtTheBox;
+    desktop.onBox = [&](const FakeDesktop::Box& box) {
+        if (box.kind == "message") {
+            loggedAtTheBox = reasons;
+        }
+    };
     Run();
     EXPECT_EQ(client.requests.size(), 1u);
+    // One box per failure; the reason first, in the log.
     EXPECT_EQ(desktop.boxes, GetParam().shown);
+    EXPECT_EQ(loggedAtTheBox, GetParam().logged);
+    EXPECT_EQ(reasons, GetParam().logged);
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
     ExpectEndedWithoutConversion();
@@ -183,31 +246,40 @@ TEST_P(FailedFetchTest, OlderFileStaysAndIsNotConverted) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, FailedFetchTest,
     testing::Values(
+        // Nothing says why the client did not start: the one box says only that.
         FailedRun{"client_missing",
                   ClientRun::End::NotStarted,
                   0,
                   std::nullopt,
-                  {AskedForAddress, ProblemAborted, NotCopied}},
+                  {AskedForAddress, ProblemAborted},
+                  {ProblemAborted.text}},
         FailedRun{"exit_status_not_zero",
                   ClientRun::End::Exited,
                   69,
                   "partial",
-                  {AskedForAddress, NotCopied}},
+                  {AskedForAddress, NotCopied},
+                  {"The TFTP client ended with status 69."}},
         FailedRun{"killed_by_a_signal",
                   ClientRun::End::Exited,
                   128 + 9,
                   "partial",
-                  {AskedForAddress, NotCopied}},
+                  {AskedForAddress, NotCopied},
+                  {"The TFTP client ended with status 137."}},
         // tftp-hpa ends so on "File not found": status 0 and an empty file.
-        FailedRun{
-            "exit_zero_empty_file", ClientRun::End::Exited, 0, "", {AskedForAddress, NotCopied}},
+        FailedRun{"exit_zero_empty_file",
+                  ClientRun::End::Exited,
+                  0,
+                  "",
+                  {AskedForAddress, NotCopied},
+                  {NotWhole}},
         FailedRun{"exit_zero_nothing_written",
                   ClientRun::End::Exited,
                   0,
                   std::nullopt,
-                  {AskedForAddress, NotCopied}},
+                  {AskedForAddress, NotCopied},
+                  {NotWhole}},
         // The window was closed during the wait: the program ends without another box.
-        FailedRun{"abandoned", ClientRun::End::Abandoned, 0, "partial", {AskedForAddress}}),
+        FailedRun{"abandoned", ClientRun::End::Abandoned, 0, "partial", {AskedForAddress}, {}}),
     [](const testing::TestParamInfo<FailedRun>& info) { return std::string(info.param.name); });
 
 // What the client leaves in its file, against its exit status: only a status of 0 with the
@@ -362,34 +434,25 @@ TEST_F(ConnectCommandTest, CurrentDirectoryMovingDuringTheWaitLeavesTheFetchsFol
     }
 }
 
-// Where the system's client is a feature to turn on (Windows), its run says how.
-TEST_F(ConnectCommandTest, TheAdviceOfAFailedStartFollowsProblemAborted) {
+// A client that did not start and says what to do (install it on Linux, turn it on on
+// Windows): that is the one box, and the log's line before it. No transfer was tried, so no box
+// speaks of the connection.
+TEST_F(ConnectCommandTest, TheAdviceOfAFailedStartIsItsOneBoxAndInTheLog) {
     WriteFile(work / "cfgtxtfile", ExampleConfig());
-    desktop.inputAnswers = {"192.0.2.40"};
-    client.end = ClientRun::End::NotStarted;
-    client.advice = "Turn the client on first.";
-    Run();
-    EXPECT_EQ(
-        desktop.boxes,
-        (std::vector<FakeDesktop::Box>{
-            AskedForAddress, ProblemAborted, {"message", "Turn the client on first."}, NotCopied}));
-    EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
-    ExpectEndedWithoutConversion();
-}
-
-TEST_F(ConnectCommandTest, AddressThatTheClientWouldTakeForAnOptionIsRefused) {
-    client.download = ExampleConfig();
-    for (const std::string answer : {"-v", "-c", "--", "-", "-m ascii 192.0.2.40"}) {
+    for (const std::string& advice :
+         {std::string(InstallTftpClientText), std::string(TurnOnTftpClientText)}) {
         desktop.boxes.clear();
-        desktop.inputAnswers = {answer};
+        reasons.clear();
+        desktop.inputAnswers = {"192.0.2.40"};
+        client.end = ClientRun::End::NotStarted;
+        client.advice = advice;
         Run();
         EXPECT_EQ(desktop.boxes,
-                  (std::vector<FakeDesktop::Box>{AskedForAddress, ProblemAborted, NotCopied}))
-            << answer;
+                  (std::vector<FakeDesktop::Box>{AskedForAddress, {"message", advice}}));
+        EXPECT_EQ(reasons, std::vector<std::string>{advice});
+        EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
+        ExpectEndedWithoutConversion();
     }
-    EXPECT_TRUE(client.requests.empty());
-    EXPECT_TRUE(FileNames(work.path()).empty());
-    ExpectEndedWithoutConversion();
 }
 
 TEST_F(ConnectCommandTest, FolderNamedCfgtxtfileIsNotReplaced) {

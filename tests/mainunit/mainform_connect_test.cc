@@ -58,6 +58,50 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
     EXPECT_FALSE(form->Commands().ConversionRequested());
 }
 
+// With the system's client: one box for each failure, which the log's last line says as well when
+// the box opens. No client installed: how to install it. A mistyped address (a number out of
+// range, a name that does not resolve): that it is none, and no client runs.
+TEST_F(WindowConnectTest, EachFailureIsOneBoxAndTheLogSaysItToo) {
+    struct Case {
+        const char* what;
+        std::string answer;
+        bool clientInstalled;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a number out of range", "192.168.1.300", true,
+         "Not an IP address or a known host name: \"192.168.1.300\""},
+        {"a name that does not resolve", " corvfax01.invalid ", true,
+         "Not an IP address or a known host name: \"corvfax01.invalid\""},
+        {"no client", "192.0.2.40", false, InstallTftpClientText},  // last: it empties PATH
+    };
+    FakeTftpOnPath tftp;
+    StartWindow();
+    QPlainTextEdit* log = Child<QPlainTextEdit>(form.get(), "Memo1");
+    for (const Case& c : cases) {
+        if (!c.clientInstalled) {
+            tftp.EmptyPath();
+        }
+        desktop.boxes.clear();
+        desktop.inputAnswers = {c.answer};
+        log->setPlainText(QStringLiteral("Data\n"));
+        std::string logAtTheBox;
+        desktop.onBox = [&](const FakeDesktop::Box& box) {
+            if (box.kind == "message") {
+                logAtTheBox = log->toPlainText().toStdString();
+            }
+        };
+        Child<QAction>(form.get(), "Connect1")->trigger();
+        EXPECT_EQ(desktop.boxes,
+                  (std::vector<FakeDesktop::Box>{AskedForAddress, {"message", c.said}}))
+            << c.what;
+        EXPECT_EQ(logAtTheBox, "Data\n" + c.said + "\n") << c.what;
+        EXPECT_FALSE(tftp.HasRun()) << c.what;
+    }
+    EXPECT_TRUE(FileNames(startDir.path()).empty());
+    EXPECT_FALSE(form->Commands().ConversionRequested());
+}
+
 // Nothing of the fetch outlives the window: the client is ended, and its folder removed.
 TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndTheClient) {
     FakeTftpOnPath tftp;

@@ -290,18 +290,36 @@ protected:
     FakeTftpOnPath client_;  // made before the program starts, which inherits its PATH
 };
 
-// Connect where the client is installed: the input box, the client run with the address typed,
-// its wait handled by the window, and the fetched file converted into the start-up folder.
-TEST_F(WindowConnectTest, ConnectFetchesWithTheClientAndConvertsWhatItBrought) {
+// Connect where the client is installed. A mistyped address first: one box that says so, with
+// the same line in the log, and no client runs. Then a good one: the client run with the
+// address typed, its wait handled by the window, and the fetched file converted into the
+// start-up folder.
+TEST_F(WindowConnectTest, ConnectChecksTheAddressThenFetchesWithTheClientAndConverts) {
     const HWND form = PastTheHelpBox();
     ASSERT_NE(form, nullptr);
-    ChooseMenuItem(form, menu::Connect1);
-    const HWND input = Box(Wide(AddressCaption));
-    ASSERT_NE(input, nullptr);
-    const HWND edit = ChildOfClass(input, L"Edit");
-    EXPECT_EQ(TextOf(edit), Wide(SkipAddress));
-    SetText(edit, L"192.0.2.7");
-    EXPECT_TRUE(CloseBox(input, IDOK));
+    const auto connectTo = [&](const std::wstring& address) {
+        ChooseMenuItem(form, menu::Connect1);
+        const HWND input = Box(Wide(AddressCaption));
+        ASSERT_NE(input, nullptr);
+        const HWND edit = ChildOfClass(input, L"Edit");
+        EXPECT_EQ(TextOf(edit), Wide(SkipAddress));
+        SetText(edit, address);
+        EXPECT_TRUE(CloseBox(input, IDOK));
+    };
+
+    connectTo(L"192.168.1.300 ");
+    const std::string said = "Not an IP address or a known host name: \"192.168.1.300\"";
+    const HWND box = Box(L"cvr30conv");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxMessage(box), Wide(said));
+    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()), "Data\n" + said + "\n");
+    EXPECT_TRUE(CloseBox(box, IDOK));
+    WaitForTheCommandsEnd(form);
+    EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a second box";
+    EXPECT_FALSE(client_.HasRun());
+    EXPECT_TRUE(FileNames(startDir_.path()).empty());
+
+    connectTo(L"192.0.2.7");
     // The window handles its messages while it waits for the client: the command has ended
     // once the log says where the files went.
     ASSERT_TRUE(WaitUntil([&] {

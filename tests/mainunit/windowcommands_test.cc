@@ -459,27 +459,51 @@ TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftThe
 
 // A folder that cannot take the download: the log says why before the box says that the fetch
 // could not start, and no client runs.
-TEST_F(WindowCommandsTest, AFolderThatCannotTakeTheDownloadIsLoggedBeforeProblemAborted) {
+// Each failure of a Connect is one box that says why, and the log's last line says the same
+// when the box opens: a folder that cannot take the download (with the system's reason after
+// the colon), a client that is not installed, a mistyped address. None speaks of the
+// connection: no transfer was tried.
+TEST_F(WindowCommandsTest, EachFailureOfAConnectIsOneBoxWithItsReasonInTheLog) {
     const std::string gone = startDir / "gone";
-    commands.State().StartDir = gone;
-    desktop.inputAnswers = {"192.0.2.40"};
-    std::string logAtTheBox;
-    desktop.onBox = [&](const Box& box) {
-        if (box == ProblemAborted) {
-            logAtTheBox = Log();
-        }
+    struct Case {
+        const char* what;
+        std::string answer;
+        bool folderGone;
+        std::string advice;  // of a client that does not start
+        std::string reasonStart;
     };
-    commands.ConnectToDevice();
-    EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress, ProblemAborted, NotCopied}));
-    // The last line then, with the system's reason after the colon.
-    const std::string reason = "Cannot write into " + gone + ": ";
-    const std::size_t at = logAtTheBox.rfind(reason);
-    ASSERT_NE(at, std::string::npos) << logAtTheBox;
-    EXPECT_TRUE(at == 0 || logAtTheBox[at - 1] == '\n') << logAtTheBox;
-    EXPECT_EQ(logAtTheBox.find('\n', at), logAtTheBox.size() - 1) << logAtTheBox;
-    EXPECT_GT(logAtTheBox.size(), at + reason.size() + 1) << logAtTheBox;
-    EXPECT_TRUE(client.requests.empty());
+    const Case cases[] = {
+        {"folder", "192.0.2.40", true, "", "Cannot write into " + gone + ": "},
+        {"no client", "192.0.2.40", false, InstallTftpClientText, InstallTftpClientText},
+        {"mistyped", "192.168.1.300", false, "",
+         "Not an IP address or a known host name: \"192.168.1.300\""},
+    };
+    for (const Case& c : cases) {
+        commands.State().StartDir = c.folderGone ? gone : startDir.path();
+        client.end = c.advice.empty() ? ClientRun::End::Exited : ClientRun::End::NotStarted;
+        client.advice = c.advice;
+        client.requests.clear();
+        desktop.boxes.clear();
+        desktop.inputAnswers = {c.answer};
+        std::string logAtTheBox;
+        desktop.onBox = [&](const Box& box) {
+            if (box.kind == "message") {
+                logAtTheBox = Log();
+            }
+        };
+        surface.log = "Data\n";
+        commands.ConnectToDevice();
+        ASSERT_EQ(desktop.boxes.size(), 2u) << c.what << ": " << Log();
+        EXPECT_EQ(desktop.boxes[0], AskedForAddress) << c.what;
+        const std::string& said = desktop.boxes[1].text;
+        EXPECT_EQ(said.rfind(c.reasonStart, 0), 0u) << c.what << ": " << said;
+        EXPECT_EQ(logAtTheBox, "Data\n" + said + "\n") << c.what;
+        EXPECT_EQ(Log(), "Data\n" + said + "\n") << c.what;
+        EXPECT_EQ(client.requests.size(), c.advice.empty() ? 0u : 1u) << c.what;
+        EXPECT_FALSE(commands.ConversionRequested()) << c.what;
+    }
     EXPECT_FALSE(Exists(gone));
+    EXPECT_TRUE(FileNames(startDir.path()).empty());
 }
 
 // A fetch that fails says why in the log, before the box that says the file was not copied.
