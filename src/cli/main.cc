@@ -1,7 +1,9 @@
 // cvr30convert: converts a CVR30 configuration file into the three CVR50 import files.
 //
-//   cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] FILE
-//   cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] --fetch ADDRESS
+//   cvr30convert [-v|--verbose] [--strict] [-n|--dry-run] [-o|--output-dir DIR]
+//                [--report REPORT] FILE
+//   cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] [--report REPORT]
+//                --fetch ADDRESS
 //
 // A FILE of "-" is standard input, converted as it is read, never copied. --fetch
 // first copies "cfgtxtfile" from the device at ADDRESS into the current directory with the
@@ -10,7 +12,8 @@
 // signal, with the older "cfgtxtfile" as it was.
 //
 // After the summary line, every finding of the run's check (what could not be carried over as
-// the device held it) follows on stderr, one line each.
+// the device held it) follows on stderr, one line each. --report writes them as CSV into
+// REPORT (standard output for "-", the summary line then going to stderr).
 //
 // Exit status: 0 when the run finished, 1 when it stopped with an error, FILE is missing or not
 // a regular file, or the fetch failed, 2 on a usage error, 3 with --strict when the run finished
@@ -31,6 +34,7 @@
 #include "cli/consoleview.h"
 #include "conversion/conversion.h"
 #include "conversion/errorreport.h"
+#include "conversion/report.h"
 #include "cvr30conv/version.h"
 #include "devicefetch/deviceaddress.h"
 #include "devicefetch/fetch.h"
@@ -42,8 +46,10 @@ namespace {
 
 constexpr const char* Program = "cvr30convert";
 constexpr const char* Usage =
-    "usage: cvr30convert [-v|--verbose] [--strict] [-n|--dry-run] [-o|--output-dir DIR] FILE\n"
-    "       cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] --fetch ADDRESS\n";
+    "usage: cvr30convert [-v|--verbose] [--strict] [-n|--dry-run] [-o|--output-dir DIR] "
+    "[--report REPORT] FILE\n"
+    "       cvr30convert [-v|--verbose] [--strict] [-o|--output-dir DIR] [--report REPORT] "
+    "--fetch ADDRESS\n";
 
 // The exit status of a run that finished with findings under --strict.
 constexpr int FindingsStatus = 3;
@@ -56,6 +62,9 @@ struct Options {
     bool outputDirGiven = false;  ///< by -o, rather than the current directory
     std::string file;
     std::optional<std::string> fetchAddress;
+    std::optional<std::string> report;  ///< where the check's report goes; "-": stdout
+    /// The report goes to stdout, so the summary line goes to stderr.
+    bool ReportToStdout() const { return report && *report == "-"; }
 };
 
 // Every text goes out through WriteText: on a Windows console its characters show as they are.
@@ -78,6 +87,8 @@ void PrintHelp() {
         "                        current directory (TFTP), then convert it\n"
         "  -v, --verbose         print every phonebook line as it is read (passwords masked)\n"
         "      --strict          exit with 3 when the check has findings\n"
+        "      --report REPORT   write the check's findings into REPORT as CSV (- for\n"
+        "                        standard output; the summary line then goes to stderr)\n"
         "  -n, --dry-run         convert and check as a run does, but write no file (and take\n"
         "                        no lock): the summary says what would be written\n"
         "  -h, --help            show this help and exit\n"
@@ -88,8 +99,10 @@ void PrintHelp() {
         "a value cut at 50 characters or emptied by \"#$A\", characters dropped, byte 31 or 127\n"
         "kept, an attribute missing, a phone extension replaced by \"0000\", a userid or phone\n"
         "number that an earlier entry has, an e-mail address without \"@\", an administrator\n"
-        "entry of the type User; and a phonebook that announces more or fewer entries than were\n"
-        "converted. A last line counts the findings per kind.\n"
+        "entry of the type User; a model code that this tool does not know (2 administrator\n"
+        "entries are then taken), values that an editor re-encoded as UTF-8, and a phonebook\n"
+        "that announces more or fewer entries than were converted. A last line counts the\n"
+        "findings per kind.\n"
         "\n"
         "Exit status: 0 converted, 1 stopped with an error, FILE missing or fetch failed,\n"
         "2 usage error, 3 converted with findings (with --strict only).\n");
@@ -113,10 +126,6 @@ void PrintFindings(const cvr30::Findings& findings) {
     const std::string prefix = std::string(Program) + ": check: ";
     cvr30::WriteFindings(findings, prefix, cvr30::IsTerminal(stderr), cvr30::TerminalShowsUtf8(),
                          [](std::string_view block) { cvr30::WriteText(stderr, block); });
-}
-
-std::string Counted(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 /// Fetches "cfgtxtfile" into the current directory with the system's TFTP client, waiting for
@@ -145,7 +154,8 @@ enum LongCode {
     LongVersion,
     LongFetch,
     LongStrict,
-    LongDryRun
+    LongDryRun,
+    LongReport
 };
 
 const option LongOptions[] = {
@@ -156,6 +166,7 @@ const option LongOptions[] = {
     {"fetch", required_argument, nullptr, LongFetch},
     {"strict", no_argument, nullptr, LongStrict},
     {"dry-run", no_argument, nullptr, LongDryRun},
+    {"report", required_argument, nullptr, LongReport},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -191,6 +202,34 @@ int OptionError(int code, bool missingValue, const char* argument) {
         possible += (i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
     }
     return UsageError("ambiguous option: " + name + " (" + possible + ")");
+}
+
+/// The usage error of a --report that would take the place of what the run reads or writes.
+std::optional<int> CheckReportOption(const Options& options) {
+    if (!options.report) {
+        return std::nullopt;
+    }
+    if (options.report->empty()) {
+        return UsageError("--report needs a file name, or - for standard output");
+    }
+    if (options.ReportToStdout()) {
+        if (options.verbose) {
+            return UsageError("--report - and --verbose both write to standard output");
+        }
+        return std::nullopt;
+    }
+    const std::string name = cvr30::FileNameOf(*options.report);
+    for (const char* output : {cvr30::UsersFileName, cvr30::RoutesFileName, cvr30::AdminsFileName,
+                               cvr30::ConfigFileName}) {
+        if (name == output) {
+            return UsageError("--report may not be named " + name +
+                              ", the name of a file that the run reads or writes");
+        }
+    }
+    if (options.file != "-" && cvr30::IsSameFile(*options.report, options.file)) {
+        return UsageError("--report names the file to convert: " + *options.report);
+    }
+    return std::nullopt;
 }
 
 /// Reads the options and the operand into options. Returns the exit status when the program
@@ -229,6 +268,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             case LongDryRun:
                 options.dryRun = true;
                 break;
+            case LongReport:
+                options.report = optarg;
+                break;
             case LongVersion:
                 Print(stdout,
                       std::string(Program) + " " + CVR30_VERSION + "\n" + CVR30_VERSION_NOTICE);
@@ -260,6 +302,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         return UsageError(optind == argc ? "no FILE given" : "more than one FILE given");
     } else {
         options.file = argv[optind];
+    }
+    if (const std::optional<int> status = CheckReportOption(options)) {
+        return status;
     }
     if (options.outputDir.empty()) {
         // The current directory by name where the system can give one, "." where not.
@@ -304,12 +349,44 @@ int NoFileToConvert(const Options& options) {
     }
 }
 
+/// Writes the check's report where --report says, if it says; run: how the run ended. False,
+/// after saying why, when it could not be written.
+bool WriteReport(const Options& options, const cvr30::ConversionSummary& summary,
+                 const std::string& run) {
+    if (!options.report) {
+        return true;
+    }
+    const cvr30::ReportHeading heading{summary.modelCode,
+                                       options.file == "-" ? "standard input" : options.file,
+                                       cvr30::ReportDate(), run};
+    if (options.ReportToStdout()) {
+        bool written = true;
+        cvr30::WriteFindingsReport(summary.findings, heading, [&written](std::string_view block) {
+            written = written && cvr30::WriteText(stdout, block);
+        });
+        if (!(written && std::fflush(stdout) == 0)) {
+            Fail("the report was not written: cannot write to standard output");
+            return false;
+        }
+        return true;
+    }
+    try {
+        cvr30::WriteReportFile(*options.report, summary.findings, heading);
+    } catch (const cvr30::IoError& error) {
+        Fail(std::string("the report was not written: ") + error.what() + " (" + error.detail() +
+             ")");
+        return false;
+    }
+    return true;
+}
+
 /// The end of a run that an error stopped: the error with its detail and where the files
-/// stand (a dry run made none, and says so), then what the check saw up to the stop. A stop
-/// signal ends the program by that signal instead, after saying so.
-int ReportError(const std::exception& error, const cvr30::ConversionSummary& summary, bool dryRun) {
+/// stand (a dry run made none, and says so), then what the check saw up to the stop, and the
+/// report. A stop signal ends the program by that signal instead, after saying so.
+int ReportError(const Options& options, const std::exception& error,
+                const cvr30::ConversionSummary& summary) {
     cvr30::ErrorReport report = cvr30::ReportOf(error, summary.files);
-    if (dryRun) {
+    if (options.dryRun) {
         report.files = "nothing was written (dry run)";
     }
     if (dynamic_cast<const cvr30::RunInterrupted*>(&error) != nullptr) {
@@ -319,6 +396,7 @@ int ReportError(const std::exception& error, const cvr30::ConversionSummary& sum
     std::fflush(stdout);
     const int status = Fail(report.Line());
     PrintFindings(summary.findings);
+    WriteReport(options, summary, "stopped: " + report.Line());
     return status;
 }
 
@@ -350,20 +428,21 @@ int Run(const Options& options) {
         }
     } catch (const std::exception& error) {
         view.FinishProgress();
-        return ReportError(error, summary, options.dryRun);
+        return ReportError(options, error, summary);
     }
     const std::string model = outIsTerminal
                                   ? cvr30::ConsoleView::VisibleText(summary.modelCode, utf8)
                                   : summary.modelCode;
+    // With the report on stdout, the summary goes where the findings go.
+    std::FILE* const summaryStream = options.ReportToStdout() ? stderr : stdout;
     const bool written =
-        Print(stdout,
+        Print(summaryStream,
               "Model " + model + ": " + std::to_string(summary.adminEntries) +
                   " administrator entries, " + std::to_string(summary.ordinaryEntries) +
                   " ordinary entries; " +
                   (options.dryRun ? "dry run, would write files to " : "files written to ") +
-                  options.outputDir + "; " +
-                  Counted(summary.findings.size(), "finding", "findings") + "\n") &&
-        std::fflush(stdout) == 0;
+                  options.outputDir + "; " + summary.findings.CountText() + "\n") &&
+        std::fflush(summaryStream) == 0;
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);  // held back while the files were put in place
     }
@@ -371,6 +450,9 @@ int Run(const Options& options) {
         return Fail("cannot write to standard output");
     }
     PrintFindings(summary.findings);
+    if (!WriteReport(options, summary, options.dryRun ? "dry run" : "finished")) {
+        return 1;
+    }
     return options.strict && !summary.findings.empty() ? FindingsStatus : 0;
 }
 

@@ -29,7 +29,9 @@ constexpr std::string_view KindNames[FindingKindCount] = {"count mismatch",
                                                           "e-mail without @",
                                                           "duplicate userid",
                                                           "duplicate phonenumber",
-                                                          "administrator as User"};
+                                                          "administrator as User",
+                                                          "unknown model",
+                                                          "re-encoded file"};
 
 // A field as the import reads it: the value stripped, and EmptyValue standing for nothing.
 std::string_view WrittenText(const Value& value) {
@@ -37,12 +39,11 @@ std::string_view WrittenText(const Value& value) {
     return text == EmptyValue ? std::string_view() : text;
 }
 
-// Appends a value in double quotes for a finding. Control bytes are shown by their code, so that
-// a value can never move the cursor of the terminal or the log that shows the finding; bytes
-// above 127 stay as they are, so that "Müller" reads as the file has it.
-void AppendQuoted(std::string& out, std::string_view value) {
+// Appends a value for a finding. Control bytes are shown by their code, so that a value can
+// never move the cursor of the terminal or the log that shows the finding; bytes above 127 stay
+// as they are, so that "Müller" reads as the file has it.
+void AppendVisible(std::string& out, std::string_view value) {
     static constexpr char Hex[] = "0123456789abcdef";
-    out += '"';
     for (const char c : value) {
         const auto code = static_cast<unsigned char>(c);
         if (c == '\t') {
@@ -55,7 +56,18 @@ void AppendQuoted(std::string& out, std::string_view value) {
             out += c;
         }
     }
+}
+
+// The same in double quotes.
+void AppendQuoted(std::string& out, std::string_view value) {
     out += '"';
+    AppendVisible(out, value);
+    out += '"';
+}
+
+// A value of an entry as a finding keeps it: a password only as the mask.
+std::string_view Kept(Attribute attribute, std::string_view value) {
+    return attribute == Attribute::Password && !value.empty() ? PasswordMask : value;
 }
 
 constexpr std::uint64_t Ones = 0x0101010101010101u;
@@ -162,6 +174,73 @@ void SortByHighHalf(std::vector<std::uint64_t>& words) {
 
 }  // namespace
 
+std::string FindingValueText(std::string_view value) {
+    std::string out;
+    AppendVisible(out, value);
+    return out;
+}
+
+std::string_view KindName(FindingKind kind) {
+    return KindNames[static_cast<std::size_t>(kind)];
+}
+
+std::string_view Utf8FormOfLetter(std::string_view text, char& letter) {
+    // The letters of Windows-1252 beyond its Latin-1 ones, by their code points.
+    static constexpr std::pair<unsigned, char> Beyond[] = {
+        {0x152, '\x8c'}, {0x153, '\x9c'}, {0x160, '\x8a'}, {0x161, '\x9a'},
+        {0x178, '\x9f'}, {0x17d, '\x8e'}, {0x17e, '\x9e'}};
+    std::string_view found;
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continues = [&](std::size_t i) {
+        return i < text.size() && (byte(i) & 0xc0) == 0x80;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of a well-formed sequence, without overlong forms and surrogates.
+        std::size_t length = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            const unsigned second = i + 1 < text.size() ? byte(i + 1) : 0;
+            const bool allowed =
+                (lead != 0xe0 || second >= 0xa0) && (lead != 0xed || second < 0xa0);
+            length = allowed ? 3 : 0;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            const unsigned second = i + 1 < text.size() ? byte(i + 1) : 0;
+            const bool allowed =
+                (lead != 0xf0 || second >= 0x90) && (lead != 0xf4 || second < 0x90);
+            length = allowed ? 4 : 0;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (!continues(i + k)) {
+                length = 0;
+            }
+        }
+        if (length == 0) {
+            return {};  // a byte of another code page: not UTF-8
+        }
+        if (length == 2 && found.empty()) {
+            const unsigned point = (lead & 0x1f) << 6 | (byte(i + 1) & 0x3f);
+            if (point >= 0xc0 && point != 0xd7 && point != 0xf7) {
+                found = text.substr(i, 2);
+                letter = static_cast<char>(point);
+            }
+            for (const auto& [beyond, code] : Beyond) {
+                if (point == beyond) {
+                    found = text.substr(i, 2);
+                    letter = code;
+                }
+            }
+        }
+        i += length;
+    }
+    return found;
+}
+
 std::string Finding::Text() const {
     if (entry == 0) {
         return what;
@@ -215,7 +294,59 @@ Finding Findings::operator[](std::size_t i) const {
         finding.userid = texts_.At(record.texts);
     }
     AppendWhat(record, finding.what);
+    FillValues(record, finding);
     return finding;
+}
+
+void Findings::FillValues(const Record& record, Finding& finding) const {
+    const std::uint64_t firstAt = texts_.Next(record.texts);
+    const std::string_view first = texts_.At(firstAt);
+    const std::string_view second = texts_.At(texts_.Next(firstAt));
+    finding.field = AttributeNames[static_cast<std::size_t>(record.attribute)];
+    std::string_view read = first;
+    std::string_view written = first;
+    std::string number;
+    switch (record.kind) {
+        case FindingKind::CountMismatch:
+            finding.field = "nentries";
+            number = std::to_string(record.number);
+            written = number;
+            break;
+        case FindingKind::AttributeMissing:
+            read = written = {};
+            break;
+        case FindingKind::ValueCut:
+        case FindingKind::CharactersDropped:
+            written = second;
+            break;
+        case FindingKind::ValueEmptied:
+            written = {};
+            break;
+        case FindingKind::ExtensionReplaced:
+            written = "0000";
+            break;
+        case FindingKind::ControlCharacter:
+        case FindingKind::EmailWithoutAt:
+        case FindingKind::DuplicatePhonenumber:
+            break;
+        case FindingKind::DuplicateUserid:
+            read = written = texts_.At(record.texts);
+            break;
+        case FindingKind::AdministratorAsUser:
+            finding.field = "security";
+            written = "User";
+            break;
+        case FindingKind::UnknownModel:
+            finding.field = "model";
+            written = {};
+            break;
+        case FindingKind::ReencodedFile:
+            finding.field = {};
+            written = {};
+            break;
+    }
+    finding.read = FindingValueText(read);
+    finding.written = FindingValueText(written);
 }
 
 void Findings::AppendText(std::size_t i, std::string& out) const {
@@ -246,7 +377,8 @@ void Findings::AppendWhat(const Record& record, std::string& out) const {
             out += first;
             out += first == "1" ? " entry but " : " entries but ";
             out += std::to_string(record.number);
-            out += record.number == 1 ? " was converted" : " were converted";
+            out += record.number == 1 ? " was " : " were ";
+            out += record.flag ? "read" : "converted";
             return;
         case FindingKind::AttributeMissing:
             out += name;
@@ -297,6 +429,32 @@ void Findings::AppendWhat(const Record& record, std::string& out) const {
         case FindingKind::AdministratorAsUser:
             out += "administrator entry written with the type User";
             return;
+        case FindingKind::UnknownModel:
+            if (record.flag) {
+                out += "the first line holds no model code (no model=\")";
+            } else {
+                out += "model code ";
+                AppendVisible(out, first);
+                out += " is not one this tool knows";
+            }
+            out += "; the first ";
+            out += std::to_string(record.number);
+            out += record.number == 1 ? " entry was taken as administrator"
+                                      : " entries were taken as administrators";
+            return;
+        case FindingKind::ReencodedFile:
+            out += "the file seems re-encoded by an editor: ";
+            AppendQuoted(out, first);
+            out += " in entry ";
+            out += std::to_string(record.number);
+            out += "'s ";
+            out += name;
+            out += " is how UTF-8 writes ";
+            AppendQuoted(out, second);
+            out +=
+                "; convert the file as fetched from the device, not a copy that an editor "
+                "saved";
+            return;
     }
 }
 
@@ -323,13 +481,58 @@ std::string Findings::Summary() const {
     return summary;
 }
 
+std::size_t Findings::EntriesWithFindings() const {
+    std::size_t entries = 0;
+    std::uint32_t last = 0;
+    for (const Record& record : records_) {
+        // The findings of one entry come together, in the order of the phonebook.
+        if (record.entry != 0 && record.entry != last) {
+            ++entries;
+            last = record.entry;
+        }
+    }
+    return entries;
+}
+
+bool Findings::HasFileFindings() const {
+    return std::any_of(records_.begin(), records_.end(),
+                       [](const Record& record) { return record.entry == 0; });
+}
+
+std::string Findings::CountText() const {
+    std::string text = std::to_string(records_.size());
+    text += records_.size() == 1 ? " finding" : " findings";
+    if (records_.empty()) {
+        return text;
+    }
+    const std::size_t entries = EntriesWithFindings();
+    const bool file = HasFileFindings();
+    if (entries == 0) {
+        return text + ", the phonebook needs a look";
+    }
+    text += ", " + std::to_string(entries) + (entries == 1 ? " entry" : " entries");
+    if (file) {
+        return text + " and the phonebook need a look";
+    }
+    return text + (entries == 1 ? " needs a look" : " need a look");
+}
+
+void Findings::RunStopped() {
+    for (Record& record : records_) {
+        if (record.kind == FindingKind::CountMismatch) {
+            record.flag = true;
+        }
+    }
+}
+
 void Findings::Add(FindingKind kind, std::int64_t entry, std::string_view userid,
                    Attribute attribute, std::string_view first, std::string_view second,
-                   std::uint64_t number) {
+                   std::uint64_t number, bool flag) {
     const std::uint64_t texts = texts_.Add(userid);
     texts_.Add(first);
     texts_.Add(second);
-    records_.push_back(Record{texts, number, static_cast<std::uint32_t>(entry), kind, attribute});
+    records_.push_back(
+        Record{texts, number, static_cast<std::uint32_t>(entry), kind, attribute, flag});
 }
 
 void Findings::PlaceByEntry(std::size_t from) {
@@ -375,7 +578,7 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
     scan.dropped = clean.size() != raw.size();
     scan.emptied = clean.find("#$A") != std::string_view::npos;
     scan.cut = !scan.emptied && CutLosesCharacters(clean);
-    if (scan.dropped) {
+    if (scan.dropped || scan.cut || scan.emptied) {
         scan.read.assign(raw);
     } else {
         scan.read.clear();
@@ -470,23 +673,29 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
             findings.Add(FindingKind::ExtensionReplaced, number, userid, attribute, scan.read);
         }
         if (scan.emptied) {
-            findings.Add(FindingKind::ValueEmptied, number, userid, attribute);
+            findings.Add(FindingKind::ValueEmptied, number, userid, attribute,
+                         Kept(attribute, scan.read));
             continue;
         }
+        const std::string_view written = WrittenText(*values[i]);
         if (scan.dropped) {
             findings.Add(FindingKind::CharactersDropped, number, userid, attribute,
                          password ? PasswordMask : std::string_view(scan.read),
-                         password ? PasswordMask : WrittenText(*values[i]));
+                         password ? PasswordMask : written);
+            if (!password && reencodedEntry_ == 0) {
+                LookForReencoding(number, attribute, scan.read);
+            }
         }
         if (scan.cut) {
-            findings.Add(FindingKind::ValueCut, number, userid, attribute);
+            findings.Add(FindingKind::ValueCut, number, userid, attribute,
+                         Kept(attribute, scan.read), Kept(attribute, written));
         }
         // The security value is one character that is not written, only looked at. A control
         // byte that the scan kept may still be cut off, or stripped from the value's end.
         if (scan.control && attribute != Attribute::Security) {
-            if (const unsigned code = ControlCharacterIn(WrittenText(*values[i]))) {
-                findings.Add(FindingKind::ControlCharacter, number, userid, attribute, {}, {},
-                             code);
+            if (const unsigned code = ControlCharacterIn(written)) {
+                findings.Add(FindingKind::ControlCharacter, number, userid, attribute,
+                             Kept(attribute, written), {}, code);
             }
         }
     }
@@ -501,7 +710,19 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
     routes_.Add(admin ? std::string_view() : phonenumber, !admin && !phonenumber.empty());
     const std::string_view security = entry.security;
     if (admin && (security.empty() || security.front() != '1')) {
-        findings.Add(FindingKind::AdministratorAsUser, number, userid);
+        findings.Add(FindingKind::AdministratorAsUser, number, userid, Attribute::Security,
+                     security);
+    }
+}
+
+void Check::LookForReencoding(std::int64_t entry, Attribute attribute, std::string_view read) {
+    char letter = 0;
+    const std::string_view bytes = Utf8FormOfLetter(read, letter);
+    if (!bytes.empty()) {
+        reencodedEntry_ = entry;
+        reencodedAttribute_ = attribute;
+        reencodedBytes_.assign(bytes);
+        reencodedLetter_ = letter;
     }
 }
 
@@ -534,6 +755,28 @@ void Check::CheckCount(std::string_view announced, Findings& findings) const {
     }
     findings.Add(FindingKind::CountMismatch, 0, {}, Attribute::Name, announced, {},
                  static_cast<std::uint64_t>(entries_));
+}
+
+void Check::SetModel(std::string_view code, bool known, bool keyFound, int adminEntries) {
+    unknownModel_ = !known;
+    modelKeyFound_ = keyFound;
+    modelCode_.assign(code);
+    adminEntries_ = adminEntries;
+}
+
+void Check::AddFileFindings(const std::string* announced, Findings& findings) const {
+    if (unknownModel_) {
+        findings.Add(FindingKind::UnknownModel, 0, {}, Attribute::Name, modelCode_, {},
+                     static_cast<std::uint64_t>(adminEntries_), !modelKeyFound_);
+    }
+    if (reencodedEntry_ != 0) {
+        findings.Add(FindingKind::ReencodedFile, 0, {}, reencodedAttribute_, reencodedBytes_,
+                     std::string_view(&reencodedLetter_, 1),
+                     static_cast<std::uint64_t>(reencodedEntry_));
+    }
+    if (announced != nullptr) {
+        CheckCount(*announced, findings);
+    }
 }
 
 }  // namespace cvr30

@@ -18,7 +18,9 @@
 namespace cvr30 {
 
 /// What a finding is about. Within an entry, findings come in the order of the attributes and
-/// then in the order of the last four kinds below.
+/// then in the order of DuplicateUserid, DuplicatePhonenumber and AdministratorAsUser; the
+/// findings of the file as a whole come last, in the order UnknownModel, ReencodedFile,
+/// CountMismatch.
 enum class FindingKind : std::uint8_t {
     CountMismatch,         ///< the phonebook announces another number of entries than converted
     AttributeMissing,      ///< no line of the entry holds the attribute's key
@@ -31,8 +33,18 @@ enum class FindingKind : std::uint8_t {
     DuplicateUserid,       ///< an earlier entry has the same userid
     DuplicatePhonenumber,  ///< an earlier entry routes the same phone number
     AdministratorAsUser,   ///< an administrator entry is written with the type User
+    UnknownModel,          ///< the model code is not in the model table: 2 administrators
+    ReencodedFile,         ///< values hold the UTF-8 form of Windows-1252 letters ("Ã¼")
 };
-inline constexpr std::size_t FindingKindCount = 11;
+inline constexpr std::size_t FindingKindCount = 13;
+
+/// A value as a finding shows it: control bytes by their code ("\x1b", "\t"), every other
+/// byte as it is.
+std::string FindingValueText(std::string_view value);
+
+/// The kind's name in the count per kind, the findings table and the report: "cut",
+/// "duplicate userid", "unknown model".
+std::string_view KindName(FindingKind kind);
 
 /// The attributes of an entry that the check looks at, in the order of EntryFields.
 enum class Attribute : std::uint8_t {
@@ -47,12 +59,17 @@ enum class Attribute : std::uint8_t {
 inline constexpr std::size_t AttributeCount = 7;
 
 /// One thing that needs a look, with its text. It names the entry by its number in the
-/// phonebook and by its userid as written; it never holds a password.
+/// phonebook and by its userid as written; it never holds a password. Its texts are the
+/// device's bytes (Windows-1252), control bytes shown by their code ("\x1b", "\t").
 struct Finding {
     std::int64_t entry = 0;  ///< 1-based number of the entry; 0 for the phonebook as a whole
     std::string userid;      ///< the userid as written; empty when the entry has none
     FindingKind kind = FindingKind::CountMismatch;
     std::string what;  ///< what was found, e.g. `name lost characters: "Müller" -> "Mller"`
+    /// What it is about: an attribute ("name"), "model" or "nentries"; empty for the file.
+    std::string_view field;
+    std::string read;     ///< the value as the file holds it, a password masked; or empty
+    std::string written;  ///< the value as the files get it, a password masked; or empty
 
     /// The finding as one line: `entry 17 (userid abrown): ` and then what.
     std::string Text() const;
@@ -131,6 +148,18 @@ public:
     /// (the kinds that occur, by their names in alphabetical order); empty without findings.
     std::string Summary() const;
 
+    /// How many findings there are and what needs a look, in the words of every front end:
+    /// "0 findings", "6 findings, 4 entries need a look", "1 finding, the phonebook needs a
+    /// look", "7 findings, 4 entries and the phonebook need a look".
+    std::string CountText() const;
+    /// The number of entries with findings (those of the file as a whole not counted).
+    std::size_t EntriesWithFindings() const;
+    /// Whether a finding is about the file as a whole (entry 0).
+    bool HasFileFindings() const;
+
+    /// For a run that stopped: nothing was converted, so the count's finding says "read".
+    void RunStopped();
+
     class const_iterator {
     public:
         using iterator_category = std::input_iterator_tag;
@@ -159,9 +188,11 @@ public:
     /// The texts its line quotes: first and second (a value as read and as written, an address,
     /// a phone number, the announced count); number is an earlier entry, a byte's code or the
     /// converted count.
+    /// flag: for UnknownModel, the first line holds no model key; for CountMismatch, the run
+    /// stopped (RunStopped).
     void Add(FindingKind kind, std::int64_t entry, std::string_view userid,
              Attribute attribute = Attribute::Name, std::string_view first = {},
-             std::string_view second = {}, std::uint64_t number = 0);
+             std::string_view second = {}, std::uint64_t number = 0, bool flag = false);
 
     /// Moves the findings from index from on to their places among the findings before them:
     /// they are duplicates, in the order of entries and within an entry the userid's first,
@@ -175,8 +206,10 @@ private:
         std::uint32_t entry;
         FindingKind kind;
         Attribute attribute;
+        bool flag;  // see Add
     };
     void AppendWhat(const Record& record, std::string& out) const;
+    void FillValues(const Record& record, Finding& finding) const;
 
     std::vector<Record> records_;
     TextArena texts_;
@@ -190,7 +223,8 @@ struct ValueScan {
     bool dropped = false;   ///< the scan dropped characters of the value
     bool replaced = false;  ///< the phone extension did not begin with a digit
     bool control = false;   ///< the value after the scan holds byte 31 or 127
-    std::string read;       ///< the value as read, kept when it was dropped from or replaced
+    /// The value as read, kept when it was dropped from, cut, emptied or replaced.
+    std::string read;
 
     /// Back to the state of an attribute that no line has held yet.
     void Clear() {
@@ -274,10 +308,40 @@ public:
     /// announced: the announced count in its shortest decimal form, of any size (CountText).
     void CheckCount(std::string_view announced, Findings& findings) const;
 
+    /// The header's model code, which gave the run adminEntries administrator entries: a code
+    /// that the model table does not know (known false) is a finding of the file. keyFound:
+    /// the first line holds the model key; without it the code is what stands at its place.
+    void SetModel(std::string_view code, bool known, bool keyFound, int adminEntries);
+
+    /// Adds the findings of the file as a whole, after the entries' own: a model that the
+    /// table does not know, values that an editor seems to have re-encoded, and, when announced
+    /// is given, the count (CheckCount). Call once, after AddDuplicates.
+    void AddFileFindings(const std::string* announced, Findings& findings) const;
+
 private:
+    // Notes the first value that holds the UTF-8 form of a Windows-1252 letter.
+    void LookForReencoding(std::int64_t entry, Attribute attribute, std::string_view read);
+
     std::int64_t entries_ = 0;
     ValueIndex userids_;
     ValueIndex routes_;
+    // The model, when the table does not know it.
+    bool unknownModel_ = false;
+    bool modelKeyFound_ = true;
+    std::string modelCode_;
+    int adminEntries_ = 0;
+    // The first value that holds the UTF-8 form of a Windows-1252 letter: its entry (0 for
+    // none yet), attribute, those bytes and the letter's byte.
+    std::int64_t reencodedEntry_ = 0;
+    Attribute reencodedAttribute_ = Attribute::Name;
+    std::string reencodedBytes_;
+    char reencodedLetter_ = 0;
 };
+
+/// The first UTF-8 form of a Windows-1252 letter in text ("\xc3\xbc", the form of "\xfc"),
+/// when every byte above 127 of text belongs to a well-formed UTF-8 sequence: as a device's
+/// bytes, the sign that an editor re-saved its file as UTF-8. Returns those bytes and sets
+/// letter to the letter's byte in Windows-1252; an empty view when there is none.
+std::string_view Utf8FormOfLetter(std::string_view text, char& letter);
 
 }  // namespace cvr30

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "conversion/linescan.h"
 #include "conversion/phonebookbody.h"
@@ -15,16 +16,21 @@ namespace {
 
 constexpr long LineLength = static_cast<long>(LineBufferSize);
 
-int AdminCountForModel(std::string_view modelCode) {
-    static constexpr std::pair<std::string_view, int> Models[] = {
-        {"CV310", 2}, {"CV312", 2}, {"CV314", 2}, {"CV520", 3},
-        {"CV522", 3}, {"CV740", 5}, {"CV960", 9}};
+// The model table: how many leading entries of a model's phonebook are administrator accounts.
+// Any other code counts 2, and the check says so.
+constexpr std::pair<std::string_view, int> Models[] = {{"CV310", 2}, {"CV312", 2}, {"CV314", 2},
+                                                       {"CV520", 3}, {"CV522", 3}, {"CV740", 5},
+                                                       {"CV960", 9}};
+constexpr int OtherModelAdmins = 2;
+
+// The administrator entries of a code in the model table; nothing for another code.
+std::optional<int> KnownAdminCount(std::string_view modelCode) {
     for (const auto& [code, count] : Models) {
         if (code == modelCode) {
             return count;
         }
     }
-    return 2;
+    return std::nullopt;
 }
 
 // Reads a line of the header or the phonebook search; there, an overlong line or the end of
@@ -44,12 +50,28 @@ void ReadLineBeforePhonebook(LineReader& reader) {
     }
 }
 
+// Whether the first line of a file, as far as its first bytes read ahead show it, holds bytes
+// that no configuration text holds: a NUL byte or another control byte than a tab or a line end.
+bool FirstLineLooksBinary(std::string_view ahead) {
+    const std::string_view line = ahead.substr(0, std::min(ahead.find('\n'), LineBufferSize));
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r';
+    });
+}
+
+// What the header's first line gave: the model code, and whether the line held the model key.
+struct Header {
+    std::string modelCode;
+    bool keyFound = false;
+};
+
 // Header: the model code from the first line, which decides how many leading entries are
 // administrator accounts.
-std::string ReadModelCode(LineReader& reader) {
+Header ReadHeader(LineReader& reader) {
     ReadLineBeforePhonebook(reader);
-    const std::string header = FilterPrintable(reader.Line());
-    return std::string(Sub(header, static_cast<long>(Find(ModelKey, header) + ModelKey.size()), 5));
+    const std::string line = FilterPrintable(reader.Line());
+    const std::size_t at = Find(ModelKey, line);
+    return {std::string(Sub(line, static_cast<long>(at + ModelKey.size()), 5)), at != 0};
 }
 
 // Phonebook search, from the second line on; the phonebook's line is then the reader's line.
@@ -57,6 +79,13 @@ void FindPhonebook(LineReader& reader) {
     do {
         ReadLineBeforePhonebook(reader);
     } while (Find(PhonebookKey, reader.Line()) == 0);
+}
+
+// What a file that stops the run before its phonebook is, when its first line holds binary
+// bytes.
+ConversionError NotAConfigurationFile() {
+    return ConversionError("The file does not look like a CVR30 configuration file",
+                           "its first line holds binary bytes");
 }
 
 // Count: the number after the count key, read from at most five characters. It drives the log
@@ -76,11 +105,28 @@ std::string ReadAnnouncedCount(std::string_view phonebookLine) {
 void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view,
                      ConversionSummary& summary) {
     LineReader reader(input);
-    summary.modelCode = ReadModelCode(reader);
-    view.SetStatusCaption(summary.modelCode);
-    output.AdminEntriesLeft = AdminCountForModel(summary.modelCode);
-
-    FindPhonebook(reader);
+    const std::string_view ahead = input.Pending();
+    if (ahead.empty()) {
+        throw ConversionError("The configuration file is empty");
+    }
+    // A file whose first line holds binary bytes and that stops the run before its phonebook
+    // is told as what it is.
+    const bool binary = FirstLineLooksBinary(ahead);
+    Header header;
+    std::optional<int> knownAdmins;
+    try {
+        header = ReadHeader(reader);
+        summary.modelCode = header.modelCode;
+        view.SetStatusCaption(summary.modelCode);
+        knownAdmins = KnownAdminCount(summary.modelCode);
+        output.AdminEntriesLeft = knownAdmins.value_or(OtherModelAdmins);
+        FindPhonebook(reader);
+    } catch (const ConversionError&) {
+        if (binary) {
+            throw NotAConfigurationFile();
+        }
+        throw;
+    }
     const long count = ReadCount(reader.Line());
     const std::string announced = ReadAnnouncedCount(reader.Line());
     view.AddLogLine("Total Records To Process: " + FormatCount(count));
@@ -88,6 +134,8 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     view.SetProgressStep(1);
 
     PhonebookBody body(output, view, summary, ParseCount(announced));
+    body.SetModel(summary.modelCode, knownAdmins.has_value(), header.keyFound,
+                  output.AdminEntriesLeft);
     try {
         for (bool endSeen = false; !endSeen;) {
             const LineReader::Status status = reader.ReadConfigLine();
@@ -124,6 +172,7 @@ void ConvertInto(InputFile& input, const std::string& startDir, ConversionView& 
         input.Close();
         output.Discard();
         summary.files = output.State();
+        summary.findings.RunStopped();  // nothing was converted
         // A read that a stop signal cut short is the interruption it is, not an input error.
         if (StopSignalReceived() != 0) {
             try {

@@ -31,19 +31,22 @@ public:
     /// writing or checking the entry that the line completes threw.
     bool ConvertLine(LineReader& reader);
 
+    /// The header's model for the check (Check::SetModel).
+    void SetModel(std::string_view code, bool known, bool keyFound, int adminEntries) {
+        check_.SetModel(code, known, keyFound, adminEntries);
+    }
+
     /// Completes the check's findings, at the end or at a stop: adds the duplicates of the
-    /// entries converted so far and the finding on the announced count (its shortest decimal
-    /// form), unless announced is null. Only the first call counts, so that a stop after the
-    /// end adds nothing.
+    /// entries converted so far and the findings of the file, the one on the announced count
+    /// (its shortest decimal form) unless announced is null. Only the first call counts, so
+    /// that a stop after the end adds nothing.
     void FinishCheck(const std::string* announced) {
         if (checkFinished_) {
             return;
         }
         checkFinished_ = true;
         check_.AddDuplicates(summary_.findings);
-        if (announced != nullptr) {
-            check_.CheckCount(*announced, summary_.findings);
-        }
+        check_.AddFileFindings(announced, summary_.findings);
     }
 
 private:

@@ -63,7 +63,7 @@ RawValue RawValueAt(std::string_view stored, long start) {
     scan.dropped = seen.kept != seen.raw;
     scan.emptied = seen.hashSeen && clean.find("#$A") != std::string_view::npos;
     scan.cut = !scan.emptied && CutLosesCharacters(clean);
-    if (scan.dropped) {
+    if (scan.dropped || scan.cut || scan.emptied) {
         scan.read.assign(rest.substr(0, seen.raw));
     } else {
         scan.read.clear();

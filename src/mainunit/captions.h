@@ -19,8 +19,5 @@ inline constexpr const char* FetchedLine = "Fetched cfgtxtfile into ";
 inline constexpr const char* FilesWrittenLine = "Files written to ";
 inline constexpr const char* CheckLinePrefix = "Check: ";
 inline constexpr const char* NothingToCheckLine = "Check: every entry was carried over as read";
-/// The warning after a run whose only finding is about the phonebook as a whole.
-inline constexpr const char* PhonebookNeedsALook =
-    "The phonebook needs a look before the import. The log says why.";
 
 }  // namespace cvr30

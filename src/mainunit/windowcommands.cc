@@ -222,22 +222,8 @@ void WindowCommands::ShowWarning(const std::string& text, const std::string& det
 }
 
 std::string CheckWarning(const Findings& findings) {
-    long entries = 0;
-    std::int64_t last = 0;
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-        // The findings of one entry come together, in the order of the phonebook.
-        const std::int64_t entry = findings.EntryAt(i);
-        if (entry != 0 && entry != last) {
-            ++entries;
-            last = entry;
-        }
-    }
-    if (entries == 0) {
-        return PhonebookNeedsALook;
-    }
-    return std::to_string(entries) +
-           (entries == 1 ? " entry needs a look before the import. The log lists it."
-                         : " entries need a look before the import. The log lists them.");
+    // The converter's summary counts them in the same words.
+    return findings.CountText() + " before the import. The log lists them.";
 }
 
 }  // namespace cvr30

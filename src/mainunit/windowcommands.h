@@ -17,7 +17,8 @@
 
 namespace cvr30 {
 
-/// The warning box's text after a run with findings: how many entries need a look.
+/// The warning box's text after a run with findings: how many findings there are and what
+/// needs a look, in the words of the converter's summary.
 std::string CheckWarning(const Findings& findings);
 
 /// The settings that the open dialog keeps from one use to the next.

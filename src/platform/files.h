@@ -45,6 +45,10 @@ std::string JoinPath(const std::string& folder, std::string_view name);
 /// without a folder.
 std::string FolderOf(const std::string& path);
 
+/// The file name part of a path, after its folder part (FolderOf) and separator; empty for a
+/// path that ends with a separator.
+std::string FileNameOf(const std::string& path);
+
 /// A new folder that only its owner may enter (POSIX: mode 0700), made under a hidden name
 /// inside another folder: a download is made there, where nobody else can see it, put a link
 /// at its name or swap it, and only a whole one is moved out. The folder goes, with whatever is

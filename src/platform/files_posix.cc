@@ -112,6 +112,10 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
+std::string FileNameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);  // all of it without a slash (npos + 1 is 0)
+}
+
 FileInput::FileInput(const std::string& path) {
     // Never waits on a FIFO that was put at the name: the kind is checked on what was opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -169,6 +169,10 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, root ? separator + 1 : separator);
 }
 
+std::string FileNameOf(const std::string& path) {
+    return path.substr(path.find_last_of("\\/") + 1);  // all of it without one (npos + 1 is 0)
+}
+
 FileInput::FileInput(const std::string& path) {
     // Others may read along, nobody may write while the run reads.
     const HANDLE file =

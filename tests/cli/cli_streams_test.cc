@@ -211,12 +211,11 @@ TEST_F(StdinTest, NoEndOfARunLeavesAnythingInTheTemporaryFolder) {
     const Case cases[] = {
         {"a regular file as stdin", example, false, 0, ""},
         {"an empty stdin", empty, false, 1,
-         "cvr30convert: error: The configuration file ends before its first line ends; the "
-         "files in " +
-             out_.path() + left},
+         "cvr30convert: error: The configuration file is empty; the files in " + out_.path() +
+             left},
         {"endless zeros", "/dev/zero", false, 1,
-         "cvr30convert: error: Line 1 of the configuration file is longer than 255 bytes; the "
-         "files in " +
+         "cvr30convert: error: The file does not look like a CVR30 configuration file (its "
+         "first line holds binary bytes); the files in " +
              out_.path() + left},
         {"a conversion that stops with an error", example, true, 1,
          "cvr30convert: error: I/O error 103 ("},

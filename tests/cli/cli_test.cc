@@ -22,7 +22,7 @@ TEST_F(CliTest, ConvertsIntoTheCurrentDirectoryByDefault) {
     EXPECT_EQ(outcome.out,
               "Model CV310: 2 administrator entries, 1 ordinary entries; files "
               "written to " +
-                  work_.path() + "; 11 findings\n");
+                  work_.path() + "; 11 findings, 3 entries need a look\n");
     // No progress bar, as stderr is not a terminal: only the check's lines, the findings and
     // their count per kind.
     EXPECT_EQ(outcome.err.find('\r'), std::string::npos);
@@ -48,7 +48,7 @@ TEST_F(CliTest, VerbosePrintsEveryLogLineCutAtItsNulAndLineEnd) {
               "@End=\"phonebook\"\n"
               "At this line, we have processed all users records\n"
               "Model CV310: 2 administrator entries, 1 ordinary entries; files written to " +
-                  elsewhere_.path() + "; 11 findings\n");
+                  elsewhere_.path() + "; 11 findings, 3 entries need a look\n");
     EXPECT_TRUE(test::Exists(elsewhere_ / AdminsFileName));
     EXPECT_FALSE(test::Exists(work_ / AdminsFileName));
 }
@@ -59,14 +59,14 @@ TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
         "security=1 phoneextension=\"1\"\r\n"
         "name=\"Adm Two\" phonenumber=\"2\" emailaddress=\"a@x\" userid=\"a2\" password=\"p\" "
         "security=1 phoneextension=\"2\"\r\n"
-        "name=\"M\xc3\xbcller\" phonenumber=\"3\" emailaddress=\"m@x\" userid=\"abrown\" "
+        "name=\"M\xfcller\" phonenumber=\"3\" emailaddress=\"m@x\" userid=\"abrown\" "
         "password=\"p\" security=0 phoneextension=\"3\"\r\n";
     const std::string head = "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=";
     const std::string withFindings = head + "4\r\n" + entries + "@End=\"phonebook\"\r\n";
     const std::string clean =
         head + "2\r\n" + entries.substr(0, entries.find("name=\"M")) + "@End=\"phonebook\"\r\n";
     const std::string findings =
-        "cvr30convert: check: entry 3 (userid abrown): name lost characters: \"M\xc3\xbcller\" -> "
+        "cvr30convert: check: entry 3 (userid abrown): name lost characters: \"M\xfcller\" -> "
         "\"Mller\"\n"
         "cvr30convert: check: the phonebook announces 4 entries but 3 were converted\n"
         "cvr30convert: check: 1 count mismatch, 1 lost characters\n";
@@ -85,9 +85,13 @@ TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
         "password=\"p\" security=0 phoneextension=\"4\"\r\n"
         "@End=\"phonebook\"\r\n";
     const Case cases[] = {
-        {withFindings, {}, 0, "; 2 findings\n", findings},
+        {withFindings, {}, 0, "; 2 findings, 1 entry and the phonebook need a look\n", findings},
         {sameHashes, {"--strict"}, 0, "; 0 findings\n", ""},
-        {withFindings, {"--strict"}, 3, "; 2 findings\n", findings},
+        {withFindings,
+         {"--strict"},
+         3,
+         "; 2 findings, 1 entry and the phonebook need a look\n",
+         findings},
         {clean, {"--strict"}, 0, "; 0 findings\n", ""},
         {clean, {}, 0, "; 0 findings\n", ""},
     };
@@ -112,7 +116,7 @@ TEST_F(CliTest, TheCheckFollowsTheSummaryAndStrictMakesFindingsExit3) {
               "line); the files in " +
                   work_.path() +
                   " were left as they were\n"
-                  "cvr30convert: check: the phonebook announces 3 entries but 2 were converted\n"
+                  "cvr30convert: check: the phonebook announces 3 entries but 2 were read\n"
                   "cvr30convert: check: 1 count mismatch\n");
 }
 
@@ -220,7 +224,7 @@ TEST_F(CliTest, ADryRunChecksAndWritesNothing) {
          3,
          "Model CV310: 1 administrator entries, 0 ordinary entries; dry run, would write files "
          "to " +
-             elsewhere_.path() + "; 2 findings\n",
+             elsewhere_.path() + "; 2 findings, 1 entry and the phonebook need a look\n",
          "emailaddress \"ann-at-x\" has no \"@\""},
         // A dry run that stops speaks of no file: it made none.
         {{"-n", "-o", elsewhere_.path(), WriteConfig("model=\"CV310\"\r\n", "broken")},
@@ -311,7 +315,7 @@ TEST_F(CliTest, TheExampleWithFindingsGivesTheCommittedFindings) {
     EXPECT_EQ(outcome.out,
               "Model CV310: 2 administrator entries, 3 ordinary entries; dry run, "
               "would write files to " +
-                  elsewhere_.path() + "; 6 findings\n");
+                  elsewhere_.path() + "; 6 findings, 4 entries and the phonebook need a look\n");
     EXPECT_EQ(outcome.err, test::ReadFile(examples + "/expected/cfgtxtfile-with-findings.check"));
     EXPECT_TRUE(test::FileNames(elsewhere_.path()).empty());
 }

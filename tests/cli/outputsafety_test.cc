@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stop{"an_input_that_cannot_be_read", "exec \"$CVR\" -o \"$OUT\" /proc/self/mem",
              "I/O error 5 (Input/output error)"},
         Stop{"an_empty_standard_input", "exec \"$CVR\" -o \"$OUT\" - </dev/null",
-             "The configuration file ends before its first line ends"},
+             "The configuration file is empty"},
         Stop{"a_file_cut_short_in_its_phonebook",
              "head -c 5000000 \"$CFG\" | \"$CVR\" -o \"$OUT\" -",
              "Range check error (the file ends before the phonebook's end line)"},

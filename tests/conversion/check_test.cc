@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "support/faultyfiles.h"
 #include "support/testutil.h"
 
 using namespace std::string_literals;
@@ -50,16 +51,18 @@ std::string Person(int i, const std::string& userid) {
 
 class CheckTest : public ::testing::Test {
 protected:
-    void Convert(const std::string& body, int announced) {
-        test::WriteFile(in_ / "cfgtxtfile", "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=" +
-                                                std::to_string(announced) + "\r\n" + body +
-                                                "@End=\"phonebook\"\r\n");
-        test::Convert(in_ / "cfgtxtfile", out_.path(), view_);
+    void Convert(const std::string& body, int announced,
+                 const std::string& header = "model=\"CV310\"") {
+        test::WriteFile(in_ / "cfgtxtfile",
+                        header + "\r\ncmd=\"phonebook\" nentries=" + std::to_string(announced) +
+                            "\r\n" + body + "@End=\"phonebook\"\r\n");
+        summary_ = test::Convert(in_ / "cfgtxtfile", out_.path(), view_);
     }
 
     test::TempDir in_;
     test::TempDir out_;
     test::RecordingView view_;
+    ConversionSummary summary_;
 };
 
 TEST_F(CheckTest, EachEntryShowsItsFinding) {
@@ -94,6 +97,10 @@ TEST_F(CheckTest, EachEntryShowsItsFinding) {
         "entry 11 (userid hjones): password lost characters: \"********\" -> \"********\"",
         "entry 12 (no userid): userid missing from the entry",
         "entry 13 (userid jkim): security missing from the entry",
+        // The name of entry 3 is in UTF-8, as an editor re-saves a file.
+        "the file seems re-encoded by an editor: \"\xc3\xbc\" in entry 3's name is how UTF-8 "
+        "writes \"\xfc\"; convert the file as fetched from the device, not a copy that an "
+        "editor saved",
         "the phonebook announces 14 entries but 13 were converted",
     };
     EXPECT_EQ(view_.FindingLines(), expected);
@@ -110,6 +117,7 @@ TEST_F(CheckTest, EachEntryShowsItsFinding) {
         FindingKind::CharactersDropped,
         FindingKind::AttributeMissing,
         FindingKind::AttributeMissing,
+        FindingKind::ReencodedFile,
         FindingKind::CountMismatch,
     };
     ASSERT_EQ(view_.findings.size(), std::size(kinds));
@@ -141,15 +149,208 @@ TEST_F(CheckTest, AConversionThatCarriesEverythingOverHasNoFinding) {
               std::string::npos);
 }
 
-TEST_F(CheckTest, AFileCutShortSaysHowMuchWasConverted) {
+TEST_F(CheckTest, AFileCutShortSaysHowMuchWasRead) {
     test::WriteFile(in_ / "cfgtxtfile", "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=12\r\n" +
                                             Person(1, "a") + Person(2, "b") + Person(3, "a") +
                                             "name=\"Person 4\" phonen");
     EXPECT_THROW(test::Convert(in_ / "cfgtxtfile", out_.path(), view_), ConversionError);
-    EXPECT_EQ(
-        view_.FindingLines(),
-        (std::vector<std::string>{"entry 3 (userid a): userid also in entry 1",
-                                  "the phonebook announces 12 entries but 3 were converted"}));
+    // Nothing was converted: the run stopped, and the files were left as they were.
+    EXPECT_EQ(view_.FindingLines(),
+              (std::vector<std::string>{"entry 3 (userid a): userid also in entry 1",
+                                        "the phonebook announces 12 entries but 3 were read"}));
+}
+
+TEST_F(CheckTest, ARunThatReachesTheEndButCannotPutItsFilesInPlaceSaysRead) {
+    test::WriteFile(in_ / "cfgtxtfile", "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=4\r\n" +
+                                            Person(1, "a") + Person(2, "b") + Person(3, "c") +
+                                            "@End=\"phonebook\"\r\n");
+    test::FaultySink sink;
+    sink.FailAt(test::SinkCall::Rename, 1);
+    ConversionSummary summary;
+    EXPECT_THROW(ConvertConfigFile(in_ / "cfgtxtfile", out_.path(), view_, summary, &sink),
+                 IoError);
+    ASSERT_EQ(summary.findings.size(), 1u);
+    EXPECT_EQ(summary.findings[0].Text(), "the phonebook announces 4 entries but 3 were read");
+}
+
+TEST_F(CheckTest, AModelCodeOutsideTheTableIsAFinding) {
+    struct Case {
+        std::string header;
+        std::vector<std::string> findings;
+    };
+    const std::string taken = "; the first 2 entries were taken as administrators";
+    const Case cases[] = {
+        {"model=\"CV741\" fwversion=\"3.08\"",
+         {"model code CV741 is not one this tool knows" + taken}},
+        {"model=\"CVR50\"", {"model code CVR50 is not one this tool knows" + taken}},
+        {"model=\"cv740\"", {"model code cv740 is not one this tool knows" + taken}},
+        // The code is the five characters after the key, whatever they are: here the line's
+        // end, which the finding shows by its code.
+        {"model=\"CV7\"", {"model code CV7\"\\x0a is not one this tool knows" + taken}},
+        {"<config rev=\"3\">", {"the first line holds no model code (no model=\")" + taken}},
+        {"model=\"CV310\"", {}},
+        {"model=\"CV312\"", {}},
+        {"model=\"CV314\"", {}},
+        {"model=\"CV520\"", {}},
+        {"model=\"CV522\"", {}},
+        {"model=\"CV740\"", {}},
+        {"model=\"CV960\"", {}},
+    };
+    for (const Case& c : cases) {
+        view_.findings.clear();
+        std::string body;
+        for (int i = 1; i <= 9; ++i) {
+            body += EntryLines("P", "55" + std::to_string(i), "p@x", "u" + std::to_string(i), "p",
+                               "1", std::to_string(i));
+        }
+        Convert(body, 9, c.header);
+        EXPECT_EQ(view_.FindingLines(), c.findings) << c.header;
+        if (!c.findings.empty()) {
+            EXPECT_EQ(summary_.adminEntries, 2) << c.header;
+            EXPECT_EQ(view_.findings[0].kind, FindingKind::UnknownModel);
+            EXPECT_EQ(view_.findings[0].entry, 0);
+        }
+    }
+}
+
+TEST_F(CheckTest, ValuesThatAnEditorReencodedGiveOneFindingForTheFile) {
+    struct Case {
+        const char* what;
+        std::string name, email, password;
+        std::string finding;  // its text after the common start, empty for none
+    };
+    const std::string start = "the file seems re-encoded by an editor: ";
+    const std::string end =
+        "; convert the file as fetched from the device, not a copy that an editor saved";
+    const Case cases[] = {
+        {"u umlaut", "Anna M\xc3\xbcller", "a@x", "p",
+         "\"\xc3\xbc\" in entry 3's name is how UTF-8 writes \"\xfc\""},
+        {"e acute in an address", "A", "jos\xc3\xa9@x", "p",
+         "\"\xc3\xa9\" in entry 3's emailaddress is how UTF-8 writes \"\xe9\""},
+        {"S caron, beyond Latin-1", "\xc5\xa0koda", "a@x", "p",
+         "\"\xc5\xa0\" in entry 3's name is how UTF-8 writes \"\x8a\""},
+        {"the first of several", "\xc3\x84rger \xc3\xb6", "a@x", "p",
+         "\"\xc3\x84\" in entry 3's name is how UTF-8 writes \"\xc4\""},
+        {"a Windows-1252 letter as the device writes it", "M\xfcller", "a@x", "p", ""},
+        {"a UTF-8 form beside a byte that is not UTF-8", "M\xc3\xbcller \xfc", "a@x", "p", ""},
+        {"a lead byte without its continuation", "\xc3x", "a@x", "p", ""},
+        {"UTF-8 of a sign, not a letter", "5 \xe2\x82\xac \xc3\x97 2", "a@x", "p", ""},
+        {"a password is never quoted", "A", "a@x", "p\xc3\xbc", ""},
+    };
+    for (const Case& c : cases) {
+        view_.findings.clear();
+        Convert(Person(1, "a") + Person(2, "b") +
+                    EntryLines(c.name, "5550103", c.email, "c", c.password, "0", "3") +
+                    EntryLines("Zo\xc3\xab", "5550104", "d@x", "d", "p", "0", "4"),
+                4);
+        std::vector<std::string> reencoded;
+        for (const Finding& finding : view_.findings) {
+            if (finding.kind == FindingKind::ReencodedFile) {
+                reencoded.push_back(finding.Text());
+                EXPECT_EQ(finding.entry, 0);
+            }
+        }
+        // Entry 4's name is in UTF-8 too: one finding, for the first.
+        const std::string expected =
+            c.finding.empty()
+                ? start + "\"\xc3\xab\" in entry 4's name is how UTF-8 writes \"\xeb\"" + end
+                : start + c.finding + end;
+        EXPECT_EQ(reencoded, std::vector<std::string>{expected}) << c.what;
+    }
+}
+
+TEST(Utf8FormOfLetterTest, FindsTheFirstLetterWhereAllHighBytesAreUtf8) {
+    struct Case {
+        std::string text, form;
+        char letter;
+    };
+    const Case cases[] = {
+        {"M\xc3\xbcller", "\xc3\xbc", '\xfc'},
+        {"\xc3\x80", "\xc3\x80", '\xc0'},               // the first letter of Latin-1
+        {"\xc3\xbf", "\xc3\xbf", '\xff'},               // the last
+        {"\xc5\x93uvre", "\xc5\x93", '\x9c'},           // oe, beyond Latin-1
+        {"\xc5\xbe", "\xc5\xbe", '\x9e'},               // z caron
+        {"\xc3\x97\xc3\xb7", "", 0},                    // the multiplication and division signs
+        {"\xc2\xa9 \xc2\xbf", "", 0},                   // signs of Latin-1, no letters
+        {"\xe2\x82\xac \xc3\xa9", "\xc3\xa9", '\xe9'},  // three bytes, then a letter
+        {"\xf0\x9f\x98\x80\xc3\xa9", "\xc3\xa9", '\xe9'},
+        {"\xc3\xa9\xe9", "", 0},          // a byte that is no UTF-8 after it
+        {"\xc0\xa9", "", 0},              // an overlong form
+        {"\xed\xa0\x80\xc3\xa9", "", 0},  // a surrogate
+        {"\xc3", "", 0},
+        {"plain", "", 0},
+    };
+    for (const Case& c : cases) {
+        char letter = 0;
+        EXPECT_EQ(Utf8FormOfLetter(c.text, letter), c.form) << c.text;
+        if (!c.form.empty()) {
+            EXPECT_EQ(letter, c.letter) << c.text;
+        }
+    }
+}
+
+TEST_F(CheckTest, EachFindingNamesItsFieldAndWhatWasReadAndWritten) {
+    const std::string body =
+        EntryLines("Modem Admin", "5550001", "fax@example.com", "adm1", "Xy9Admin", "0", "101") +
+        Person(2, "adm2") +
+        EntryLines("Anna M\xfcller", "5550103", "a@x", "abrown", std::string(55, 'q'), "0", "203") +
+        EntryLines(std::string(52, 'n'), "5550104", "b@x", "bcole",
+                   "Qz\xfc"
+                   "4",
+                   "0", "204") +
+        EntryLines(
+            "P\x1f"
+            "5",
+            "5550105", "c@x", "cdiaz", "Wq#$A5", "0", "ext5") +
+        EntryLines("P6", "5550104", "fax-x", "abrown",
+                   "Vk\x7f"
+                   "6",
+                   "0", "206") +
+        EntryLines("P7", "5550107", "g@x", "gip", "p7", "0", "207");
+    Convert(body, 8, "model=\"CX100\"");
+    struct Expected {
+        FindingKind kind;
+        std::int64_t entry;
+        std::string field, read, written;
+    };
+    const Expected expected[] = {
+        {FindingKind::AdministratorAsUser, 1, "security", "0", "User"},
+        {FindingKind::CharactersDropped, 3, "name", "Anna M\xfcller", "Anna Mller"},
+        {FindingKind::ValueCut, 3, "password", "********", "********"},
+        {FindingKind::ValueCut, 4, "name", std::string(52, 'n'), std::string(50, 'n')},
+        {FindingKind::CharactersDropped, 4, "password", "********", "********"},
+        {FindingKind::ControlCharacter, 5, "name", "P\\x1f5", "P\\x1f5"},
+        {FindingKind::ValueEmptied, 5, "password", "********", ""},
+        {FindingKind::ExtensionReplaced, 5, "phoneextension", "ext5", "0000"},
+        {FindingKind::ControlCharacter, 6, "password", "********", "********"},
+        {FindingKind::EmailWithoutAt, 6, "emailaddress", "fax-x", "fax-x"},
+        {FindingKind::DuplicateUserid, 6, "userid", "abrown", "abrown"},
+        {FindingKind::DuplicatePhonenumber, 6, "phonenumber", "5550104", "5550104"},
+        {FindingKind::UnknownModel, 0, "model", "CX100", ""},
+        {FindingKind::CountMismatch, 0, "nentries", "8", "7"},
+    };
+    ASSERT_EQ(view_.findings.size(), std::size(expected))
+        << testing::PrintToString(view_.FindingLines());
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Finding& finding = view_.findings[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(finding.kind, e.kind) << finding.Text();
+        EXPECT_EQ(finding.entry, e.entry) << finding.Text();
+        EXPECT_EQ(finding.field, e.field) << finding.Text();
+        EXPECT_EQ(finding.read, e.read) << finding.Text();
+        EXPECT_EQ(finding.written, e.written) << finding.Text();
+    }
+    // No password is anywhere in a finding.
+    for (const Finding& finding : view_.findings) {
+        for (const std::string& text :
+             {finding.Text(), finding.read, finding.written, finding.userid}) {
+            for (const std::string& password :
+                 {std::string(50, 'q'), std::string("Qz"), std::string("Wq"), std::string("Vk"),
+                  std::string("Xy9Admin")}) {
+                EXPECT_EQ(text.find(password), std::string::npos) << text;
+            }
+        }
+    }
 }
 
 TEST_F(CheckTest, DuplicatesStandAtTheirEntrysPlace) {
@@ -419,6 +620,31 @@ TEST(FindingsTest, SummaryCountsEachKindByItsName) {
     EXPECT_EQ(findings.size(), 18u);
     EXPECT_EQ(findings[16].Text(), "the phonebook announces 9 entries but 16 were converted");
     EXPECT_EQ(findings[17].Text(), "entry 17 (userid u): name holds a control character (31)");
+}
+
+TEST(FindingsTest, CountTextSaysHowManyAndWhatNeedsALook) {
+    struct Case {
+        std::vector<std::int64_t> entries;  // 0 for a finding of the file
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, "0 findings"},
+        {{4}, "1 finding, 1 entry needs a look"},
+        {{4, 4}, "2 findings, 1 entry needs a look"},
+        {{2, 7, 7, 9}, "4 findings, 3 entries need a look"},
+        {{0}, "1 finding, the phonebook needs a look"},
+        {{0, 0}, "2 findings, the phonebook needs a look"},
+        {{3, 0}, "2 findings, 1 entry and the phonebook need a look"},
+        {{2, 7, 7, 9, 0, 0}, "6 findings, 3 entries and the phonebook need a look"},
+    };
+    for (const Case& c : cases) {
+        Findings findings;
+        for (const std::int64_t entry : c.entries) {
+            findings.Add(entry == 0 ? FindingKind::CountMismatch : FindingKind::ValueCut, entry,
+                         "u");
+        }
+        EXPECT_EQ(findings.CountText(), c.text) << testing::PrintToString(c.entries);
+    }
 }
 
 TEST(FindingsTest, PlaceByEntryPutsDuplicatesAfterTheEntrysOtherFindings) {

@@ -359,26 +359,54 @@ TEST_F(ConversionTest, ABodyOverflowLeavesTheEarlierFilesAsTheyWere) {
 TEST_F(ConversionTest, ProblemsBeforeThePhonebookStopWithAMessageThatSaysWhat) {
     const std::string noPhonebook =
         "The configuration file holds no phonebook (no line with cmd=\"phonebook\")";
-    const std::pair<std::string, std::string> cases[] = {
-        {"", "The configuration file ends before its first line ends"},
-        {"model=\"CV310\"", "The configuration file ends before its first line ends"},
-        {std::string(300, 'm') + "\n", "Line 1 of the configuration file is longer than 255 bytes"},
-        {"model=\"CV310\"\n", noPhonebook},
-        {"model=\"CV310\"\nsettings\n" + std::string(256, 's') + "\ncmd=\"phonebook\"\n",
-         "Line 3 of the configuration file is longer than 255 bytes"},
-        {"model=\"CV310\"\nsettings\ncmd=\"phone", noPhonebook},
+    const std::string notConfig = "The file does not look like a CVR30 configuration file";
+    const std::string binaryLine = "its first line holds binary bytes";
+    // The start of a program file: a header of binary bytes, then more of them.
+    const std::string program =
+        "\x7f"
+        "ELF\x02\x01\x01"s +
+        std::string(9, '\0') + "\x03\x00\x3e\x00" + std::string(400, '\x01');
+    struct Case {
+        std::string config, message, detail;
     };
-    for (const auto& [config, message] : cases) {
+    const Case cases[] = {
+        {"", "The configuration file is empty", ""},
+        {"model=\"CV310\"", "The configuration file ends before its first line ends", ""},
+        {std::string(300, 'm') + "\n", "Line 1 of the configuration file is longer than 255 bytes",
+         ""},
+        {"model=\"CV310\"\n", noPhonebook, ""},
+        {"model=\"CV310\"\nsettings\n" + std::string(256, 's') + "\ncmd=\"phonebook\"\n",
+         "Line 3 of the configuration file is longer than 255 bytes", ""},
+        {"model=\"CV310\"\nsettings\ncmd=\"phone", noPhonebook, ""},
+        // Binary bytes on the first line: whatever stops the run before a phonebook says so.
+        {program, notConfig, binaryLine},
+        {"PK\x03\x04\x14\0\x08\0\n" + std::string(100, 'x') + "\n", notConfig, binaryLine},
+        {"\0\0\0"s, notConfig, binaryLine},
+        // Tabs and line ends are no binary bytes.
+        {"model=\"CV310\"\tx\r\n", noPhonebook, ""},
+    };
+    for (const Case& c : cases) {
         view_ = test::RecordingView();
         try {
-            Convert(config);
-            ADD_FAILURE() << "no error for '" << config << "'";
+            Convert(c.config);
+            ADD_FAILURE() << "no error for '" << c.config << "'";
         } catch (const ConversionError& error) {
-            EXPECT_EQ(error.what(), message);
+            EXPECT_EQ(error.what(), c.message) << c.config;
+            EXPECT_EQ(error.detail(), c.detail) << c.config;
         }
         // No file was put in place.
-        EXPECT_TRUE(test::FileNames(out_.path()).empty()) << config;
+        EXPECT_TRUE(test::FileNames(out_.path()).empty()) << c.config;
     }
+}
+
+TEST_F(ConversionTest, AFirstLineOfBinaryBytesBeforeAPhonebookIsConverted) {
+    // The header is not what a device writes, but the phonebook is: it converts as ever.
+    const ConversionSummary summary =
+        Convert(Config({"\x01\x02model=\"CV310\"\0", "<cmd=\"phonebook\" nentries=3>",
+                        Entry(1, "1"), Entry(2, "1"), Entry(3), "@End=\"phonebook\""}));
+    EXPECT_TRUE(summary.converted);
+    EXPECT_EQ(summary.modelCode, "CV310");
+    EXPECT_EQ(OnlyUsersLine(), UsersOf(3) + "\n");
 }
 
 TEST_F(ConversionTest, AnOutputFileIsNeverConvertedOntoItself) {

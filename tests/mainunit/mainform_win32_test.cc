@@ -266,7 +266,8 @@ TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
     OpenLocalFile(form, chosen, L"cfgtxt*.*");
     const HWND warning = Box(L"Warning");
     ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(BoxMessage(warning), L"2 entries need a look before the import. The log lists them.");
+    EXPECT_EQ(BoxMessage(warning),
+              L"2 findings, 2 entries need a look before the import. The log lists them.");
     const std::string log = LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path());
     EXPECT_TRUE(CloseBox(warning, IDOK));
     // "Data", the count, the entries, the end lines, two findings and their count per kind, and

@@ -355,7 +355,9 @@ TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
     Open(config);
     EXPECT_EQ(desktop.boxes,
               (Boxes{{"message", Processing},
-                     {"warning", "2 entries need a look before the import. The log lists them."}}));
+                     {"warning",
+                      "5 findings, 2 entries and the phonebook need a look before the "
+                      "import. The log lists them."}}));
     // The findings, then where the files are: the last block of the run.
     const std::string tail = EndLine +
                              "\nCheck: entry 1 (userid a): administrator entry written with the "
@@ -378,7 +380,7 @@ TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
     EXPECT_EQ(Log(), logAtTheWarning);
 }
 
-TEST(CheckWarningTest, CountsTheEntriesThatNeedALook) {
+TEST(CheckWarningTest, CountsAsTheConvertersSummaryCounts) {
     const auto findings = [](std::initializer_list<long> entries) {
         Findings made;
         for (const long entry : entries) {
@@ -386,12 +388,11 @@ TEST(CheckWarningTest, CountsTheEntriesThatNeedALook) {
         }
         return made;
     };
-    EXPECT_EQ(CheckWarning(findings({4, 4})),
-              "1 entry needs a look before the import. The log lists it.");
+    for (const Findings& made : {findings({4, 4}), findings({0}), findings({2, 7, 7, 9, 0})}) {
+        EXPECT_EQ(CheckWarning(made), made.CountText() + " before the import. The log lists them.");
+    }
     EXPECT_EQ(CheckWarning(findings({0})),
-              "The phonebook needs a look before the import. The log says why.");
-    EXPECT_EQ(CheckWarning(findings({2, 7, 7, 9, 0})),
-              "3 entries need a look before the import. The log lists them.");
+              "1 finding, the phonebook needs a look before the import. The log lists them.");
 }
 
 TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
@@ -412,7 +413,7 @@ TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
     // were left as they were, before the box.
     const std::string checked =
         "Check: entry 1 (userid u): administrator entry written with the type User\n"
-        "Check: the phonebook announces 2 entries but 1 was converted\n"
+        "Check: the phonebook announces 2 entries but 1 was read\n"
         "Check: 1 administrator as User, 1 count mismatch\n"
         "Range check error (line 4 is longer than 255 characters); the files in " +
         startDir.path() + " were left as they were\n";

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -47,6 +48,95 @@ std::string GeneratedConfig(int entries, const std::string& tag) {
     }
     text += "@End=\"phonebook\"\r\n";
     return text;
+}
+
+std::string ConfigWithFindings(int rounds) {
+    std::string text = "<config model=\"CX999\" rev=\"3\">\r\n";
+    std::string body;
+    int entries = 0;
+    const auto entry = [&](const std::string& name, const std::string& phone,
+                           const std::optional<std::string>& email, const std::string& userid,
+                           const std::string& extension, const std::string& security = "0") {
+        ++entries;
+        body += "name=\"" + name + "\" phonenumber=\"" + phone + "\"";
+        if (email) {
+            body += " emailaddress=\"" + *email + "\"";
+        }
+        body += "\r\nuserid=\"" + userid + "\" password=\"Secret" + std::to_string(entries) +
+                "\" security=" + security + " phoneextension=\"" + extension + "\"\r\n";
+    };
+    // The two administrator entries of a model outside the table, both of the type User.
+    entry("Modem, \"One\"", "5550001", "fax@example.com", "adm1", "1");
+    entry("=Modem Two", "5550002", "fax@example.com", "adm2", "2");
+    entry(
+        "Zo\xc3\xab Stra\xc3\x9f"
+        "e",
+        "5550003", "zoe@example.com", "zoe", "3");
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string r = std::to_string(round);
+        entry("+Missing " + r, "5551" + r, std::nullopt, "missing" + r, "1" + r);
+        entry(std::string(55, 'n') + r, "5552" + r, "cut" + r + "@x", "cut" + r, "2" + r);
+        entry("M\xfcller, " + r, "5553" + r, "lost" + r + "@x", "lost" + r, "3" + r);
+        entry("Tab\tbed \"" + r + "\"", "5554" + r, "tab" + r + "@x", "-tab" + r, "4" + r);
+        entry("Unit\x1f" + r, "5555" + r, "unit" + r + "@x", "unit" + r, "5" + r);
+        entry("Hash #$A" + r, "5556" + r, "hash" + r + "@x", "hash" + r, "6" + r);
+        entry("Ext " + r, "5557" + r, "ext" + r + "@x", "ext" + r, "x7" + r);
+        entry("@No at " + r, "5558" + r, "noat" + r + ".example.com", "noat" + r, "8" + r);
+        entry("Again " + r, "5559" + r, "again" + r + "@x", "cut" + r, "9" + r);
+        entry("Route " + r, "5551" + r, "route" + r + "@x", "route" + r, "10" + r);
+    }
+    text += "<cmd=\"phonebook\" nentries=" + std::to_string(entries + 1) + ">\r\n";
+    return text + body + "@End=\"phonebook\"\r\n";
+}
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    std::size_t i = 0;
+    const auto fail = [&](const char* why) {
+        throw std::runtime_error(std::string("not CSV at byte ") + std::to_string(i) + ": " + why);
+    };
+    while (i < text.size()) {
+        if (text[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) {
+                    fail("a quoted field does not end");
+                }
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        field += '"';
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    field += text[i];
+                }
+            }
+        } else {
+            while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+                if (text[i] == '"') {
+                    fail("a double quote in an unquoted field");
+                }
+                field += text[i++];
+            }
+        }
+        row.push_back(std::move(field));
+        field.clear();
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 2, "\r\n") != 0) {
+            fail("a row that does not end with CR LF");
+        }
+        i += 2;
+        rows.push_back(std::move(row));
+        row.clear();
+    }
+    return rows;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -70,6 +70,18 @@ ProgramOutcome FinishProgram(const StartedProgram& program);
 /// different tags give different outputs.
 std::string GeneratedConfig(int entries, const std::string& tag = "p");
 
+/// A configuration file whose check has findings of every kind: a model code outside the table
+/// (so two administrator entries, both of the type User), a count announced one too high, a
+/// name in UTF-8, and rounds times an entry of each other kind. Its values hold commas, double
+/// quotes, control bytes and texts that begin as a spreadsheet's formula does; every password
+/// begins with "Secret".
+std::string ConfigWithFindings(int rounds);
+
+/// The rows of a CSV text as RFC 4180 has it (CR LF after every row, a field with a comma, a
+/// double quote or a line break in double quotes, a double quote in it doubled), each as its
+/// fields; throws std::runtime_error for a text that does not keep to it.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 /// Creates a folder that only its owner may enter; throws when the system refuses.
 void MakeFolder(const std::string& path);
