@@ -4,12 +4,16 @@
 
 #include "platform/win32.h"
 // after windows.h, which they need
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/win32text.h"
 #include "platform/win32ui/win32desktop.h"
 #include "support/fakeclients.h"
 #include "support/testutil.h"
@@ -121,6 +125,12 @@ TEST(InputBoxTest, GivesTheDefaultOnCancelAndOnTheCloseBox) {
     }
 }
 
+/// The open dialog's name box.
+HWND NameBox(HWND dialog) {
+    const HWND combo = ::GetDlgItem(dialog, cmb13);
+    return combo != nullptr ? combo : ::GetDlgItem(dialog, edt1);
+}
+
 class OpenDialogTest : public ::testing::Test {
 protected:
     void SetUp() override { before_ = CurrentDirectory(); }
@@ -146,6 +156,83 @@ TEST_F(OpenDialogTest, ShowsTheNameGivenAndTakesATypedNameThatDoesNotExist) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, chosen);
     EXPECT_EQ(CurrentDirectory(), dir_.path());
+}
+
+/// The names that the open dialog's list shows, folders among them.
+std::vector<std::wstring> ListedNames(HWND dialog) {
+    HWND list = nullptr;
+    ::EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t name[32] = {};
+            ::GetClassNameW(child, name, 32);
+            if (std::wstring(name) != L"SysListView32") {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&list));
+    std::vector<std::wstring> names;
+    const auto count = list == nullptr ? 0 : ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        LVITEMW item = {};
+        item.pszText = name;
+        item.cchTextMax = MAX_PATH;
+        ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i),
+                       reinterpret_cast<LPARAM>(&item));
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Confirming "cfgtxt*.*", with its folder or without, lists every name that begins with
+// "cfgtxt", dot or not, as Windows reads the pattern; the name box then shows it as typed, and
+// the dialog stays open.
+TEST_F(OpenDialogTest, AConfirmedWildcardListsEveryNameItStandsFor) {
+    for (const char* name :
+         {"cfgtxtfile", "cfgtxtfile.txt", "cfgtxt.bak", "other.txt", "my-cfgtxtfile"}) {
+        test::WriteFile(dir_ / name, "model=\"CV310\"\n");
+    }
+    Win32Desktop desktop("cvr30conv");
+    const std::vector<std::wstring> expected = {L"cfgtxt.bak", L"cfgtxtfile", L"cfgtxtfile.txt"};
+    std::optional<std::string> result = std::string("not answered");
+    test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*"); },
+                     [&](HWND dialog) {
+                         ASSERT_EQ(test::OpenDialogName(dialog, Wide(dir_ / "cfgtxt*.*")),
+                                   Wide(dir_ / "cfgtxt*.*"));
+                         for (const std::wstring& typed :
+                              {Wide(dir_ / "cfgtxt*.*"), std::wstring(L"cfgtxt*.*")}) {
+                             test::SetText(NameBox(dialog), typed);
+                             test::PressButton(dialog, IDOK);
+                             test::WaitUntil([&] { return ListedNames(dialog) == expected; });
+                             EXPECT_EQ(ListedNames(dialog), expected) << win32::Narrow(typed);
+                             EXPECT_EQ(test::TextOf(NameBox(dialog)), typed);
+                             EXPECT_TRUE(::IsWindowVisible(dialog));
+                         }
+                         test::PressButton(dialog, IDCANCEL);
+                     });
+    EXPECT_FALSE(result.has_value());
+}
+
+TEST(OpenDialogPatternTest, AFinalDotStarAlsoStandsForANameWithoutADot) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"cfgtxt*.*", L"cfgtxt*.*;cfgtxt*"},
+        {L"C:\\dir.d\\cfgtxt*.*", L"C:\\dir.d\\cfgtxt*.*;cfgtxt*"},
+        {L"*.*", L"*.*;*"},
+        {L"cfg?.*", L"cfg?.*;cfg?"},
+        {L"cfgtxtfile", L"cfgtxtfile"},
+        {L"C:\\a*.*\\cfgtxtfile", L"C:\\a*.*\\cfgtxtfile"},
+        {L"cfg?.txt", L"cfg?.txt"},
+        {L".*", L".*"},
+        {L"\"cfgtxt*.*\"", L"\"cfgtxt*.*\""},
+        {L"*.txt;cfgtxt*.*", L"*.txt;cfgtxt*.*"},
+    };
+    for (const auto& [typed, given] : cases) {
+        EXPECT_EQ(OpenDialogPattern(typed), given) << win32::Narrow(typed);
+    }
 }
 
 TEST_F(OpenDialogTest, CancelGivesNothingAndLeavesTheCurrentDirectory) {

@@ -2,6 +2,7 @@
 
 #include "platform/win32.h"
 // after windows.h, which they need
+#include <commctrl.h>  // SetWindowSubclass
 #include <commdlg.h>
 #include <dlgs.h>  // the open dialog's controls
 
@@ -145,6 +146,74 @@ struct OpenDialogState {
     std::wstring shownName;
 };
 
+/// A path's last part, after its folder.
+std::wstring WithoutFolder(const std::wstring& path) {
+    const std::size_t folderEnd = path.find_last_of(L"\\/:");
+    return path.substr(folderEnd == std::wstring::npos ? 0 : folderEnd + 1);
+}
+
+/// The open dialog's name box: a combo box, or an edit field in dialogs of an older layout.
+HWND NameBox(HWND dialog) {
+    const HWND combo = ::GetDlgItem(dialog, cmb13);
+    return combo != nullptr ? combo : ::GetDlgItem(dialog, edt1);
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+/// Selects the name box's whole text, as the dialog leaves it once it has narrowed its list, so
+/// that a name typed next takes its place.
+void SelectName(HWND dialog, HWND nameBox) {
+    if (nameBox == ::GetDlgItem(dialog, edt1)) {
+        ::SendMessageW(nameBox, EM_SETSEL, 0, -1);
+        return;
+    }
+    // A ComboBoxEx names its edit field; a plain combo box selects in its own.
+    if (const auto edit =
+            reinterpret_cast<HWND>(::SendMessageW(nameBox, CBEM_GETEDITCONTROL, 0, 0))) {
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    } else {
+        ::SendMessageW(nameBox, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    }
+}
+
+/// The open dialog's own window, between the user and the dialog: a name with wildcards that
+/// the user confirms is given to the dialog as OpenDialogPattern has it, so that the list it
+/// narrows to holds every name that the pattern stands for on Windows, and the name box then
+/// shows the name as typed again.
+LRESULT CALLBACK OpenDialogFrame(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR id, DWORD_PTR) {
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(dialog, OpenDialogFrame, id);
+    }
+    const HWND nameBox = NameBox(dialog);
+    if (message != WM_COMMAND || LOWORD(wParam) != IDOK || nameBox == nullptr) {
+        return ::DefSubclassProc(dialog, message, wParam, lParam);
+    }
+    const std::wstring typed = TextOf(nameBox);
+    const std::wstring pattern = OpenDialogPattern(typed);
+    if (pattern == typed) {
+        return ::DefSubclassProc(dialog, message, wParam, lParam);
+    }
+    ::SetWindowTextW(nameBox, pattern.c_str());
+    const LRESULT result = ::DefSubclassProc(dialog, message, wParam, lParam);
+    if (::IsWindow(nameBox)) {
+        // The dialog keeps the pattern in the name box, or empties it where it went to the
+        // typed name's folder: then the name box shows the typed name's last part.
+        const std::wstring after = TextOf(nameBox);
+        if (after == pattern || after.empty()) {
+            const std::wstring shown = after.empty() ? WithoutFolder(typed) : typed;
+            ::SetWindowTextW(nameBox, shown.c_str());
+            SelectName(dialog, nameBox);
+        }
+    }
+    return result;
+}
+
 UINT_PTR CALLBACK OpenDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         ::SetWindowLongPtrW(
@@ -157,6 +226,7 @@ UINT_PTR CALLBACK OpenDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam
             reinterpret_cast<OpenDialogState*>(::GetWindowLongPtrW(child, DWLP_USER));
         const HWND dialog = ::GetParent(child);
         PlaceOpenDialog(dialog, state->owner);
+        ::SetWindowSubclass(dialog, OpenDialogFrame, 0, 0);
         // The name box shows the whole path chosen last, not only its file name.
         ::SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13,
                        reinterpret_cast<LPARAM>(state->shownName.c_str()));
@@ -167,6 +237,17 @@ UINT_PTR CALLBACK OpenDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam
 }
 
 }  // namespace
+
+std::wstring OpenDialogPattern(const std::wstring& typed) {
+    const std::wstring last = WithoutFolder(typed);
+    const bool wildcards = last.find_first_of(L"*?") != std::wstring::npos;
+    // A name in quotes or a list of patterns already is the user's own.
+    if (!wildcards || last.size() <= 2 || last.compare(last.size() - 2, 2, L".*") != 0 ||
+        typed.find_first_of(L"\";") != std::wstring::npos) {
+        return typed;
+    }
+    return typed + L";" + last.substr(0, last.size() - 2);
+}
 
 std::wstring BoxText(const std::string& text) {
     std::string lines;

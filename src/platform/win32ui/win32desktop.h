@@ -51,6 +51,13 @@ private:
     HWND__* mainWindow_ = nullptr;
 };
 
+/// What the open dialog is given to read for a name typed into its name box. On Windows a
+/// final ".*" also matches a name without a dot ("cfgtxt*.*" stands for "cfgtxtfile" too),
+/// which the dialog's own matching does not do everywhere (wine's does not): so a name whose
+/// last part holds wildcards and ends with ".*" gets that part once more without the ".*", as a
+/// second pattern after a ";" ("cfgtxt*.*;cfgtxt*"). Any other name is given as typed.
+std::wstring OpenDialogPattern(const std::wstring& typed);
+
 /// The text of a box as Windows shows it: a carriage return, alone or before a line feed, is a
 /// line break (CR LF), and so is a line feed alone.
 std::wstring BoxText(const std::string& text);
