@@ -73,6 +73,19 @@ std::string LogAsQtReadsIt(const std::wstring& text, const std::string& startDir
     return log;
 }
 
+/// A box that fits the work area whole, its text and its OK button with it (how its text is
+/// laid out in it, the desktop's tests look at).
+void ExpectOnTheScreen(HWND box) {
+    RECT frame;
+    ::GetWindowRect(box, &frame);
+    ExpectWithin(frame, WorkArea(box));
+    for (const int part : {0xFFFF, IDOK}) {
+        RECT place;
+        ::GetWindowRect(::GetDlgItem(box, part), &place);
+        ExpectWithin(place, frame);
+    }
+}
+
 /// The program started in a start-up folder of its own, and ended when the test ends.
 class WindowProgramTest : public ::testing::Test {
 protected:
@@ -112,6 +125,7 @@ protected:
         }
         EXPECT_EQ(BoxMessage(help), BoxText(HelpText(startDir_.path())));
         EXPECT_TRUE(BoxHasIcon(help));
+        ExpectOnTheScreen(help);
         // The window exists, but is shown only once the box is closed.
         const HWND early = ::FindWindowW(FormClass, nullptr);
         EXPECT_TRUE(early == nullptr || !::IsWindowVisible(early));
@@ -175,8 +189,26 @@ TEST_F(WindowProgramTest, StartsWithTheHelpBoxThenItsWindowAndEndsWhenClosed) {
     if (const char* expected = std::getenv("CVR30_DISPLAY_DPI")) {
         EXPECT_EQ(dpi, std::atoi(expected));  // the display that the test is run on
     }
-    EXPECT_EQ(client.right, ::MulDiv(736, dpi, 96));
-    EXPECT_EQ(client.bottom, ::MulDiv(541, dpi, 96));
+    // The layout at the display's DPI where the window fits the work area there (96 DPI on the
+    // tests' usual screen), else scaled down until it fits (144 DPI on a screen of 1024 x 768),
+    // with its caption and menu on the screen.
+    RECT frame;
+    ::GetWindowRect(form, &frame);
+    const RECT free = WorkArea(form);
+    ExpectWithin(frame, free);
+    const SIZE around = {frame.right - frame.left - client.right,
+                         frame.bottom - frame.top - client.bottom};
+    const SIZE full = {::MulDiv(736, dpi, 96), ::MulDiv(541, dpi, 96)};
+    if (full.cx + around.cx <= free.right - free.left &&
+        full.cy + around.cy <= free.bottom - free.top) {
+        EXPECT_EQ(client.right, full.cx);
+        EXPECT_EQ(client.bottom, full.cy);
+    } else {
+        EXPECT_LT(client.right, full.cx);
+        // No smaller than it needs to be, and in the layout's proportions.
+        EXPECT_GT(client.bottom + around.cy + ::MulDiv(541, 8, 96), free.bottom - free.top);
+        EXPECT_NEAR(client.right * 541, client.bottom * 736, 2 * 736);
+    }
     const LONG style = ::GetWindowLongW(form, GWL_STYLE);
     EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
     EXPECT_NE(style & WS_SYSMENU, 0);

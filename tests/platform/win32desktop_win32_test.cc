@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mainunit/helptext.h"
 #include "platform/files.h"
 #include "platform/win32text.h"
 #include "platform/win32ui/win32desktop.h"
@@ -58,6 +59,180 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"message", &Win32Desktop::ShowMessage, L"cvr30conv", false},
                       BoxCase{"error", &Win32Desktop::ShowApplicationError, L"cvr30conv", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// The window that has the keyboard focus on window's thread.
+HWND FocusOf(HWND window) {
+    GUITHREADINFO input = {};
+    input.cbSize = sizeof input;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &input);
+    return input.hwndFocus;
+}
+
+// The one button answers Enter and Escape, and the close box closes the box as well; a box
+// whose text scrolls has the focus in its text's field, which passes both keys on.
+TEST(BoxTest, ClosesByEnterEscapeAndTheCloseBox) {
+    const std::pair<const char*, WPARAM> ways[] = {
+        {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"close box", 0}};
+    std::string tall;
+    for (int i = 0; i < 300; ++i) {
+        tall += "line\r";
+    }
+    for (const auto& [how, key] : ways) {
+        for (const std::string& text : {std::string("short"), tall}) {
+            Win32Desktop desktop("cvr30conv");
+            bool focused = false;
+            test::WhileModal([&] { desktop.ShowMessage(text); },
+                             [&, key = key](HWND box) {
+                                 const HWND focus = FocusOf(box);
+                                 focused = ::IsChild(box, focus) != FALSE;
+                                 if (key != 0) {
+                                     ::PostMessageW(focus, WM_KEYDOWN, key, 0);
+                                 } else {
+                                     ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                 }
+                             });
+            EXPECT_TRUE(focused) << how << ", " << text.size() << " characters";
+        }
+    }
+}
+
+/// The place of a box and of its text while it is open, and the lines of its text.
+struct BoxLayout {
+    RECT frame = {};
+    RECT free = {};    ///< the work area of its monitor
+    RECT text = {};    ///< its text control
+    RECT button = {};  ///< its OK button
+    int lines = 0;
+    bool scrolls = false;
+    std::wstring shown;
+};
+
+BoxLayout LayoutOfBox(const std::string& title, void (Win32Desktop::*show)(const std::string&),
+                      const std::string& text) {
+    Win32Desktop desktop(title);
+    BoxLayout seen;
+    test::WhileModal([&] { (desktop.*show)(text); },
+                     [&](HWND box) {
+                         const HWND shown = ::GetDlgItem(box, 0xFFFF);
+                         ::GetWindowRect(box, &seen.frame);
+                         ::GetWindowRect(shown, &seen.text);
+                         ::GetWindowRect(::GetDlgItem(box, IDOK), &seen.button);
+                         seen.free = test::WorkArea(box);
+                         seen.lines = test::TextLines(shown);
+                         seen.scrolls = (::GetWindowLongW(shown, GWL_STYLE) & WS_VSCROLL) != 0;
+                         seen.shown = test::TextOf(shown);
+                         if (!seen.scrolls) {
+                             EXPECT_TRUE(test::TextShowsWhole(shown));
+                         }
+                         test::PressButton(box, IDOK);
+                     });
+    return seen;
+}
+
+int WidthOf(const RECT& place) {
+    return place.right - place.left;
+}
+
+/// The width of text in the font that the boxes show their text in.
+int BoxTextWidth(const std::string& text) {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const HFONT font = ::CreateFontIndirectW(&metrics.lfMessageFont);
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ before = ::SelectObject(dc, font);
+    const std::wstring wide = Wide(text);
+    SIZE extent = {};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
+    return extent.cx;
+}
+
+// Lines narrower than half the work area stay whole; a longer text wraps at half of it, word
+// by word; the box stands in the middle of the work area.
+TEST(BoxLayoutTest, TextWrapsAtHalfTheWorkAreaAndTheBoxIsCentred) {
+    const RECT free = test::WorkArea(nullptr);
+    std::string line = "words";
+    while (BoxTextWidth(line + " more") < WidthOf(free) / 2 - 10) {
+        line += " more";
+    }
+    ASSERT_GT(BoxTextWidth(line), 500) << "needs a wide screen";
+    const BoxLayout fits =
+        LayoutOfBox("cvr30conv", &Win32Desktop::ShowInformation, line + "\r" + line + "\rshort");
+    EXPECT_EQ(fits.lines, 3);
+    EXPECT_FALSE(fits.scrolls);
+    test::ExpectWithin(fits.frame, fits.free);
+    EXPECT_NEAR(fits.frame.left - fits.free.left, fits.free.right - fits.frame.right, 1);
+    EXPECT_NEAR(fits.frame.top - fits.free.top, fits.free.bottom - fits.frame.bottom, 1);
+
+    std::string longText;
+    for (int i = 0; i < 60; ++i) {
+        longText += "word" + std::to_string(i) + " ";
+    }
+    const BoxLayout wraps = LayoutOfBox("cvr30conv", &Win32Desktop::ShowWarning, longText);
+    EXPECT_GT(wraps.lines, 1);
+    EXPECT_LE(WidthOf(wraps.text), WidthOf(wraps.free) / 2);
+    EXPECT_GE(WidthOf(wraps.text), WidthOf(wraps.free) / 2 - BoxTextWidth("word59 "));
+    test::ExpectWithin(wraps.frame, wraps.free);
+}
+
+// The help box on the screen that it is shown on (on a screen of 1024 x 768 at 144 DPI in a run
+// of its own): the text as wide as its longest line or half the work area, and the box on the
+// screen, its text whole or in a field that scrolls.
+TEST(BoxLayoutTest, TheHelpBoxFitsTheScreen) {
+    const std::string help = HelpText("C:\\Users\\Administrator\\Documents\\cvr50-import");
+    const BoxLayout seen = LayoutOfBox("cvr30conv", &Win32Desktop::ShowInformation, help);
+    test::ExpectWithin(seen.frame, seen.free);
+    test::ExpectWithin(seen.text, seen.frame);
+    test::ExpectWithin(seen.button, seen.frame);
+    int longest = 0;
+    for (std::size_t start = 0; start <= help.size();) {
+        const std::size_t end = std::min(help.find('\r', start), help.size());
+        longest = std::max(longest, BoxTextWidth(help.substr(start, end - start)));
+        start = end + 1;
+    }
+    EXPECT_GE(WidthOf(seen.text), std::min(longest, WidthOf(seen.free) / 2) - 2);
+    EXPECT_EQ(seen.shown, BoxText(help));
+}
+
+// A text that would make the box taller than the work area scrolls in a field of the box,
+// which stays on the screen with its button; a short text under a caption: the box is as wide
+// as the caption needs beside the title bar's close box.
+TEST(BoxLayoutTest, ATallTextScrollsAndTheCaptionFits) {
+    std::string tall;
+    for (int i = 0; i < 300; ++i) {
+        tall += "line " + std::to_string(i) + "\r";
+    }
+    for (auto show : {&Win32Desktop::ShowInformation, &Win32Desktop::ShowMessage}) {
+        const BoxLayout scrolls = LayoutOfBox("cvr30conv", show, tall);
+        EXPECT_TRUE(scrolls.scrolls);
+        EXPECT_EQ(scrolls.lines, 301);
+        EXPECT_EQ(scrolls.shown, BoxText(tall));
+        test::ExpectWithin(scrolls.frame, scrolls.free);
+        test::ExpectWithin(scrolls.button, scrolls.frame);
+        test::ExpectWithin(scrolls.text, scrolls.frame);
+    }
+
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const std::string caption = "A caption longer than the text of its box";
+    const BoxLayout error =
+        LayoutOfBox(caption, &Win32Desktop::ShowApplicationError, "I/O error 103.");
+    EXPECT_EQ(error.lines, 1);
+    const HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ before = ::SelectObject(dc, font);
+    SIZE captionSize = {};
+    ::GetTextExtentPoint32W(dc, Wide(caption).c_str(), static_cast<int>(caption.size()),
+                            &captionSize);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
+    EXPECT_GE(WidthOf(error.frame), captionSize.cx + ::GetSystemMetrics(SM_CXSIZE));
+}
 
 /// What the input box showed when it opened.
 struct InputBoxSeen {

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs a command on an X server of its own with a window manager, as a desktop has one: Xvfb
 # (it picks a free display number itself) and openbox. Both end with the command, whose exit
-# status this script ends with.
-#   on-xvfb.sh COMMAND [ARGUMENT...]
+# status this script ends with. The screen is 1280 x 1024 unless --screen gives its size.
+#   on-xvfb.sh [--screen WIDTHxHEIGHT] COMMAND [ARGUMENT...]
 set -uo pipefail
+screen=1280x1024
+if [ "${1:-}" = --screen ]; then
+    screen=$2
+    shift 2
+fi
 command -v Xvfb >/dev/null && command -v openbox >/dev/null ||
     { echo "on-xvfb.sh: Xvfb and openbox are needed (apt-get install xvfb openbox)" >&2; exit 1; }
 work=$(mktemp -d)
@@ -17,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 server=$!
 read -r number <"$work/display" || { echo "on-xvfb.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/win32text.h"
 
@@ -140,6 +141,58 @@ int InkPixels(HWND window) {
     ::DeleteDC(copy);
     ::ReleaseDC(nullptr, screen);
     return ink;
+}
+
+RECT WorkArea(HWND window) {
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor.rcWork;
+}
+
+void ExpectWithin(const RECT& inner, const RECT& outer) {
+    EXPECT_GE(inner.left, outer.left);
+    EXPECT_GE(inner.top, outer.top);
+    EXPECT_LE(inner.right, outer.right);
+    EXPECT_LE(inner.bottom, outer.bottom);
+}
+
+namespace {
+
+/// The height of a static control's text wrapped at the control's width, and its line height.
+std::pair<int, int> WrappedHeight(HWND text) {
+    RECT place;
+    ::GetClientRect(text, &place);
+    const HDC dc = ::GetDC(text);
+    const HGDIOBJ before =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    ::GetTextMetricsW(dc, &metrics);
+    const std::wstring shown = TextOf(text);
+    RECT needed = {0, 0, place.right, 0};
+    ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &needed,
+                DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(text, dc);
+    return {needed.bottom, metrics.tmHeight};
+}
+
+}  // namespace
+
+int TextLines(HWND text) {
+    wchar_t name[32] = {};
+    ::GetClassNameW(text, name, 32);
+    if (::lstrcmpiW(name, L"Edit") == 0) {
+        return static_cast<int>(::SendMessageW(text, EM_GETLINECOUNT, 0, 0));
+    }
+    const auto [height, line] = WrappedHeight(text);
+    return line > 0 ? height / line : 0;
+}
+
+bool TextShowsWhole(HWND text) {
+    RECT place;
+    ::GetClientRect(text, &place);
+    return WrappedHeight(text).first <= place.bottom;
 }
 
 void SetText(HWND window, const std::wstring& text) {

@@ -37,6 +37,20 @@ HWND ChildOfClass(HWND window, const std::wstring& windowClass);
 /// there (text on a light ground).
 int InkPixels(HWND window);
 
+/// The work area (the monitor without the taskbar) of the monitor that window is on.
+RECT WorkArea(HWND window);
+
+/// Fails the test unless inner lies within outer (a window within the work area, a control
+/// within its box).
+void ExpectWithin(const RECT& inner, const RECT& outer);
+
+/// The lines that a text control of this process shows its text in at its width: a static
+/// control's as it wraps them (word by word, as SS_EDITCONTROL does), an edit field's by its
+/// count.
+int TextLines(HWND text);
+/// True when a static control of this process is tall enough for every line of its text.
+bool TextShowsWhole(HWND text);
+
 /// Sets a window's text (a control's content), as typing it does; also in another process.
 void SetText(HWND window, const std::wstring& text);
 

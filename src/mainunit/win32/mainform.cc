@@ -9,6 +9,7 @@
 #include "mainunit/win32/menuids.h"
 #include "mainunit/win32/resources.h"
 #include "platform/win32text.h"
+#include "platform/win32ui/screen.h"
 
 namespace cvr30 {
 
@@ -24,41 +25,12 @@ constexpr RECT LabelPlace = {440, 488, 89, 13};
 constexpr RECT ProgressBarPlace = {256, 504, 465, 17};
 constexpr RECT ImagePlace = {24, 480, 217, 56};
 constexpr int FontPoints = 8;
+// Below this the layout is not drawn smaller, however small the screen: its text would be
+// unreadable.
+constexpr UINT SmallestLayoutDpi = 64;
 
 // A fixed single border with the system menu and the close box, no minimise or maximise.
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-
-// The DPI calls of Windows 10, looked up where they exist; Windows 7 and 8 have the system's.
-template <typename Call>
-Call User32Call(const char* name) {
-    return reinterpret_cast<Call>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
-}
-
-UINT DpiOf(HWND window) {
-    static const auto dpiForWindow = User32Call<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-    if (dpiForWindow != nullptr && window != nullptr) {
-        return dpiForWindow(window);
-    }
-    const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
-}
-
-RECT WindowRectFor(int clientWidth, int clientHeight, UINT dpi) {
-    static const auto adjustForDpi =
-        User32Call<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
-    RECT frame = {0, 0, clientWidth, clientHeight};
-    if (adjustForDpi == nullptr || !adjustForDpi(&frame, WindowStyle, TRUE, 0, dpi)) {
-        ::AdjustWindowRectEx(&frame, WindowStyle, TRUE, 0);
-    }
-    return frame;
-}
-
-int Scaled(int pixels, UINT dpi) {
-    return ::MulDiv(pixels, static_cast<int>(dpi), 96);
-}
 
 void Place(HWND control, const RECT& place, UINT dpi) {
     ::SetWindowPos(control, nullptr, Scaled(place.left, dpi), Scaled(place.top, dpi),
@@ -106,7 +78,7 @@ TCVR30Conv::TCVR30Conv(Desktop& desktop) : commands_(desktop, *this, systemClien
     ::SetWindowLongPtrW(CVR30Conv_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
     CreateMenu();
     CreateControls();
-    Layout(DpiOf(CVR30Conv_));
+    Layout(DpiOf(CVR30Conv_), WorkAreaOf(CVR30Conv_));
     ::SetWindowTextW(Memo1, L"Data\r\n");  // once it has its size, so that it shows from the top
     FormCreate();
 }
@@ -172,13 +144,31 @@ void TCVR30Conv::CreateControls() {
     }
 }
 
-void TCVR30Conv::Layout(UINT dpi) {
+void TCVR30Conv::Layout(UINT dpi, const RECT& free) {
     dpi_ = dpi;
+    // The layout at the monitor's DPI where the window fits the work area; where it does not (a
+    // large DPI on a small screen), at the largest DPI at which it does, fonts and all, so that
+    // the whole window is on the screen, its caption and menu with it.
+    const RECT frame = FrameFor(0, 0, WindowStyle, 0, TRUE, dpi);
+    const int fitWidth =
+        ::MulDiv(free.right - free.left - (frame.right - frame.left), 96, ClientWidth);
+    const int fitHeight =
+        ::MulDiv(free.bottom - free.top - (frame.bottom - frame.top), 96, ClientHeight);
+    UINT layoutDpi =
+        std::max<UINT>(SmallestLayoutDpi, std::min({dpi, static_cast<UINT>(std::max(fitWidth, 0)),
+                                                    static_cast<UINT>(std::max(fitHeight, 0))}));
+    // A menu bar that wraps onto a second line takes more height: a step smaller then.
+    while (!LayOutAt(layoutDpi, dpi, free) && layoutDpi > SmallestLayoutDpi) {
+        layoutDpi = std::max(SmallestLayoutDpi, layoutDpi - 4);
+    }
+}
+
+bool TCVR30Conv::LayOutAt(UINT layoutDpi, UINT dpi, const RECT& free) {
     // "MS Sans Serif" at 8 points is 11 pixels high at 96 DPI; its TrueType successor scales to
     // every DPI, where the bitmap font would not.
     const HFONT font =
-        ::CreateFontW(-::MulDiv(FontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE,
-                      FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+        ::CreateFontW(-::MulDiv(FontPoints, static_cast<int>(layoutDpi), 72), 0, 0, 0, FW_NORMAL,
+                      FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                       CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Microsoft Sans Serif");
     for (HWND control : {InfoStatGroupBox, Memo1, Label1, ProgressBar1}) {
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -188,8 +178,8 @@ void TCVR30Conv::Layout(UINT dpi) {
     }
     font_ = font;
 
-    Place(InfoStatGroupBox, GroupBoxPlace, dpi);
-    Place(Memo1, MemoPlace, dpi);
+    Place(InfoStatGroupBox, GroupBoxPlace, layoutDpi);
+    Place(Memo1, MemoPlace, layoutDpi);
     // Sized to its caption, as a label is: wider than 89 where this system's font needs it.
     RECT label = LabelPlace;
     const HDC screen = ::GetDC(Label1);
@@ -198,38 +188,44 @@ void TCVR30Conv::Layout(UINT dpi) {
     ::GetTextExtentPoint32W(screen, L"Conversion Status ", 18, &text);
     ::SelectObject(screen, before);
     ::ReleaseDC(Label1, screen);
-    label.right = std::max<LONG>(label.right, ::MulDiv(text.cx, 96, static_cast<int>(dpi)) + 1);
-    label.bottom = std::max<LONG>(label.bottom, ::MulDiv(text.cy, 96, static_cast<int>(dpi)));
-    Place(Label1, label, dpi);
-    Place(ProgressBar1, ProgressBarPlace, dpi);
-    Place(Image1, ImagePlace, dpi);
+    const int perInch = static_cast<int>(layoutDpi);
+    label.right = std::max<LONG>(label.right, ::MulDiv(text.cx, 96, perInch) + 1);
+    label.bottom = std::max<LONG>(label.bottom, ::MulDiv(text.cy, 96, perInch));
+    Place(Label1, label, layoutDpi);
+    Place(ProgressBar1, ProgressBarPlace, layoutDpi);
+    Place(Image1, ImagePlace, layoutDpi);
 
-    const RECT frame = WindowRectFor(Scaled(ClientWidth, dpi), Scaled(ClientHeight, dpi), dpi);
+    const int clientHeight = Scaled(ClientHeight, layoutDpi);
+    const RECT frame =
+        FrameFor(Scaled(ClientWidth, layoutDpi), clientHeight, WindowStyle, 0, TRUE, dpi);
     ::SetWindowPos(CVR30Conv_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A menu bar that takes two lines where the font is wide: the client area keeps its size.
     RECT client;
     ::GetClientRect(CVR30Conv_, &client);
-    const int missing = Scaled(ClientHeight, dpi) - client.bottom;
+    const int missing = std::max(0, clientHeight - static_cast<int>(client.bottom));
     if (missing > 0) {
         ::SetWindowPos(CVR30Conv_, nullptr, 0, 0, frame.right - frame.left,
                        frame.bottom - frame.top + missing,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    return frame.right - frame.left <= free.right - free.left &&
+           frame.bottom - frame.top + missing <= free.bottom - free.top;
 }
 
 void TCVR30Conv::Show() {
     if (!centred_) {
         centred_ = true;
-        RECT free;
+        const RECT free = WorkAreaOf(CVR30Conv_);
         RECT frame;
-        if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &free, 0) &&
-            ::GetWindowRect(CVR30Conv_, &frame)) {
+        if (::GetWindowRect(CVR30Conv_, &frame)) {
+            // Centred; a window larger than the work area keeps its caption on the screen.
             const int width = frame.right - frame.left;
             const int height = frame.bottom - frame.top;
-            ::SetWindowPos(CVR30Conv_, nullptr, free.left + (free.right - free.left - width) / 2,
-                           free.top + (free.bottom - free.top - height) / 2, 0, 0,
-                           SWP_NOSIZE | SWP_NOZORDER);
+            ::SetWindowPos(CVR30Conv_, nullptr,
+                           std::max(free.left, free.left + (free.right - free.left - width) / 2),
+                           std::max(free.top, free.top + (free.bottom - free.top - height) / 2), 0,
+                           0, SWP_NOSIZE | SWP_NOZORDER);
         }
     }
     ::ShowWindow(CVR30Conv_, SW_SHOWNORMAL);
@@ -282,8 +278,8 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::SetFocus(Memo1);
             return 0;
         case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another DPI
-            Layout(HIWORD(wParam));
             const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            Layout(HIWORD(wParam), WorkAreaOf(suggested));
             ::SetWindowPos(CVR30Conv_, nullptr, suggested.left, suggested.top, 0, 0,
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;

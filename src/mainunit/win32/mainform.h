@@ -14,7 +14,8 @@
 namespace cvr30 {
 
 /// The main form (its one instance is CVR30Conv): a window of the class "TCVR30Conv" of fixed
-/// size, laid out in pixels at 96 DPI and scaled to its monitor's DPI, also when that changes.
+/// size, laid out in pixels at 96 DPI and scaled to its monitor's DPI, also when that changes,
+/// but never beyond the monitor's work area: there it is scaled down to fit.
 /// Its log (Memo1) is a RichEdit control in plain-text mode.
 class TCVR30Conv final : private WindowSurface {
 public:
@@ -38,8 +39,11 @@ private:
 
     void CreateMenu();
     void CreateControls();
-    /// Places the controls and sizes the window for dpi, with the font of that DPI.
-    void Layout(UINT dpi);
+    /// Places the controls and sizes the window for dpi, with the font of that DPI, or smaller
+    /// where the window would not fit the work area free at dpi.
+    void Layout(UINT dpi, const RECT& free);
+    /// Lays the window out at layoutDpi on a monitor of dpi; false when it does not fit free.
+    bool LayOutAt(UINT layoutDpi, UINT dpi, const RECT& free);
     void DrawLogo(const DRAWITEMSTRUCT& item) const;
 
     void Exit1Click();

@@ -13,17 +13,11 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/win32text.h"
+#include "platform/win32ui/screen.h"
 
 namespace cvr30 {
 
 namespace {
-
-void ShowBox(HWND owner, const std::string& text, const std::wstring& caption, UINT icon) {
-    // Without an owner (at start-up) the box still takes every window of the program.
-    const UINT modality = owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL;
-    ::MessageBoxW(owner, BoxText(text).c_str(), caption.c_str(),
-                  MB_OK | icon | modality | MB_SETFOREGROUND);
-}
 
 // The input box, laid out in dialog units on the system's dialog font.
 constexpr int InputBoxWidth = 220;
@@ -36,6 +30,7 @@ constexpr int MaxInputLength = 255;
 class DialogTemplate {
 public:
     DialogTemplate(DWORD style, short width, short height) {
+        words_.reserve(256);  // room for a few items without a move
         Align(4);
         Dwords(style, 0);
         count_ = words_.size();
@@ -77,6 +72,193 @@ private:
     std::vector<WORD> words_;  // a vector of WORDs keeps the template WORD-aligned
     std::size_t count_ = 0;    // where the number of items is (cdit, after the two DWORDs)
 };
+
+// The message boxes. The system's MessageBox wraps its text at a width of its own choosing
+// (wine's at some 365 pixels, mid-sentence) and grows past the screen with a long text. These
+// are built as the system's are (the icon with its sound, the text, one OK button that Enter,
+// Escape and the close box answer), but they wrap the text at word boundaries at half the width
+// of the work area of their monitor, and are never larger than the work area: a text that
+// would make the box taller scrolls in a read-only field. Their layout, in pixels at 96 DPI:
+constexpr int BoxMargin = 12;
+constexpr int BoxIconGap = 12;    // between the icon and the text
+constexpr int BoxButtonGap = 14;  // between the text and the button
+constexpr int BoxButtonWidth = 75;
+constexpr int BoxButtonHeight = 23;
+constexpr int BoxCaptionRoom = 80;  // beside the caption: the title bar's close box and margins
+// The ids of the system's message box for its text and its icon, by which they are found.
+constexpr WORD BoxTextId = 0xFFFF;
+constexpr WORD BoxIconId = 0x14;
+
+struct BoxState {
+    std::wstring caption;
+    std::wstring text;
+    const wchar_t* icon;  ///< the system's icon (IDI_...), or none
+    HFONT font = nullptr;
+};
+
+/// A font of the system's NONCLIENTMETRICS at dpi: its message font, or its caption font.
+HFONT SystemFont(UINT dpi, bool caption) {
+    using ParametersForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    static const auto forDpi = reinterpret_cast<ParametersForDpi>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (forDpi == nullptr || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+        ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    }
+    return ::CreateFontIndirectW(caption ? &metrics.lfCaptionFont : &metrics.lfMessageFont);
+}
+
+/// The size of text drawn with font, wrapped at width (none for 0) as a static control of the
+/// style SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL wraps it.
+SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, int width) {
+    const HDC dc = ::GetDC(window);
+    const HGDIOBJ before = ::SelectObject(dc, font);
+    RECT extent = {0, 0, width, 0};
+    const UINT wrap = width > 0 ? DT_WORDBREAK | DT_EDITCONTROL : 0;
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX | wrap);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(window, dc);
+    return {extent.right - extent.left, extent.bottom - extent.top};
+}
+
+HWND NewBoxControl(HWND box, const wchar_t* windowClass, const std::wstring& text, DWORD style,
+                   WORD id, HFONT font, const RECT& place) {
+    const HWND control = ::CreateWindowExW(
+        0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+        place.right - place.left, place.bottom - place.top, box,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+/// Lays the box out for its monitor and its DPI, makes its controls and centres it on the work
+/// area.
+void LayOutBox(HWND box, BoxState& state) {
+    ::SetWindowTextW(box, state.caption.c_str());
+    const UINT dpi = DpiOf(box);
+    const HWND owner = ::GetWindow(box, GW_OWNER);
+    const RECT free = WorkAreaOf(owner != nullptr ? owner : box);
+    const int freeWidth = free.right - free.left;
+    const int freeHeight = free.bottom - free.top;
+    state.font = SystemFont(dpi, false);
+    const int margin = Scaled(BoxMargin, dpi);
+    const int icon = state.icon != nullptr ? SystemMetric(SM_CXICON, dpi) : 0;
+    const int beforeText = margin + (icon > 0 ? icon + Scaled(BoxIconGap, dpi) : 0);
+    const int buttonWidth = Scaled(BoxButtonWidth, dpi);
+    const int buttonHeight = Scaled(BoxButtonHeight, dpi);
+    const RECT frame = FrameFor(0, 0, static_cast<DWORD>(::GetWindowLongW(box, GWL_STYLE)),
+                                static_cast<DWORD>(::GetWindowLongW(box, GWL_EXSTYLE)), false, dpi);
+    const int frameWidth = frame.right - frame.left;
+    const int frameHeight = frame.bottom - frame.top;
+
+    // The text as wide as its longest line needs, up to half the work area's width; the box
+    // wider where its caption or its button needs it, and never wider than the work area.
+    const HFONT captionFont = SystemFont(dpi, true);
+    const int captionWidth =
+        TextExtent(box, captionFont, state.caption, 0).cx + Scaled(BoxCaptionRoom, dpi);
+    ::DeleteObject(captionFont);
+    const int around = frameWidth + beforeText + margin;
+    const int longest =
+        std::min(static_cast<int>(TextExtent(box, state.font, state.text, 0).cx), freeWidth / 2);
+    const int width =
+        std::min(freeWidth,
+                 std::max({around + longest, captionWidth, frameWidth + 2 * margin + buttonWidth}));
+    const int textWidth = std::max(1, width - around);
+    const int belowText = Scaled(BoxButtonGap, dpi) + buttonHeight + margin;
+    int textHeight = TextExtent(box, state.font, state.text, textWidth).cy;
+    const bool scrolls = frameHeight + margin + std::max(textHeight, icon) + belowText > freeHeight;
+    if (scrolls) {
+        textHeight = freeHeight - frameHeight - margin - belowText;
+    }
+    const int clientHeight = margin + std::max(textHeight, icon) + belowText;
+
+    if (icon > 0) {
+        const HWND picture =
+            NewBoxControl(box, L"STATIC", L"", SS_ICON | SS_REALSIZECONTROL, BoxIconId, state.font,
+                          {margin, margin, margin + icon, margin + icon});
+        ::SendMessageW(picture, STM_SETICON,
+                       reinterpret_cast<WPARAM>(
+                           ::LoadImageW(nullptr, state.icon, IMAGE_ICON, icon, icon, LR_SHARED)),
+                       0);
+    }
+    const RECT textPlace = {beforeText, margin, beforeText + textWidth, margin + textHeight};
+    HWND text = nullptr;
+    if (scrolls) {
+        text = NewBoxControl(box, L"EDIT", state.text,
+                             ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP, BoxTextId,
+                             state.font, textPlace);
+        ::SendMessageW(text, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    } else {
+        NewBoxControl(box, L"STATIC", state.text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, BoxTextId,
+                      state.font, textPlace);
+    }
+    const int buttonTop = clientHeight - margin - buttonHeight;
+    const int buttonLeft = (width - frameWidth - buttonWidth) / 2;
+    const HWND ok =
+        NewBoxControl(box, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, state.font,
+                      {buttonLeft, buttonTop, buttonLeft + buttonWidth, buttonTop + buttonHeight});
+    const int height = clientHeight + frameHeight;
+    ::SetWindowPos(box, nullptr, free.left + (freeWidth - width) / 2,
+                   free.top + (freeHeight - height) / 2, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    // A text that scrolls takes the keys that scroll it; Enter still answers OK.
+    ::SetFocus(scrolls ? text : ok);
+}
+
+INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            LayOutBox(box, *reinterpret_cast<BoxState*>(lParam));
+            ::SetForegroundWindow(box);
+            return FALSE;  // the focus is set
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {  // Escape, close box
+                ::EndDialog(box, IDOK);
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+    }
+    return FALSE;
+}
+
+BOOL CALLBACK DisableWindow(HWND window, LPARAM disabled) {
+    if (::IsWindowEnabled(window)) {
+        ::EnableWindow(window, FALSE);
+        reinterpret_cast<std::vector<HWND>*>(disabled)->push_back(window);
+    }
+    return TRUE;
+}
+
+/// A box with the icon and the sound of MessageBox's icon flag (MB_ICONINFORMATION,
+/// MB_ICONWARNING or MB_ICONERROR; 0 for none).
+void ShowBox(HWND owner, const std::string& text, const std::wstring& caption, UINT icon) {
+    // Without an owner (at start-up) the box still takes every window of the program, as a
+    // task-modal box does; with one, the owner's.
+    std::vector<HWND> disabled;
+    if (owner == nullptr) {
+        ::EnumThreadWindows(::GetCurrentThreadId(), DisableWindow,
+                            reinterpret_cast<LPARAM>(&disabled));
+    }
+    const WORD picture = icon == MB_ICONINFORMATION ? 32516  // IDI_INFORMATION
+                         : icon == MB_ICONWARNING   ? 32515  // IDI_WARNING
+                         : icon == MB_ICONERROR     ? 32513  // IDI_ERROR
+                                                    : 0;
+    BoxState state{caption, BoxText(text), picture != 0 ? MAKEINTRESOURCEW(picture) : nullptr};
+    DialogTemplate layout(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0);
+    ::MessageBeep(icon != 0 ? icon : MB_OK);
+    ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.Get(), owner, BoxProc,
+                              reinterpret_cast<LPARAM>(&state));
+    if (state.font != nullptr) {
+        ::DeleteObject(state.font);
+    }
+    for (HWND window : disabled) {
+        ::EnableWindow(window, TRUE);
+    }
+}
 
 struct InputBoxState {
     std::wstring caption;
@@ -126,14 +308,10 @@ INT_PTR CALLBACK InputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 /// a third of the free height above it.
 void PlaceOpenDialog(HWND dialog, HWND owner) {
     RECT frame;
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    const HMONITOR screen =
-        ::MonitorFromWindow(owner != nullptr ? owner : dialog, MONITOR_DEFAULTTOPRIMARY);
-    if (!::GetWindowRect(dialog, &frame) || !::GetMonitorInfoW(screen, &monitor)) {
+    if (!::GetWindowRect(dialog, &frame)) {
         return;
     }
-    const RECT& free = monitor.rcWork;
+    const RECT free = WorkAreaOf(owner != nullptr ? owner : dialog);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     ::SetWindowPos(dialog, nullptr, free.left + (free.right - free.left - width) / 2,

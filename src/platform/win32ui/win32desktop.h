@@ -10,8 +10,9 @@ struct HWND__;
 
 namespace cvr30 {
 
-/// Desktop on the Win32 API: MessageBoxW for the four boxes, a dialog of its own for the input
-/// box, GetOpenFileNameW for the open dialog; the current directory from the file module.
+/// Desktop on the Win32 API: dialogs of its own for the four boxes (built as MessageBoxW's, but
+/// wrapping their text at half the screen's width and never larger than the screen) and for the
+/// input box, GetOpenFileNameW for the open dialog; the current directory from the file module.
 /// Texts are UTF-8.
 class Win32Desktop final : public Desktop {
 public:
