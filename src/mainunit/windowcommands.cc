@@ -34,6 +34,11 @@ WindowCommands::WindowCommands(Desktop& desktop, WindowSurface& surface, TftpCli
 
 void WindowCommands::StartUp() {
     InitSettings(state_, desktop_);
+    // The open dialog starts where a file was confirmed last, while that folder is still there.
+    if (std::string folder = desktop_.LoadOpenDialogFolder();
+        !folder.empty() && KindOf(folder) == FileKind::Folder) {
+        openDialog_.Folder = std::move(folder);
+    }
     surface_.SetWindowCaption(MainCaption);
     conversionRequested_ = false;
     desktop_.ShowInformation(HelpText(state_.StartDir));
@@ -53,19 +58,45 @@ void WindowCommands::RunCommand(const std::function<void()>& command) {
 
 void WindowCommands::OpenLocalFile() {
     RunCommand([this] {
-        if (const auto chosen = desktop_.RunOpenDialog(openDialog_.FileName)) {
-            openDialog_.FileName = *chosen;
-            // As the system dialog does: the current directory follows a confirmed choice.
-            desktop_.SetCurrentDirectory(FolderOf(*chosen));
-            state_.InputFileName = *chosen;
-            conversionRequested_ = true;
-            desktop_.ShowMessage(ProcessingMessage);
+        if (const auto chosen = desktop_.RunOpenDialog(openDialog_.FileName, openDialog_.Folder)) {
+            OpenChosenFile(*chosen);
         } else {
             desktop_.ShowMessage(AbortedMessage);
             conversionRequested_ = false;
         }
-        if (conversionRequested_) {
-            ConvertInputFile();
+    });
+}
+
+void WindowCommands::OpenDroppedFiles(const std::vector<std::string>& paths) {
+    RunCommand([this, &paths] {
+        if (paths.size() == 1 && KindOf(paths[0]) != FileKind::Folder) {
+            OpenChosenFile(paths[0]);
+        } else {
+            desktop_.ShowMessage(DropOneFileMessage);
+        }
+    });
+}
+
+void WindowCommands::OpenChosenFile(const std::string& path) {
+    openDialog_.FileName = path;
+    openDialog_.Folder = FolderOf(path);
+    desktop_.SaveOpenDialogFolder(openDialog_.Folder);
+    // As the system dialog does: the current directory follows a confirmed choice.
+    desktop_.SetCurrentDirectory(openDialog_.Folder);
+    state_.InputFileName = path;
+    conversionRequested_ = true;
+    desktop_.ShowMessage(ProcessingMessage);
+    ConvertInputFile();
+}
+
+void WindowCommands::OpenOutputFolder() {
+    RunCommand([this] {
+        if (!desktop_.OpenFolder(state_.StartDir)) {
+            // The path in the log too, where it can be copied.
+            const std::string said = FolderNotShownText + state_.StartDir;
+            AddOwnLogLine(said);
+            FlushView();
+            desktop_.ShowMessage(said);
         }
     });
 }

@@ -25,6 +25,9 @@ std::string CheckWarning(const Findings& findings);
 struct OpenDialogSettings {
     /// The name box's text: a pattern the first time, then the full path chosen last.
     std::string FileName = "cfgtxt*.*";
+    /// The folder it starts in while FileName names none: that of the file confirmed last, also
+    /// in an earlier start of the window (the Desktop keeps it); empty: the system's choice.
+    std::string Folder;
 };
 
 /// The commands of the main window, and the ConversionView of the runs they start. Every box
@@ -50,6 +53,15 @@ public:
     void ConnectToDevice();
     /// The help box.
     void ShowHelp();
+
+    // What a desktop tool offers besides the menu of old.
+
+    /// Files dropped on the window: one file is converted as Open converts a confirmed choice,
+    /// after the same box; anything else (several files, a folder) only says to drop one file.
+    void OpenDroppedFiles(const std::vector<std::string>& paths);
+    /// Shows the folder that holds the output files (StartDir) in the file manager; a box (and
+    /// the log) says so when none could be started.
+    void OpenOutputFolder();
 
     /// Runs one command: the pending log lines reach the log when it ends, and an error that
     /// ends it is shown in the application error box once they have.
@@ -80,6 +92,10 @@ private:
     /// A line of the window's own (a path, the check's summary), already UTF-8.
     void AddOwnLogLine(const std::string& utf8);
     void ShowProgress();
+    /// What follows a confirmed choice of the open dialog (or a dropped file): the dialog and
+    /// the current directory follow the file, its folder is kept for the next start, the box
+    /// says that processing begins, and the file is converted.
+    void OpenChosenFile(const std::string& path);
     /// Converts InputFileName into StartDir, then logs where the files went and what the check
     /// found, and asks for a look at the entries it names.
     void ConvertInputFile();

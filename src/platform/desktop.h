@@ -29,9 +29,11 @@ public:
     virtual std::string InputBox(const std::string& caption, const std::string& prompt,
                                  const std::string& defaultText) = 0;
 
-    /// The open-file dialog, starting with fileName in its name box. Returns the full path of the
+    /// The open-file dialog, starting with fileName in its name box and, where fileName names no
+    /// folder, in folder (the system's choice where it is empty). Returns the full path of the
     /// confirmed file, or nothing on Cancel, on close, or when no dialog can be shown.
-    virtual std::optional<std::string> RunOpenDialog(const std::string& fileName) = 0;
+    virtual std::optional<std::string> RunOpenDialog(const std::string& fileName,
+                                                     const std::string& folder) = 0;
 
     /// The operating system's major version; 0 where the query fails or there is none.
     virtual int OsMajorVersion() = 0;
@@ -43,6 +45,18 @@ public:
     virtual std::string CurrentDirectory() = 0;
     /// Makes dir the process's current directory; false when the system refuses.
     virtual bool SetCurrentDirectory(const std::string& dir) = 0;
+
+    // What a desktop offers beside the boxes: a folder shown in the file manager, and the one
+    // setting the window keeps from one start to the next.
+
+    /// Shows folder in the system's file manager (the desktop's, through xdg-open, on Linux;
+    /// Explorer on Windows), started without a shell. False when none could be started.
+    virtual bool OpenFolder(const std::string& folder) = 0;
+    /// The folder of the file that the open dialog confirmed last, in an earlier start too, as
+    /// SaveOpenDialogFolder kept it (QSettings on Linux, the registry under HKEY_CURRENT_USER on
+    /// Windows); empty when none was kept. Only the folder's path is kept, nothing of a file.
+    virtual std::string LoadOpenDialogFolder() = 0;
+    virtual void SaveOpenDialogFolder(const std::string& folder) = 0;
 };
 
 }  // namespace cvr30

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -21,8 +23,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUrl>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 #include "mainunit/captions.h"
 #include "mainunit/helptext.h"
@@ -79,6 +83,7 @@ protected:
     QMenu* File1() const { return Child<QMenu>(form.get(), "File1"); }
     QAction* Open1() const { return Child<QAction>(form.get(), "Open1"); }
     QAction* Connect1() const { return Child<QAction>(form.get(), "Connect1"); }
+    QAction* OpenFolder1() const { return Child<QAction>(form.get(), "OpenFolder1"); }
     QAction* N1() const { return Child<QAction>(form.get(), "N1"); }
     QAction* Exit1() const { return Child<QAction>(form.get(), "Exit1"); }
     QAction* Help1() const { return Child<QAction>(form.get(), "Help1"); }
@@ -130,7 +135,8 @@ TEST(StartUpTest, FormCreateShowsTheHelpBoxBeforeTheWindow) {
 }
 
 TEST(StartUpTest, WithTheQtBoxTheWindowAppearsOnlyAfterTheHelpBoxIsClosed) {
-    QtDesktop desktop("cvr30conv");
+    TempDir settings;  // of this test's own, not the user's
+    QtDesktop desktop("cvr30conv", QString::fromStdString(settings / "cvr30conv.conf"));
     QString caption;
     qsizetype lines = 0;
     bool formHidden = false;
@@ -162,20 +168,24 @@ TEST_F(MainFormTest, MenuItemsAndCaptions) {
     EXPECT_EQ(form->menuBar(), MainMenu1());
     EXPECT_EQ(MainMenu1()->actions(), (QList<QAction*>{File1()->menuAction(), Help1()}));
     EXPECT_EQ(File1()->title(), QStringLiteral("&File"));
-    EXPECT_EQ(File1()->actions(), (QList<QAction*>{Open1(), Connect1(), N1(), Exit1()}));
+    EXPECT_EQ(File1()->actions(),
+              (QList<QAction*>{Open1(), Connect1(), OpenFolder1(), N1(), Exit1()}));
     EXPECT_TRUE(N1()->isSeparator());
     EXPECT_EQ(Help1()->menu(), nullptr);  // Help has no menu of its own
 
-    const std::pair<QAction*, const char*> items[] = {{Open1(), "&Open local file..."},
-                                                      {Connect1(), "&Connect to Corvindex..."},
-                                                      {Exit1(), "&Exit"},
-                                                      {Help1(), "&Help"}};
-    for (const auto& [item, caption] : items) {
+    // Open alone has a shortcut key, Ctrl+O, which the menu shows beside it.
+    const std::tuple<QAction*, const char*, QKeySequence> items[] = {
+        {Open1(), "&Open local file...", QKeySequence(QStringLiteral("Ctrl+O"))},
+        {Connect1(), "&Connect to Corvindex...", QKeySequence()},
+        {OpenFolder1(), "Open &folder", QKeySequence()},
+        {Exit1(), "&Exit", QKeySequence()},
+        {Help1(), "&Help", QKeySequence()}};
+    for (const auto& [item, caption, shortcut] : items) {
         EXPECT_EQ(Text(item->text()), caption);
         EXPECT_EQ(form->findChild<QAction*>(item->objectName()), item);
         EXPECT_TRUE(item->isEnabled() && item->isVisible()) << caption;
         EXPECT_FALSE(item->isCheckable()) << caption;
-        EXPECT_TRUE(item->shortcut().isEmpty()) << caption;
+        EXPECT_EQ(item->shortcut(), shortcut) << caption;
     }
 }
 
@@ -378,6 +388,80 @@ TEST_F(MainFormTest, TheExamplesLogIsTheExpectedOne) {
         log.replace(at, startDir.path().size(), "<start folder>");
     }
     EXPECT_EQ(log, ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
+}
+
+// Ctrl+O, typed wherever the focus is in the window (the log has it), opens as the menu does.
+TEST_F(MainFormTest, CtrlOOpensAsTheMenuDoes) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    desktop.openAnswers.push_back(PlaceExample("cfgtxtfile"));
+    QTest::keyClick(Memo1(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(desktop.openFileNames, std::vector<std::string>{"cfgtxt*.*"});
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    ExpectExampleOutputs(startDir.path());
+}
+
+// A file dropped on the window is converted as Open converts it, after the same box; the drag
+// of anything but one local file is not taken. The log takes no drop of its own, so that a
+// file dropped on it reaches the window.
+TEST_F(MainFormTest, OneFileDroppedOnTheWindowIsConvertedAsOpenConvertsIt) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(form->acceptDrops());
+    EXPECT_FALSE(Memo1()->acceptDrops());
+    const std::string chosen = PlaceExample("cfgtxtfile");
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString(chosen));
+    struct Case {
+        const char* what;
+        QList<QUrl> urls;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"two files", {file, QUrl::fromLocalFile(QString::fromStdString(otherDir / "x"))}, false},
+        {"a web address", {QUrl(QStringLiteral("https://example.org/cfgtxtfile"))}, false},
+        {"nothing but text", {}, false},
+        {"one file", {file}, true},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setUrls(c.urls);
+        if (c.urls.isEmpty()) {
+            data.setText(QStringLiteral("cfgtxtfile"));
+        }
+        const QPoint middle = form->rect().center();
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken) << c.what;
+        if (!c.taken) {
+            continue;
+        }
+        QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_TRUE(desktop.boxes.empty()) << "the run waits until the drop has ended";
+        ASSERT_TRUE(WaitUntil([&] { return !desktop.boxes.empty(); }));
+    }
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    EXPECT_TRUE(desktop.openFileNames.empty()) << "no dialog";
+    ExpectExampleOutputs(startDir.path());
+    EXPECT_EQ(Commands().State().InputFileName, chosen);
+    EXPECT_EQ(Commands().OpenDialog().FileName, chosen);  // the dialog shows it next time
+    EXPECT_EQ(desktop.keptOpenDialogFolder, otherDir.path());
+}
+
+// Open folder shows the folder of the files in the file manager; where none starts, a box and
+// the log say so and name the folder.
+TEST_F(MainFormTest, OpenFolderShowsTheFolderOfTheFiles) {
+    OpenFolder1()->trigger();
+    EXPECT_EQ(desktop.shownFolders, std::vector<std::string>{startDir.path()});
+    EXPECT_TRUE(desktop.boxes.empty());
+    desktop.fileManagerStarts = false;
+    OpenFolder1()->trigger();
+    const std::string said =
+        "No file manager could be started to show the folder of the files: " + startDir.path();
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", said}}));
+    EXPECT_EQ(Log(), "Data\n" + said + "\n");
 }
 
 }  // namespace

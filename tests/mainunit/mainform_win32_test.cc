@@ -16,6 +16,7 @@
 #include <dlgs.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "mainunit/captions.h"
@@ -90,6 +91,18 @@ void ExpectOnTheScreen(HWND box) {
 class WindowProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No folder kept for the open dialog by an earlier test: this wine configuration, and so
+        // its registry, is the tests' own.
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, Win32Desktop::SettingsKey);
+        Start();
+    }
+
+    /// Starts the program (again, once an earlier start has ended).
+    void Start() {
+        if (process_.hProcess != nullptr) {
+            ::CloseHandle(process_.hProcess);
+            process_ = {};
+        }
         std::wstring commandLine = L"\"" + Wide(WindowsPath(ProgramUnderTest())) + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
@@ -153,6 +166,12 @@ protected:
     std::wstring OpenLocalFile(HWND form, const std::string& path,
                                const std::wstring& expected) const {
         ChooseMenuItem(form, menu::Open1);
+        return AnswerOpenDialog(form, path, expected);
+    }
+
+    /// The open dialog that has been asked for, answered with path (the rest as OpenLocalFile).
+    std::wstring AnswerOpenDialog(HWND form, const std::string& path,
+                                  const std::wstring& expected) const {
         const HWND dialog = WaitForWindow(Pid(), DialogClass, L"");
         if (dialog == nullptr) {
             ADD_FAILURE() << "no open dialog";
@@ -309,6 +328,86 @@ TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
     const std::string last = "phoneextension=\"" + std::to_string(Entries) + "\"/>\n";
     EXPECT_NE(log.find(last), std::string::npos);
     WaitForTheCommandsEnd(form);
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// The folder value that the program keeps in the registry, or nothing.
+std::optional<std::wstring> KeptOpenDialogFolder() {
+    wchar_t value[1024] = {};
+    DWORD bytes = sizeof value;
+    if (::RegGetValueW(HKEY_CURRENT_USER, Win32Desktop::SettingsKey,
+                       Win32Desktop::OpenDialogFolderValue, RRF_RT_REG_SZ, nullptr, value,
+                       &bytes) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::wstring(value);
+}
+
+// What the window offers besides its menu of old, in two starts. Ctrl+O opens as the menu does,
+// and the folder of the chosen file is kept in the registry; a file dropped on the window is
+// converted after the same box, and two files only get the box that says to drop one; Open
+// folder shows the folder of the files in Explorer. The next start's open dialog starts in
+// the kept folder: a name typed without a folder is found there.
+TEST_F(WindowProgramTest, CtrlODropOpenFolderAndTheDialogsFolderKeptForTheNextStart) {
+    HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(KeptOpenDialogFolder(), std::nullopt);
+    const std::string chosen = otherDir_ / "cfgtxtfile";
+    WriteFile(chosen, ExampleConfig());
+    TypeControlKey(form, 'O');
+    EXPECT_EQ(AnswerOpenDialog(form, chosen, L"cfgtxt*.*"), L"cfgtxt*.*");
+    ExpectExampleOutputs(startDir_.path());
+    const std::optional<std::wstring> kept = KeptOpenDialogFolder();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(::lstrcmpiW(kept->c_str(), Wide(WindowsPath(otherDir_.path())).c_str()), 0)
+        << win32::Narrow(*kept);
+
+    TempDir dropFolder;
+    const std::string dropped = dropFolder / "cfgtxtfile";
+    WriteFile(dropped, ExampleConfig());
+    for (const std::string& name : OutputNames) {
+        RemoveFile(startDir_ / name);
+    }
+    ASSERT_TRUE(DropFiles(form, {Wide(WindowsPath(dropped)), Wide(WindowsPath(chosen))}));
+    HWND box = Box(L"cvr30conv");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxMessage(box), Wide(DropOneFileMessage));
+    EXPECT_TRUE(CloseBox(box, IDOK));
+    WaitForTheCommandsEnd(form);
+    EXPECT_FALSE(Exists(startDir_ / "cvr50users.csv"));
+    ASSERT_TRUE(DropFiles(form, {Wide(WindowsPath(dropped))}));
+    box = Box(L"cvr30conv");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxMessage(box), Wide(ProcessingMessage));
+    EXPECT_TRUE(CloseBox(box, IDOK));
+    WaitForTheCommandsEnd(form);
+    ExpectExampleOutputs(startDir_.path());
+
+    // Explorer shows the folder in a window captioned with its name.
+    ChooseMenuItem(form, menu::OpenFolder1);
+    const std::string folderName =
+        startDir_.path().substr(startDir_.path().find_last_of("/\\") + 1);
+    HWND explorer = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        explorer = ::FindWindowW(nullptr, Wide(folderName).c_str());
+        return explorer != nullptr;
+    })) << "no window of "
+        << folderName;
+    if (explorer != nullptr) {
+        ::PostMessageW(explorer, WM_CLOSE, 0, 0);
+    }
+    WaitForTheCommandsEnd(form);
+    EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a box is open";
+    EXPECT_EQ(EndByMenu(form), 0);
+
+    for (const std::string& name : OutputNames) {
+        RemoveFile(startDir_ / name);
+    }
+    Start();
+    form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(OpenLocalFile(form, "cfgtxtfile", L"cfgtxt*.*"), L"cfgtxt*.*");
+    ExpectExampleOutputs(startDir_.path());
     EXPECT_EQ(EndByMenu(form), 0);
 }
 

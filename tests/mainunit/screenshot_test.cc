@@ -21,6 +21,7 @@
 #include "mainunit/qt/mainform.h"
 #include "platform/qt/qtdesktop.h"
 #include "support/qttestutil.h"
+#include "support/testutil.h"
 
 extern char** environ;
 
@@ -100,7 +101,8 @@ TEST(ScreenshotTest, TheWindowOnARealXServer) {
     ASSERT_TRUE(server->display().has_value()) << "Xvfb did not start";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
-    QtDesktop desktop("cvr30conv");
+    TempDir settings;  // of this test's own, not the user's
+    QtDesktop desktop("cvr30conv", QString::fromStdString(settings / "cvr30conv.conf"));
     bool helpBoxShown = false;
     OnNextModal([&](QWidget* modal) {
         helpBoxShown = qobject_cast<QMessageBox*>(modal) != nullptr;

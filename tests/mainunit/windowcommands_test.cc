@@ -299,6 +299,70 @@ TEST_F(WindowCommandsTest, TheDialogStartsWithThePathChosenLast) {
     EXPECT_EQ(commands.OpenDialog().FileName, first);
 }
 
+// The folder of the file confirmed last is kept for the next start, whose first dialog starts
+// there with the pattern in its name box; a kept folder that is gone, or no folder, counts as
+// none. Cancel keeps what was kept.
+TEST_F(WindowCommandsTest, TheDialogsFolderIsKeptFromOneStartToTheNext) {
+    const std::string aFile = PlaceExample("phonebook.txt");
+    const std::pair<std::string, std::string> kept[] = {
+        {otherDir.path(), otherDir.path()},
+        {startDir / "no such folder", ""},
+        {aFile, ""},
+        {"", ""},
+    };
+    for (const auto& [folder, startsIn] : kept) {
+        desktop.keptOpenDialogFolder = folder;
+        WindowCommands next(desktop, surface, client);  // a new start of the window
+        next.StartUp();
+        desktop.openFolders.clear();
+        desktop.openFileNames.clear();
+        desktop.openAnswers.push_back(std::nullopt);
+        next.OpenLocalFile();
+        EXPECT_EQ(desktop.openFolders, std::vector<std::string>{startsIn}) << folder;
+        EXPECT_EQ(desktop.openFileNames, std::vector<std::string>{"cfgtxt*.*"}) << folder;
+        EXPECT_EQ(desktop.keptOpenDialogFolder, folder) << "Cancel keeps it";
+    }
+
+    TempDir third;
+    WriteFile(third / "cfgtxtfile", ExampleConfig());
+    Open(third / "cfgtxtfile");
+    EXPECT_EQ(desktop.keptOpenDialogFolder, third.path());
+    WindowCommands next(desktop, surface, client);
+    next.StartUp();
+    desktop.openFolders.clear();
+    desktop.openAnswers.push_back(std::nullopt);
+    next.OpenLocalFile();
+    EXPECT_EQ(desktop.openFolders, std::vector<std::string>{third.path()});
+}
+
+// Files dropped on the window: one file is converted as a confirmed choice of the dialog is,
+// after the same box, and the dialog shows it next; several files, or a folder, only say to
+// drop one file.
+TEST_F(WindowCommandsTest, OneDroppedFileIsConvertedAsOpenConvertsIt) {
+    const std::string example = PlaceExample("cfgtxtfile");
+    const std::string dropOne = "Drop one configuration file on the window to convert it.";
+    for (const std::vector<std::string>& dropped :
+         {std::vector<std::string>{example, PlaceExample("phonebook.txt")},
+          {otherDir.path()},
+          {}}) {
+        desktop.boxes.clear();
+        commands.OpenDroppedFiles(dropped);
+        EXPECT_EQ(desktop.boxes, (Boxes{{"message", dropOne}})) << dropped.size();
+        EXPECT_FALSE(Exists(startDir / UsersFileName));
+        EXPECT_FALSE(commands.ConversionRequested());
+    }
+    desktop.boxes.clear();
+    commands.OpenDroppedFiles({example});
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    ExpectExampleOutputs(startDir.path());
+    EXPECT_EQ(commands.State().InputFileName, example);
+    EXPECT_EQ(desktop.currentDir, otherDir.path());
+    EXPECT_EQ(desktop.keptOpenDialogFolder, otherDir.path());
+    Open(std::nullopt);
+    EXPECT_EQ(desktop.openFileNames, std::vector<std::string>{example});
+    EXPECT_TRUE(desktop.openAnswers.empty());
+}
+
 TEST_F(WindowCommandsTest, TheSameFileTwiceIsConvertedTwice) {
     const std::string chosen = PlaceExample("cfgtxtfile");
     Open(chosen);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -15,7 +16,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
+#include <QUrl>
 #include <filesystem>
 
 #include "support/qttestutil.h"
@@ -262,7 +265,7 @@ TEST_F(OpenDialogTest, StartsAtTheGivenPathShownWholeAndReturnsTheChosenFullPath
         listedName = NameBox(dialog)->text();
         TypeName(dialog, QStringLiteral("other.txt"));
     });
-    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile"), folder_ + "/other.txt");
+    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile", ""), folder_ + "/other.txt");
     const QString whole = QString::fromStdString(folder_ + "/cfgtxtfile");
     EXPECT_EQ(shownName, whole);
     EXPECT_EQ(listedName, whole);
@@ -280,7 +283,7 @@ TEST_F(OpenDialogTest, TheWholePathShownIsTheOneConfirmed) {
         NameBox(dialog)->setFocus();
         QTest::keyClick(NameBox(dialog), Qt::Key_Return);
     });
-    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile"), folder_ + "/cfgtxtfile");
+    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile", ""), folder_ + "/cfgtxtfile");
 }
 
 TEST_F(OpenDialogTest, AcceptsANameThatDoesNotExist) {
@@ -289,7 +292,7 @@ TEST_F(OpenDialogTest, AcceptsANameThatDoesNotExist) {
         ASSERT_NE(dialog, nullptr);
         TypeName(dialog, QStringLiteral("not-there.cfg"));
     });
-    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile"), folder_ + "/not-there.cfg");
+    EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile", ""), folder_ + "/not-there.cfg");
 }
 
 TEST_F(OpenDialogTest, AWildcardNameNarrowsTheListInsteadOfReturning) {
@@ -313,7 +316,7 @@ TEST_F(OpenDialogTest, AWildcardNameNarrowsTheListInsteadOfReturning) {
         }
         dialog->reject();
     });
-    EXPECT_EQ(desktop_.RunOpenDialog("cfgtxt*.*"), std::nullopt);
+    EXPECT_EQ(desktop_.RunOpenDialog("cfgtxt*.*", ""), std::nullopt);
     EXPECT_EQ(shownName, QStringLiteral("cfgtxt*.*"));
     EXPECT_TRUE(stayedOpen);
     listed.sort();
@@ -341,7 +344,7 @@ TEST_F(OpenDialogTest, CancelReturnsNothingAndLeavesTheCurrentDirectory) {
         dialog->setDirectory(QString::fromStdString(folder_ + "/sub"));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    EXPECT_EQ(desktop_.RunOpenDialog("cfgtxt*.*"), std::nullopt);
+    EXPECT_EQ(desktop_.RunOpenDialog("cfgtxt*.*", ""), std::nullopt);
     EXPECT_EQ(desktop_.CurrentDirectory(), folder_);
 }
 
@@ -352,10 +355,35 @@ TEST_F(OpenDialogTest, StandsCentredWithAThirdOfTheFreeHeightAbove) {
         free = modal->screen()->availableGeometry();
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    desktop_.RunOpenDialog("cfgtxt*.*");
+    desktop_.RunOpenDialog("cfgtxt*.*", "");
     ASSERT_FALSE(frame.isEmpty());
     EXPECT_NEAR(frame.left() - free.left(), free.right() - frame.right(), 2);
     EXPECT_NEAR(2 * (frame.top() - free.top()), free.bottom() - frame.bottom(), 3);
+}
+
+// A name without a folder starts in the folder given (the kept one), wherever the current
+// directory is; a path starts in its own folder.
+TEST_F(OpenDialogTest, ANameWithoutAFolderStartsInTheFolderGiven) {
+    ASSERT_TRUE(desktop_.SetCurrentDirectory(folder_ + "/sub"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"cfgtxt*.*", folder_},
+        {folder_ + "/sub/cfgtxtfile", folder_},
+    };
+    for (const auto& [name, folder] : cases) {
+        QString shownFolder, shownName;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            shownFolder = dialog->directory().absolutePath();
+            shownName = NameBox(dialog)->text();
+            dialog->reject();
+        });
+        EXPECT_EQ(desktop_.RunOpenDialog(name, folder), std::nullopt);
+        EXPECT_EQ(shownName, QString::fromStdString(name));
+        EXPECT_EQ(shownFolder, QString::fromStdString(name[0] == '/' ? folder_ + "/sub" : folder_))
+            << name;
+    }
+    EXPECT_EQ(desktop_.CurrentDirectory(), folder_ + "/sub");
 }
 
 TEST_F(OpenDialogTest, CurrentDirectoryMovesOnlyIntoAFolderThatExists) {
@@ -365,9 +393,54 @@ TEST_F(OpenDialogTest, CurrentDirectoryMovesOnlyIntoAFolderThatExists) {
     EXPECT_EQ(desktop_.CurrentDirectory(), folder_ + "/sub");
 }
 
+// The folder of the open dialog outlasts the desktop, as it outlasts a start of the window, in
+// the settings file and nothing else there; a folder of any bytes comes back as it went.
+TEST(KeptFolderTest, TheOpenDialogsFolderIsKeptInTheSettingsFileAlone) {
+    TempDir settings;
+    const QString file = QString::fromStdString(settings / "cvr30conv.conf");
+    EXPECT_EQ(QtDesktop(Title, file).LoadOpenDialogFolder(), "");  // none kept yet
+    for (const std::string folder : {"/srv/cvr30/import", "/home/Anna M\xc3\xbcller/cvr30"}) {
+        QtDesktop(Title, file).SaveOpenDialogFolder(folder);
+        EXPECT_EQ(QtDesktop(Title, file).LoadOpenDialogFolder(), folder);
+    }
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).allKeys(),
+              QStringList{QStringLiteral("OpenDialog/Folder")});
+}
+
+}  // namespace
+
+// Takes the URLs that QDesktopServices would hand to the desktop's file manager.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+namespace {
+
+// The folder goes to the desktop's services as its file: URL, which they hand to the file
+// manager (xdg-open) as one argument.
+TEST(FileManagerTest, TheFolderGoesToTheDesktopAsItsFileUrl) {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
+    for (const std::string folder : {"/srv/cvr30 import", "/tmp/a;b$(c)"}) {
+        EXPECT_TRUE(QtDesktop(Title).OpenFolder(folder));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/srv/cvr30 import")),
+                                          QUrl::fromLocalFile(QStringLiteral("/tmp/a;b$(c)"))}));
+    EXPECT_EQ(recorder.urls.value(0).toLocalFile(), QStringLiteral("/srv/cvr30 import"));
+}
+
 TEST(VersionQueryTest, ThisSystemHasNoVersionNumber) {
     EXPECT_EQ(QtDesktop(Title).OsMajorVersion(), 0);
 }
 
 }  // namespace
 }  // namespace cvr30::test
+
+#include "qtdesktop_test.moc"

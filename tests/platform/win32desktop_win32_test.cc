@@ -322,7 +322,7 @@ TEST_F(OpenDialogTest, ShowsTheNameGivenAndTakesATypedNameThatDoesNotExist) {
     const std::string chosen = dir_ / "no such file";
     std::wstring shown;
     std::optional<std::string> result;
-    test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*"); },
+    test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*", ""); },
                      [&](HWND dialog) {
                          shown = test::OpenDialogName(dialog, Wide(dir_ / "cfgtxt*.*"));
                          EXPECT_TRUE(test::ConfirmOpenDialog(dialog, Wide(chosen)));
@@ -413,10 +413,24 @@ TEST(OpenDialogPatternTest, AFinalDotStarAlsoStandsForANameWithoutADot) {
 TEST_F(OpenDialogTest, CancelGivesNothingAndLeavesTheCurrentDirectory) {
     Win32Desktop desktop("cvr30conv");
     std::optional<std::string> result = std::string("not answered");
-    test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*"); },
+    test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*", ""); },
                      [](HWND dialog) { test::PressButton(dialog, IDCANCEL); });
     EXPECT_FALSE(result.has_value());
     EXPECT_EQ(CurrentDirectory(), before_);
+}
+
+// The open dialog's folder outlasts the desktop, as it outlasts a start of the window, in the
+// registry under HKEY_CURRENT_USER (this wine configuration's own); a folder of any characters
+// comes back as it went.
+TEST(Win32DesktopTest, KeepsTheOpenDialogsFolderInTheRegistry) {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, Win32Desktop::SettingsKey);
+    EXPECT_EQ(Win32Desktop("cvr30conv").LoadOpenDialogFolder(), "");  // none kept yet
+    for (const std::string folder :
+         {"C:\\cvr30\\import", "C:\\Users\\Anna M\xc3\xbcller\\\xe2\x82\xac cvr30"}) {
+        Win32Desktop("cvr30conv").SaveOpenDialogFolder(folder);
+        EXPECT_EQ(Win32Desktop("cvr30conv").LoadOpenDialogFolder(), folder);
+    }
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, Win32Desktop::SettingsKey);
 }
 
 // The version that the system's kernel holds in the page it shares with every process, which no

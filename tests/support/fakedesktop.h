@@ -35,6 +35,8 @@ public:
     std::deque<std::optional<std::string>> openAnswers;
     /// The file name that the dialog started with, at each use.
     std::vector<std::string> openFileNames;
+    /// The folder that the dialog started in where the name names none, at each use.
+    std::vector<std::string> openFolders;
 
     /// Answers of the input box, one per use: the text confirmed with OK, or nothing for
     /// Cancel. With none left it is cancelled, so it returns its default.
@@ -62,8 +64,10 @@ public:
         return answer.value_or(defaultText);
     }
 
-    std::optional<std::string> RunOpenDialog(const std::string& fileName) override {
+    std::optional<std::string> RunOpenDialog(const std::string& fileName,
+                                             const std::string& folder) override {
         openFileNames.push_back(fileName);
+        openFolders.push_back(folder);
         if (openAnswers.empty()) {
             return std::nullopt;
         }
@@ -84,6 +88,21 @@ public:
         }
         return cvr30::SetCurrentDirectory(dir);
     }
+
+    // The file manager and the kept folder of the open dialog.
+
+    /// The folders shown in the file manager, in order; the answer OpenFolder gives.
+    std::vector<std::string> shownFolders;
+    bool fileManagerStarts = true;
+    /// The open dialog's folder as the settings hold it (empty: none kept).
+    std::string keptOpenDialogFolder;
+
+    bool OpenFolder(const std::string& folder) override {
+        shownFolders.push_back(folder);
+        return fileManagerStarts;
+    }
+    std::string LoadOpenDialogFolder() override { return keptOpenDialogFolder; }
+    void SaveOpenDialogFolder(const std::string& folder) override { keptOpenDialogFolder = folder; }
 
 private:
     void Show(const char* kind, const std::string& text) {

@@ -1,8 +1,11 @@
 #include "support/windowdriver_win32.h"
 
 #include <gtest/gtest.h>
+// after windows.h, which it needs
+#include <shlobj.h>  // DROPFILES
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -261,6 +264,50 @@ bool WaitUntil(const std::function<bool()>& condition) {
 
 void ChooseMenuItem(HWND window, unsigned id) {
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void TypeControlKey(HWND window, WORD key) {
+    ::SetForegroundWindow(window);
+    WaitUntil([window] { return ::GetForegroundWindow() == window; });
+    INPUT keys[4] = {};
+    const WORD order[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = order[i];
+        keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    ::SendInput(4, keys, sizeof(INPUT));
+}
+
+bool DropFiles(HWND window, const std::vector<std::wstring>& files) {
+    // DROPFILES, then each name with its NUL, then one NUL more.
+    std::wstring names;
+    for (const std::wstring& file : files) {
+        names += file;
+        names += L'\0';
+    }
+    names += L'\0';
+    DROPFILES header = {};
+    header.pFiles = sizeof header;
+    header.fWide = TRUE;
+    std::vector<char> block(sizeof header + names.size() * sizeof(wchar_t));
+    std::memcpy(block.data(), &header, sizeof header);
+    std::memcpy(block.data() + sizeof header, names.data(), names.size() * sizeof(wchar_t));
+
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    const HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        return false;
+    }
+    void* remote =
+        ::VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    const bool made = remote != nullptr &&
+                      ::WriteProcessMemory(process, remote, block.data(), block.size(), &written) &&
+                      written == block.size();
+    ::CloseHandle(process);
+    return made && ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
 }
 
 void WhileModal(const std::function<void()>& call, const std::function<void(HWND)>& action) {

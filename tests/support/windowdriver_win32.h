@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace cvr30::test {
 
@@ -70,6 +71,14 @@ bool WaitUntil(const std::function<bool()>& condition);
 
 /// Sends a window the command of a menu item, as choosing it does, without waiting.
 void ChooseMenuItem(HWND window, unsigned id);
+
+/// Types Ctrl and key (a virtual key: 'O') into window, made the foreground window first, as
+/// the keyboard does: through the system's input, so that the window's shortcuts see it.
+void TypeControlKey(HWND window, WORD key);
+
+/// Drops files on window as Explorer does: a WM_DROPFILES whose block of file names is written
+/// into the window's process; false when that block could not be made there.
+bool DropFiles(HWND window, const std::vector<std::wstring>& files);
 
 /// Runs action on the thread of the test's own while the calling thread runs call (which shows
 /// a modal box that action is expected to close); returns when both are done. action gets the

@@ -2,17 +2,25 @@
 
 #include <QAction>
 #include <QBitmap>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace cvr30 {
 
@@ -73,9 +81,13 @@ void TCVR30Conv::CreateMenu() {
     File1->setObjectName(QStringLiteral("File1"));
     Open1 = File1->addAction(QStringLiteral("&Open local file..."), this, &TCVR30Conv::Open1Click);
     Open1->setObjectName(QStringLiteral("Open1"));
+    Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Connect1 = File1->addAction(QStringLiteral("&Connect to Corvindex..."), this,
                                 &TCVR30Conv::Connect1Click);
     Connect1->setObjectName(QStringLiteral("Connect1"));
+    OpenFolder1 =
+        File1->addAction(QStringLiteral("Open &folder"), this, &TCVR30Conv::OpenFolder1Click);
+    OpenFolder1->setObjectName(QStringLiteral("OpenFolder1"));
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &TCVR30Conv::Exit1Click);
@@ -111,6 +123,8 @@ void TCVR30Conv::CreateControls() {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setUndoRedoEnabled(false);  // the log only grows; an undo copy of it would too
+    Memo1->setAcceptDrops(false);      // a file dropped on the log goes to the window
+    setAcceptDrops(true);
     Memo1->setPlainText(QStringLiteral("Data\n"));
 
     Label1 = new QLabel(QStringLiteral("Conversion Status "), client);
@@ -163,6 +177,46 @@ void TCVR30Conv::Connect1Click() {
 
 void TCVR30Conv::ShowHelpDialogBoxAgain() {
     commands_.ShowHelp();
+}
+
+void TCVR30Conv::OpenFolder1Click() {
+    commands_.OpenOutputFolder();
+}
+
+namespace {
+
+// The local files of a drag, as the file module names them.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data != nullptr) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+            }
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+void TCVR30Conv::dragEnterEvent(QDragEnterEvent* event) {
+    // One local file: a drag of several, or of text, shows that it cannot be dropped.
+    if (LocalFiles(event->mimeData()).size() == 1) {
+        event->acceptProposedAction();
+    }
+}
+
+void TCVR30Conv::dropEvent(QDropEvent* event) {
+    std::vector<std::string> files = LocalFiles(event->mimeData());
+    if (files.empty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Once the drop has ended: the program that the file was dragged from does not wait for
+    // the box and the run.
+    QTimer::singleShot(0, this,
+                       [this, files = std::move(files)] { commands_.OpenDroppedFiles(files); });
 }
 
 void TCVR30Conv::SetWindowCaption(const std::string& text) {

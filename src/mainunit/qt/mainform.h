@@ -40,9 +40,13 @@ public slots:
     void FormCreate();
     void Connect1Click();
     void ShowHelpDialogBoxAgain();
+    void OpenFolder1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// A file dragged over the window: taken when it is one local file.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateMenu();
@@ -61,6 +65,7 @@ private:
     QMenu* File1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* Connect1 = nullptr;
+    QAction* OpenFolder1 = nullptr;  // File menu: the folder of the files in the file manager
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QGroupBox* InfoStatGroupBox = nullptr;

@@ -34,6 +34,9 @@ int main() {
     CVR30Conv.Show();
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (CVR30Conv.TranslateShortcut(message)) {
+            continue;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }

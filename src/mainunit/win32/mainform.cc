@@ -4,7 +4,11 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <shellapi.h>
+
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "mainunit/win32/menuids.h"
 #include "mainunit/win32/resources.h"
@@ -78,6 +82,7 @@ TCVR30Conv::TCVR30Conv(Desktop& desktop) : commands_(desktop, *this, systemClien
     ::SetWindowLongPtrW(CVR30Conv_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
     CreateMenu();
     CreateControls();
+    ::DragAcceptFiles(CVR30Conv_, TRUE);  // a file dropped from Explorer is opened
     Layout(DpiOf(CVR30Conv_), WorkAreaOf(CVR30Conv_));
     ::SetWindowTextW(Memo1, L"Data\r\n");  // once it has its size, so that it shows from the top
     FormCreate();
@@ -93,19 +98,30 @@ TCVR30Conv::~TCVR30Conv() {
     if (logo_ != nullptr) {
         ::DeleteObject(logo_);
     }
+    if (shortcuts_ != nullptr) {
+        ::DestroyAcceleratorTable(shortcuts_);
+    }
 }
 
 void TCVR30Conv::CreateMenu() {
     MainMenu1 = ::CreateMenu();
     File1 = ::CreatePopupMenu();
-    ::AppendMenuW(File1, MF_STRING, menu::Open1, L"&Open local file...");
+    ::AppendMenuW(File1, MF_STRING, menu::Open1, L"&Open local file...\tCtrl+O");
     ::AppendMenuW(File1, MF_STRING, menu::Connect1, L"&Connect to Corvindex...");
+    ::AppendMenuW(File1, MF_STRING, menu::OpenFolder1, L"Open &folder");
     ::AppendMenuW(File1, MF_SEPARATOR, 0, nullptr);  // N1
     ::AppendMenuW(File1, MF_STRING, menu::Exit1, L"&Exit");
     ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), L"&File");
     // Help is a command on the menu bar itself, with no menu of its own.
     ::AppendMenuW(MainMenu1, MF_STRING, menu::Help1, L"&Help");
     ::SetMenu(CVR30Conv_, MainMenu1);
+
+    ACCEL open = {FVIRTKEY | FCONTROL, 'O', menu::Open1};
+    shortcuts_ = ::CreateAcceleratorTableW(&open, 1);
+}
+
+bool TCVR30Conv::TranslateShortcut(MSG& message) {
+    return shortcuts_ != nullptr && ::TranslateAcceleratorW(CVR30Conv_, shortcuts_, &message) != 0;
 }
 
 void TCVR30Conv::CreateControls() {
@@ -244,7 +260,7 @@ LRESULT CALLBACK TCVR30Conv::WindowProc(HWND window, UINT message, WPARAM wParam
 LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (lParam == 0) {  // a menu item
+            if (lParam == 0) {  // a menu item or its shortcut key
                 switch (LOWORD(wParam)) {
                     case menu::Open1:
                         Open1Click();
@@ -257,6 +273,9 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                         return 0;
                     case menu::Help1:
                         ShowHelpDialogBoxAgain();
+                        return 0;
+                    case menu::OpenFolder1:
+                        OpenFolder1Click();
                         return 0;
                     default:
                         break;
@@ -276,6 +295,9 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_SETFOCUS:
             ::SetFocus(Memo1);
+            return 0;
+        case WM_DROPFILES:
+            FormDropFiles(reinterpret_cast<HDROP>(wParam));
             return 0;
         case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another DPI
             const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
@@ -331,6 +353,25 @@ void TCVR30Conv::Connect1Click() {
 
 void TCVR30Conv::ShowHelpDialogBoxAgain() {
     commands_.ShowHelp();
+}
+
+void TCVR30Conv::OpenFolder1Click() {
+    commands_.OpenOutputFolder();
+}
+
+void TCVR30Conv::FormDropFiles(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring file(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        file.resize(::DragQueryFileW(drop, i, file.data(), static_cast<UINT>(file.size())));
+        files.push_back(win32::Narrow(file));
+    }
+    ::DragFinish(drop);
+    // While a box of the window is open, the window takes no input: nor a drop.
+    if (!files.empty() && ::IsWindowEnabled(CVR30Conv_)) {
+        commands_.OpenDroppedFiles(files);
+    }
 }
 
 void TCVR30Conv::SetWindowCaption(const std::string& text) {

@@ -11,6 +11,8 @@
 #include "platform/win32ui/messageloopwaiter.h"
 #include "platform/win32ui/win32desktop.h"
 
+struct HDROP__;  // shellapi.h's handle of files dropped on a window
+
 namespace cvr30 {
 
 /// The main form (its one instance is CVR30Conv): a window of the class "TCVR30Conv" of fixed
@@ -32,6 +34,9 @@ public:
     HWND Handle() const { return CVR30Conv_; }
     /// Shows the window, centred on the screen the first time.
     void Show();
+    /// The window's shortcut keys (Ctrl+O for Open): true when message was one and has been
+    /// handled; the message loop then neither translates nor dispatches it.
+    bool TranslateShortcut(MSG& message);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,6 +56,9 @@ private:
     void FormCreate();
     void Connect1Click();
     void ShowHelpDialogBoxAgain();
+    void OpenFolder1Click();
+    /// Files dropped on the window, from Explorer.
+    void FormDropFiles(HDROP__* drop);
 
     // WindowSurface, on the controls.
     void SetWindowCaption(const std::string& text) override;
@@ -69,6 +77,7 @@ private:
     HWND Memo1 = nullptr;
     HWND Label1 = nullptr;
     HWND Image1 = nullptr;
+    HACCEL shortcuts_ = nullptr;
 
     UINT dpi_ = 96;
     HFONT font_ = nullptr;

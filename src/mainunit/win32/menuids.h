@@ -9,6 +9,8 @@ enum Item : unsigned {
     Connect1 = 102,  ///< File, Connect to Corvindex...
     Exit1 = 103,     ///< File, Exit
     Help1 = 104,     ///< Help, on the menu bar
+
+    OpenFolder1 = 121,  ///< File, Open folder: the folder of the files in Explorer
 };
 
 }  // namespace cvr30::menu

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -12,8 +13,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
+#include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace cvr30 {
@@ -31,6 +35,15 @@ QString BoxText(const std::string& text) {
 
 std::string LocalText(const QString& text) {
     return text.toLocal8Bit().toStdString();
+}
+
+// A path's bytes as Qt's file classes read them, and back.
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 // Room that a title bar takes beside its caption: the window's icon and its buttons.
@@ -179,8 +192,8 @@ private:
 
 }  // namespace
 
-QtDesktop::QtDesktop(std::string applicationTitle)
-    : applicationTitle_(std::move(applicationTitle)) {}
+QtDesktop::QtDesktop(std::string applicationTitle, QString settingsFile)
+    : applicationTitle_(std::move(applicationTitle)), settingsFile_(std::move(settingsFile)) {}
 
 void QtDesktop::ShowInformation(const std::string& text) {
     ShowBox(mainWindow_, QMessageBox::Information, QStringLiteral("Information"), text);
@@ -212,16 +225,21 @@ std::string QtDesktop::InputBox(const std::string& caption, const std::string& p
     return dialog.exec() == QDialog::Accepted ? LocalText(dialog.textValue()) : defaultText;
 }
 
-std::optional<std::string> QtDesktop::RunOpenDialog(const std::string& fileName) {
+std::optional<std::string> QtDesktop::RunOpenDialog(const std::string& fileName,
+                                                    const std::string& folder) {
     LocalFileDialog dialog(mainWindow_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
-    dialog.SetShownPath(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    const QString name = PathText(fileName);
+    if (!folder.empty() && !name.contains(QLatin1Char('/'))) {
+        dialog.setDirectory(PathText(folder));
+    }
+    dialog.SetShownPath(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    return PathBytes(dialog.selectedFiles().first());
 }
 
 std::string QtDesktop::CurrentDirectory() {
@@ -230,6 +248,35 @@ std::string QtDesktop::CurrentDirectory() {
 
 bool QtDesktop::SetCurrentDirectory(const std::string& dir) {
     return cvr30::SetCurrentDirectory(dir);
+}
+
+namespace {
+
+constexpr const char* OpenDialogFolderKey = "OpenDialog/Folder";
+
+std::unique_ptr<QSettings> Settings(const QString& file) {
+    if (file.isEmpty()) {
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QStringLiteral("cvr30conv"),
+                                           QStringLiteral("cvr30conv"));
+    }
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+}  // namespace
+
+bool QtDesktop::OpenFolder(const std::string& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(folder)));
+}
+
+std::string QtDesktop::LoadOpenDialogFolder() {
+    return PathBytes(Settings(settingsFile_)->value(OpenDialogFolderKey).toString());
+}
+
+void QtDesktop::SaveOpenDialogFolder(const std::string& folder) {
+    const auto settings = Settings(settingsFile_);
+    settings->setValue(OpenDialogFolderKey, PathText(folder));
+    settings->sync();  // a window that is killed keeps it too
 }
 
 }  // namespace cvr30

@@ -6,6 +6,7 @@
 
 #include "platform/desktop.h"
 
+#include <QString>
 #include <QStringList>
 
 class QWidget;
@@ -17,11 +18,15 @@ namespace cvr30 {
 QStringList WildcardPatterns(const QString& typed);
 
 /// Desktop on Qt Widgets: modal QMessageBox, QInputDialog and QFileDialog; the current
-/// directory and the file test come from the file module. Needs a QApplication.
+/// directory and the file test come from the file module; the file manager through
+/// QDesktopServices, the kept folder through QSettings. Needs a QApplication.
 class QtDesktop final : public Desktop {
 public:
     /// applicationTitle captions the plain message box and the application error box.
-    explicit QtDesktop(std::string applicationTitle);
+    /// settingsFile: the file that keeps the open dialog's folder (a test's own); empty: the
+    /// user's settings of cvr30conv ($XDG_CONFIG_HOME/cvr30conv/cvr30conv.conf, by default
+    /// ~/.config/cvr30conv/cvr30conv.conf).
+    explicit QtDesktop(std::string applicationTitle, QString settingsFile = QString());
 
     /// The window that the boxes and dialogs belong to; none (the default) while the program
     /// starts, so that the start-up box stands on its own in the middle of the screen.
@@ -37,7 +42,8 @@ public:
 
     /// Qt's own file dialog (the same on every desktop): any name may be typed, and a name
     /// with wildcards narrows the list instead of being returned.
-    std::optional<std::string> RunOpenDialog(const std::string& fileName) override;
+    std::optional<std::string> RunOpenDialog(const std::string& fileName,
+                                             const std::string& folder) override;
 
     /// Always 0: this system has no version number of the kind the Connect command asks for.
     int OsMajorVersion() override { return 0; }
@@ -45,8 +51,15 @@ public:
     std::string CurrentDirectory() override;
     bool SetCurrentDirectory(const std::string& dir) override;
 
+    /// QDesktopServices::openUrl with the folder's file: URL, which starts the desktop's file
+    /// manager through xdg-open with the URL as its one argument.
+    bool OpenFolder(const std::string& folder) override;
+    std::string LoadOpenDialogFolder() override;
+    void SaveOpenDialogFolder(const std::string& folder) override;
+
 private:
     std::string applicationTitle_;
+    QString settingsFile_;
     QWidget* mainWindow_ = nullptr;
 };
 

@@ -5,8 +5,10 @@
 #include <commctrl.h>  // SetWindowSubclass
 #include <commdlg.h>
 #include <dlgs.h>  // the open dialog's controls
+#include <shellapi.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -482,8 +484,11 @@ std::string Win32Desktop::InputBox(const std::string& caption, const std::string
     return answer == IDOK ? win32::Narrow(state.text) : defaultText;
 }
 
-std::optional<std::string> Win32Desktop::RunOpenDialog(const std::string& fileName) {
+std::optional<std::string> Win32Desktop::RunOpenDialog(const std::string& fileName,
+                                                       const std::string& folder) {
     OpenDialogState state{mainWindow_, win32::Widen(fileName)};
+    // Used by the dialog only while the name box's text names no folder.
+    const std::wstring initialFolder = win32::Widen(folder);
     // Room for the longest path the system takes.
     std::vector<wchar_t> name(32768, L'\0');
     std::copy_n(state.shownName.begin(), std::min(state.shownName.size(), name.size() - 1),
@@ -493,6 +498,7 @@ std::optional<std::string> Win32Desktop::RunOpenDialog(const std::string& fileNa
     dialog.hwndOwner = mainWindow_;
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
     // No OFN_NOCHANGEDIR: a confirmed choice moves the current directory, and no
     // OFN_FILEMUSTEXIST: a typed name of a file that does not exist is taken.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_ENABLEHOOK;
@@ -533,6 +539,47 @@ std::string Win32Desktop::CurrentDirectory() {
 
 bool Win32Desktop::SetCurrentDirectory(const std::string& dir) {
     return cvr30::SetCurrentDirectory(dir);
+}
+
+bool Win32Desktop::OpenFolder(const std::string& folder) {
+    const std::wstring path = win32::Widen(folder);
+    for (const wchar_t* verb : {L"explore", L"open"}) {
+        // Above 32: started.
+        if (reinterpret_cast<INT_PTR>(::ShellExecuteW(mainWindow_, verb, path.c_str(), nullptr,
+                                                      nullptr, SW_SHOWNORMAL)) > 32) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Win32Desktop::LoadOpenDialogFolder() {
+    DWORD bytes = 0;
+    if (::RegGetValueW(HKEY_CURRENT_USER, SettingsKey, OpenDialogFolderValue, RRF_RT_REG_SZ,
+                       nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
+        bytes < sizeof(wchar_t)) {
+        return "";
+    }
+    std::wstring folder(bytes / sizeof(wchar_t), L'\0');
+    if (::RegGetValueW(HKEY_CURRENT_USER, SettingsKey, OpenDialogFolderValue, RRF_RT_REG_SZ,
+                       nullptr, folder.data(), &bytes) != ERROR_SUCCESS) {
+        return "";
+    }
+    folder.resize(wcsnlen(folder.c_str(), folder.size()));
+    return win32::Narrow(folder);
+}
+
+void Win32Desktop::SaveOpenDialogFolder(const std::string& folder) {
+    const std::wstring value = win32::Widen(folder);
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return;  // the folder is not kept: the next start's dialog starts where Windows says
+    }
+    ::RegSetValueExW(key, OpenDialogFolderValue, 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
 }
 
 }  // namespace cvr30

@@ -12,8 +12,8 @@ namespace cvr30 {
 
 /// Desktop on the Win32 API: dialogs of its own for the four boxes (built as MessageBoxW's, but
 /// wrapping their text at half the screen's width and never larger than the screen) and for the
-/// input box, GetOpenFileNameW for the open dialog; the current directory from the file module.
-/// Texts are UTF-8.
+/// input box, GetOpenFileNameW for the open dialog; the current directory from the file module;
+/// Explorer through ShellExecuteW; the kept folder in the registry. Texts are UTF-8.
 class Win32Desktop final : public Desktop {
 public:
     /// applicationTitle captions the plain message box and the application error box.
@@ -37,7 +37,8 @@ public:
     /// need not exist, a name with wildcards narrows the list, and a confirmed choice moves the
     /// current directory to the file's folder. It stands centred from left to right on the main
     /// window's monitor, with a third of the free height above it.
-    std::optional<std::string> RunOpenDialog(const std::string& fileName) override;
+    std::optional<std::string> RunOpenDialog(const std::string& fileName,
+                                             const std::string& folder) override;
 
     /// The system's true major version (RtlGetVersion, which no compatibility setting changes).
     int OsMajorVersion() override;
@@ -46,6 +47,17 @@ public:
 
     std::string CurrentDirectory() override;
     bool SetCurrentDirectory(const std::string& dir) override;
+
+    /// ShellExecuteW with the verb "explore" on the folder (and "open" where that verb is
+    /// missing): Explorer gets the folder as its argument, no shell reads it.
+    bool OpenFolder(const std::string& folder) override;
+    /// The value OpenDialogFolderValue of the key SettingsKey under HKEY_CURRENT_USER.
+    std::string LoadOpenDialogFolder() override;
+    void SaveOpenDialogFolder(const std::string& folder) override;
+
+    /// Where the window keeps its one setting, under HKEY_CURRENT_USER.
+    static constexpr const wchar_t* SettingsKey = L"Software\\cvr30conv";
+    static constexpr const wchar_t* OpenDialogFolderValue = L"OpenDialogFolder";
 
 private:
     std::string applicationTitle_;
