@@ -374,7 +374,7 @@ TEST_F(OpenDialogTest, AConfirmedWildcardListsEveryNameItStandsFor) {
     Win32Desktop desktop("cvr30conv");
     const std::vector<std::wstring> expected = {L"cfgtxt.bak", L"cfgtxtfile", L"cfgtxtfile.txt"};
     std::optional<std::string> result = std::string("not answered");
-    test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*"); },
+    test::WhileModal([&] { result = desktop.RunOpenDialog(dir_ / "cfgtxt*.*", ""); },
                      [&](HWND dialog) {
                          ASSERT_EQ(test::OpenDialogName(dialog, Wide(dir_ / "cfgtxt*.*")),
                                    Wide(dir_ / "cfgtxt*.*"));
