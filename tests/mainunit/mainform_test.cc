@@ -205,6 +205,38 @@ TEST_F(MainFormTest, ExitClosesTheWindowThatEndsTheProgram) {
     EXPECT_TRUE(desktop.boxes.empty());  // no question asked
 }
 
+// The window at its own size where the screen has room for it (the tests' usual screen), and
+// scaled down where it has not (a run on a screen of 1024 x 768 at 144 DPI): all of it on the
+// screen's free area, its frame with it, no smaller than it needs to be, its controls in the
+// same proportions.
+TEST_F(MainFormTest, TheWindowFitsTheScreen) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QRect free = form->screen()->availableGeometry();
+    const QRect whole = form->geometry().marginsAdded(WindowFrame(*form));
+    EXPECT_TRUE(free.contains(whole))
+        << whole.width() << "x" << whole.height() << " in " << free.width() << "x" << free.height();
+    const QSize client = form->centralWidget()->size();
+    const QSize needed = QSize(736, 541 + MainMenu1()->height()).grownBy(WindowFrame(*form));
+    if (free.width() >= needed.width() && free.height() >= needed.height()) {
+        EXPECT_EQ(client, QSize(736, 541));
+    } else {
+        EXPECT_LT(client.width(), 736);
+        EXPECT_TRUE(whole.width() > free.width() - 10 || whole.height() > free.height() - 10);
+        EXPECT_NEAR(client.width() * 541.0 / client.height(), 736.0, 8);
+        EXPECT_NEAR(ProgressBar1()->x() * 736.0 / client.width(), 256.0, 2);
+        EXPECT_NEAR(InfoStatGroupBox()->width() * 736.0 / client.width(), 705.0, 2);
+        EXPECT_LT(Memo1()->font().pointSizeF(), 8.0);
+    }
+    for (QWidget* control :
+         {static_cast<QWidget*>(InfoStatGroupBox()), static_cast<QWidget*>(ProgressBar1()),
+          static_cast<QWidget*>(Image1()), static_cast<QWidget*>(Label1())}) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(control->geometry()))
+            << Text(control->objectName());
+    }
+    EXPECT_GE(Label1()->width(), Label1()->fontMetrics().horizontalAdvance(Label1()->text()));
+}
+
 struct Placement {
     const char* name;
     const char* placedIn;

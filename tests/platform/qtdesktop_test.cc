@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "mainunit/helptext.h"
 #include "support/qttestutil.h"
 #include "support/testutil.h"
 
@@ -111,8 +112,12 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, MessageBoxTest,
 // The size and the text lines of a box while it is open.
 struct BoxLayout {
     QSize size;
+    QRect place;        // with the room of a title bar above it
     int textLines = 0;  // lines of the box's text as it is wrapped
     int lineHeight = 0;
+    int textWidth = 0;
+    bool scrolls = false;
+    QRect button;  // the OK button, in the box
     QRect screen;
 };
 
@@ -125,15 +130,24 @@ BoxLayout LayoutOfBox(const std::string& title, void (QtDesktop::*show)(const st
         ASSERT_NE(box, nullptr);
         QTest::qWait(20);  // sized at its showing
         seen.size = box->size();
+        seen.place = box->geometry().marginsAdded(WindowFrame(*box));
         seen.screen = box->screen()->availableGeometry();
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        // The box's own label, or the one that scrolls in its place.
+        auto* label = box->findChild<QLabel*>(QStringLiteral("ScrolledText"));
+        seen.scrolls = label != nullptr;
+        if (label == nullptr) {
+            label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        }
         ASSERT_NE(label, nullptr);
         seen.lineHeight = label->fontMetrics().lineSpacing();
+        seen.textWidth = label->width();
         seen.textLines = label->fontMetrics()
                              .boundingRect(QRect(0, 0, label->width(), QWIDGETSIZE_MAX),
                                            Qt::TextWordWrap, label->text())
                              .height() /
                          seen.lineHeight;
+        const QAbstractButton* ok = box->button(QMessageBox::Ok);
+        seen.button = QRect(ok->mapTo(box, QPoint(0, 0)), ok->size());
         box->close();
     });
     (desktop.*show)(text);
@@ -149,13 +163,14 @@ TEST(MessageBoxLayoutTest, TextWrapsAtHalfTheScreenAndTheCaptionFits) {
            "QT_QPA_PLATFORM=offscreen:configfile=tests/platform/widescreen.json";
     std::string line = "words";
     while (metrics.horizontalAdvance(QString::fromStdString(line + " more")) <
-           std::min(screen.width() / 2 - 120, 700)) {
+           std::min(screen.width() / 2 - 20, 900)) {
         line += " more";
     }
     const BoxLayout fits =
         LayoutOfBox(Title, &QtDesktop::ShowInformation, line + "\r" + line + "\rshort");
     EXPECT_EQ(fits.textLines, 3);
-    EXPECT_LE(fits.size.width(), screen.width() / 2);
+    EXPECT_LE(fits.textWidth, screen.width() / 2);
+    EXPECT_FALSE(fits.scrolls);
 
     // A longer text wraps at half the screen.
     std::string longText;
@@ -164,8 +179,9 @@ TEST(MessageBoxLayoutTest, TextWrapsAtHalfTheScreenAndTheCaptionFits) {
     }
     const BoxLayout wraps = LayoutOfBox(Title, &QtDesktop::ShowWarning, longText);
     EXPECT_GT(wraps.textLines, 1);
-    EXPECT_LE(wraps.size.width(), screen.width() / 2);
-    EXPECT_GE(wraps.size.width(), screen.width() / 2 - 10);
+    EXPECT_LE(wraps.textWidth, screen.width() / 2);
+    EXPECT_GE(wraps.textWidth, screen.width() / 2 - 10);
+    EXPECT_TRUE(screen.contains(wraps.place));
 
     // A short text under a caption: the box is wider than the caption needs with a title
     // bar's icon and buttons beside it.
@@ -176,6 +192,30 @@ TEST(MessageBoxLayoutTest, TextWrapsAtHalfTheScreenAndTheCaptionFits) {
     EXPECT_GE(error.size.width(),
               QFontMetrics(bold).horizontalAdvance(QStringLiteral("cvr30conv")) + 120);
     EXPECT_EQ(error.textLines, 1);
+}
+
+// A text that would make the box taller than the screen scrolls in the box, which stays on the
+// screen with its title bar and its button; so does the help text, where the screen is small
+// for it (a run at 144 DPI on a screen of 1024 x 768).
+TEST(MessageBoxLayoutTest, ABoxTallerThanTheScreenScrolls) {
+    std::string tall;
+    for (int i = 0; i < 300; ++i) {
+        tall += "line " + std::to_string(i) + "\r";
+    }
+    const std::string help = HelpText("/home/administrator/cvr50-import");
+    for (const std::string& text : {tall, help}) {
+        const BoxLayout seen = LayoutOfBox(Title, &QtDesktop::ShowInformation, text);
+        EXPECT_TRUE(seen.screen.contains(seen.place))
+            << text.size() << " characters: " << seen.place.x() << "," << seen.place.y() << " "
+            << seen.place.width() << "x" << seen.place.height() << " in " << seen.screen.width()
+            << "x" << seen.screen.height();
+        EXPECT_TRUE(QRect(QPoint(0, 0), seen.size).contains(seen.button));
+        if (!seen.scrolls) {  // the help text on a screen that has room for it
+            EXPECT_LE(seen.textLines * seen.lineHeight, seen.size.height());
+        }
+        EXPECT_LE(seen.textWidth, seen.screen.width() / 2);
+    }
+    EXPECT_TRUE(LayoutOfBox(Title, &QtDesktop::ShowInformation, tall).scrolls);
 }
 
 // Types text into the input box's edit field, then closes the box with a key.

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/qtdesktop.h"
+
 namespace cvr30 {
 
 namespace {
@@ -155,12 +157,38 @@ void TCVR30Conv::showEvent(QShowEvent* event) {
         centred_ = true;
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect free = screen->availableGeometry();
-            const QSize size = frameGeometry().size();  // with the frame, where it is known
-            move(free.x() + (free.width() - size.width()) / 2,
-                 free.y() + (free.height() - size.height()) / 2);
+            FitInto(free);
+            MoveToTheMiddle(*this, free);
         }
     }
     QMainWindow::showEvent(event);
+}
+
+void TCVR30Conv::FitInto(const QRect& free) {
+    // The layout at its own size where the window fits the free area; where it does not (a
+    // large scale on a small screen), smaller, fonts and all, so that all of the window, its
+    // title bar and menu with it, is on the screen.
+    const QSize room = free.size().shrunkBy(WindowFrame(*this));
+    const double scale = std::min({1.0, static_cast<double>(room.width()) / width(),
+                                   static_cast<double>(room.height()) / height()});
+    if (scale >= 1.0) {
+        return;
+    }
+    const auto scaled = [scale](int length) { return static_cast<int>(length * scale); };
+    QFont smaller = font();
+    smaller.setPointSizeF(smaller.pointSizeF() * scale);
+    setFont(smaller);
+    QWidget* client = centralWidget();
+    for (QWidget* area : {client, static_cast<QWidget*>(InfoStatGroupBox)}) {
+        for (QWidget* control : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = control->geometry();
+            control->setGeometry(scaled(place.x()), scaled(place.y()), scaled(place.width()),
+                                 scaled(place.height()));
+        }
+    }
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
+    client->setFixedSize(scaled(client->width()), scaled(client->height()));
+    setFixedSize(client->width(), client->height() + MainMenu1->sizeHint().height());
 }
 
 void TCVR30Conv::Exit1Click() {

@@ -51,6 +51,8 @@ protected:
 private:
     void CreateMenu();
     void CreateControls();
+    /// Scales the layout down until the window fits free with its title bar, where it does not.
+    void FitInto(const QRect& free);
 
     // WindowSurface, on the controls.
     void SetWindowCaption(const std::string& text) override;

@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShowEvent>
+#include <QStyle>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -49,8 +51,33 @@ std::string PathBytes(const QString& path) {
 // Room that a title bar takes beside its caption: the window's icon and its buttons.
 constexpr int TitleBarRoom = 160;
 
-// A message box that wraps its text at half the width of its screen, as wide as its longest
-// line needs up to there, and never narrower than its caption needs to be shown whole.
+}  // namespace
+
+QMargins WindowFrame(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    if (frame != inside) {
+        return {inside.left() - frame.left(), inside.top() - frame.top(),
+                frame.right() - inside.right(), frame.bottom() - inside.bottom()};
+    }
+    return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
+}
+
+void MoveToTheMiddle(QWidget& window, const QRect& free) {
+    // Placed by its inside, which every window system takes the same way.
+    const QMargins frame = WindowFrame(window);
+    const QSize whole = window.size().grownBy(frame);
+    window.setGeometry(free.x() + frame.left() + std::max(0, (free.width() - whole.width()) / 2),
+                       free.y() + frame.top() + std::max(0, (free.height() - whole.height()) / 2),
+                       window.width(), window.height());
+}
+
+namespace {
+
+// A message box that wraps its text at word boundaries at half the width of its screen, as wide
+// as its longest line needs up to there and never narrower than its caption needs to be shown
+// whole, and that is never larger than the screen's free area: a text that would make it
+// taller scrolls.
 class WrappingMessageBox final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -58,12 +85,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // sizes the box by Qt's own rule first
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            around_ = width() - label->width();  // the icon, the margins and the spacing
+        }
         shown_ = true;
         Fit();
         if (const QScreen* screen = this->screen()) {
-            const QRect free = screen->availableGeometry();
-            move(free.x() + (free.width() - width()) / 2,
-                 free.y() + (free.height() - height()) / 2);
+            MoveToTheMiddle(*this, screen->availableGeometry());
         }
     }
 
@@ -82,9 +110,8 @@ private:
         if (screen == nullptr || label == nullptr) {
             return;
         }
-        const int halfScreen = screen->availableGeometry().width() / 2;
-        // What the box needs beside its text: the icon, the margins and the spacing.
-        const int around = width() - label->width();
+        const QRect free = screen->availableGeometry();
+        const QMargins frame = WindowFrame(*this);
         const int lines = label->fontMetrics()
                               .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
                                             Qt::TextExpandTabs, label->text())
@@ -92,16 +119,40 @@ private:
         QFont titleFont = font();
         titleFont.setBold(true);  // title bars commonly show their caption in bold
         const int title = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarRoom;
-        const int wide = std::max(
-            {std::min(lines + around, halfScreen), title, layout()->totalMinimumSize().width()});
-        const int high = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wide)
-                                                       : layout()->totalMinimumSize().height();
+        const int wide = std::min(free.width() - frame.left() - frame.right(),
+                                  std::max({std::min(lines, free.width() / 2) + around_, title,
+                                            layout()->totalMinimumSize().width()}));
+        const int tallest = free.height() - frame.top() - frame.bottom();
+        int high = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wide)
+                                                 : layout()->totalMinimumSize().height();
+        if (scroller_ == nullptr && high > tallest) {
+            // The text goes into a field that scrolls, in the place of the box's own label,
+            // which the box keeps, hidden, as the holder of its text and of its own sizing.
+            auto* shown = new QLabel(label->text());
+            shown->setObjectName(QStringLiteral("ScrolledText"));
+            shown->setTextFormat(label->textFormat());
+            shown->setWordWrap(true);
+            shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            shown->setTextInteractionFlags(label->textInteractionFlags());
+            scroller_ = new QScrollArea(this);
+            scroller_->setFrameShape(QFrame::NoFrame);
+            scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroller_->setWidgetResizable(true);
+            scroller_->setWidget(shown);
+            delete layout()->replaceWidget(label, scroller_);
+            label->hide();
+        }
+        if (scroller_ != nullptr) {
+            high = tallest;
+        }
         if (size() != QSize(wide, high)) {
             setFixedSize(wide, high);
         }
     }
 
     bool shown_ = false;
+    int around_ = 0;
+    QScrollArea* scroller_ = nullptr;
 };
 
 // A modal box with one OK button, which Escape and the close box answer as well.

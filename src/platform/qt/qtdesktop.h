@@ -6,6 +6,8 @@
 
 #include "platform/desktop.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +19,16 @@ namespace cvr30 {
 /// itself and, for one that ends with ".*", the name without it, as the Windows dialog reads it.
 QStringList WildcardPatterns(const QString& typed);
 
-/// Desktop on Qt Widgets: modal QMessageBox, QInputDialog and QFileDialog; the current
-/// directory and the file test come from the file module; the file manager through
-/// QDesktopServices, the kept folder through QSettings. Needs a QApplication.
+/// The frame that the window system puts around a top-level window (its title bar above): the
+/// one it has where the window is shown, else the style's guess of a title bar.
+QMargins WindowFrame(const QWidget& window);
+/// Centres a top-level window on free, its frame on it too.
+void MoveToTheMiddle(QWidget& window, const QRect& free);
+
+/// Desktop on Qt Widgets: modal QMessageBox (wrapping its text at half the screen's width and
+/// never larger than the screen), QInputDialog and QFileDialog; the current directory and the
+/// file test come from the file module; the file manager through QDesktopServices, the kept
+/// folder through QSettings. Needs a QApplication.
 class QtDesktop final : public Desktop {
 public:
     /// applicationTitle captions the plain message box and the application error box.
