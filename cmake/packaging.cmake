@@ -49,7 +49,8 @@ system.")
 
 set(CPACK_DEBIAN_CVR30CONV_PACKAGE_NAME cvr30conv)
 set(CPACK_DEBIAN_CVR30CONV_PACKAGE_DEPENDS "cvr30convert (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_CVR30CONV_PACKAGE_RECOMMENDS tftp-hpa)  # for File, Connect
+# tftp-hpa for File, Connect; xdg-utils (xdg-open) for File, Open folder
+set(CPACK_DEBIAN_CVR30CONV_PACKAGE_RECOMMENDS "tftp-hpa, xdg-utils")
 set(CPACK_COMPONENT_CVR30CONV_DESCRIPTION
     "window for converting CVR30 configuration files into CVR50 import files
 cvr30conv is the desktop window of the CVR30 converter: it converts a

@@ -32,7 +32,8 @@ if [ "$with_window" = ON ]; then
     depends=$(field cvr30conv Depends)
     [[ $depends == *"cvr30convert (= $version)"* ]] || fail "cvr30conv does not depend on cvr30convert: $depends"
     [[ $depends == *libqt6widgets6* ]] || fail "cvr30conv's Qt dependency was not found: $depends"
-    [ "$(field cvr30conv Recommends)" = tftp-hpa ] || fail "cvr30conv does not recommend tftp-hpa"
+    [ "$(field cvr30conv Recommends)" = "tftp-hpa, xdg-utils" ] ||
+        fail "cvr30conv does not recommend tftp-hpa and xdg-utils: $(field cvr30conv Recommends)"
 fi
 
 root=$work/root
