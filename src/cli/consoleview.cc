@@ -153,6 +153,11 @@ void ConsoleView::DrawProgress() {
     std::fflush(err_);
 }
 
+void ConsoleView::CompleteProgress() {
+    progress_.Fill();
+    DrawProgress();
+}
+
 void ConsoleView::FinishProgress() {
     if (drawnPercent_ >= 0) {
         std::fputc('\n', err_);

@@ -35,6 +35,9 @@ public:
     void StepProgress() override;
     void ShowWarning(const std::string& text, const std::string& detail) override;
 
+    /// Draws a finished run's bar full, whatever its count: the maximum comes from at most five
+    /// digits of the count, so the steps of a larger phonebook start the bar over on their way.
+    void CompleteProgress();
     /// Ends the progress bar's line, if one was drawn.
     void FinishProgress();
 

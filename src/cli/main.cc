@@ -422,6 +422,9 @@ int Run(const Options& options) {
         } else {
             cvr30::ConvertConfigFile(options.file, options.outputDir, view, summary, sink);
         }
+        if (summary.converted) {
+            view.CompleteProgress();
+        }
         view.FinishProgress();
         if (!summary.converted) {
             return NoFileToConvert(options);

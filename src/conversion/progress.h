@@ -22,6 +22,9 @@ public:
     int Position() const { return position_; }
     /// The position goes back to 0; the range and the step stay.
     void Reset() { position_ = 0; }
+    /// The position goes to the maximum: a finished run's bar is full whatever its count, also
+    /// where steps beyond a maximum read from the count's first five digits started it over.
+    void Fill() { position_ = max_; }
 
     /// The position as a share of the range, 0 to 100; 0 for an empty range.
     int Percent() const;

@@ -363,6 +363,21 @@ TEST_F(TerminalTest, TheProgressBarFitsTheTerminalsWidth) {
     }
 }
 
+// A finished run's bar ends at 100 % whatever its count: a count of six digits sets the bar's
+// maximum from its first five, and the steps start the bar over on their way.
+TEST_F(TerminalTest, AFinishedRunsBarEndsAtAHundredPercent) {
+    for (const int entries : {99999, 100003}) {
+        test::WriteFile(work_ / "large", test::GeneratedConfig(entries));
+        const TerminalRun run =
+            RunOnTerminal({"-o", out_.path(), "large"}, work_.path(), "xterm", "C", 80);
+        EXPECT_EQ(run.exitCode, 0) << run.screen.substr(0, 2000);
+        const std::string bar = run.screen.substr(0, run.screen.find("Model "));
+        const std::size_t last = bar.rfind('\r');
+        ASSERT_NE(last, std::string::npos) << entries;
+        EXPECT_EQ(bar.substr(last), "\rCV310 [" + std::string(40, '#') + "] 100%\n") << entries;
+    }
+}
+
 TEST_F(TerminalTest, RedirectedOutputKeepsEveryByte) {
     const Outcome outcome =
         test::RunProgram({CVR30CONVERT, "-v", "-o", out_.path(), "cfgtxtfile"}, work_.path());
