@@ -1,9 +1,15 @@
-// Benchmark of the window's log on a long phonebook.
+// Benchmark of the Qt window's log and its keeping up, offscreen, the window shown, a scripted
+// stand-in answering the dialog.
 //
-// It writes a configuration file of 20,000 entries, converts it from the window with the Open
-// local file command (offscreen, the window shown, a scripted stand-in answering the dialog)
-// and by `cvr30convert -v` with its log going into a file, and prints the best time of each and
-// their ratio. Target: the window takes at most 3 times as long.
+// 1. A configuration file of 20,000 entries converted with the Open local file command and by
+//    `cvr30convert -v` with its log going into a file: the best time of each and their ratio.
+//    Target: the window takes at most 3 times as long.
+// 2. Runs of 50,000 entries (150,009 log lines) from one window: the time of each run and the
+//    heap that it added per log line. Target: under 200 bytes a line, no growth from run to run
+//    beyond the log's own lines.
+// 3. A close of the window once a 1,000,000-entry run is under way: the time until the window
+//    has closed, and whether the earlier files stayed as they were. Target: within 1 s.
+// (cvr30_bench_window.exe measures the Windows window the same way, under wine.)
 //
 //   cvr30_bench_window [--entries N] [--repetitions R]
 #include <fcntl.h>
@@ -11,9 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <QAction>
 #include <QApplication>
-#include <QPlainTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,11 +30,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "mainunit/qt/mainform.h"
 #include "support/fakedesktop.h"
+#include "support/largeconfig.h"
 
 extern char** environ;
 
@@ -34,28 +44,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A configuration file as a CV520 writes it: header, a settings block, then the phonebook with
-// three CR LF lines per entry. Its three administrator entries have the security 1, so that the
-// check finds nothing and the run shows no warning box.
 void WriteConfigFile(const fs::path& path, int entries) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "model=\"CV520\" fwversion=\"4.10.02\" serial=\"R30A5200417\" nmodems=3\r\n"
-           "cmd=\"smtp\" nentries=1\r\n"
-           "server=\"mail.example.com\" port=25 sender=\"fax@example.com\"\r\n"
-           "@End=\"smtp\"\r\n"
-           "cmd=\"phonebook\" nentries="
-        << entries << "\r\n";
-    for (int i = 0; i < entries; ++i) {
-        const std::string id = std::to_string(100000 + i);
-        out << "name=\"Staff Member " << id << "\" phonenumber=\"555" << id << "\"\r\n"
-            << "emailaddress=\"staff" << id << "@example.com\" userid=\"s" << id << "\"\r\n"
-            << "password=\"pw" << id << "x\" security=" << (i < 3 || i % 7 == 0 ? 1 : 0)
-            << " phoneextension=\"" << 2000 + i % 8000 << "\"\r\n";
-    }
-    out << "@End=\"phonebook\"\r\n";
+    out << cvr30::test::LargeConfig(entries);
     if (!out.flush()) {
         throw std::runtime_error("cannot write " + path.string());
     }
+}
+
+std::size_t HeapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 double BestSeconds(int repetitions, const std::function<double()>& run) {
@@ -104,13 +108,70 @@ double RunWindow(const fs::path& input, const fs::path& outputs, int entries) {
         form.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
         QApplication::processEvents();
     });
-    const qsizetype lines = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))
-                                ->toPlainText()
-                                .count(QLatin1Char('\n'));
-    if (desktop.boxes.size() != 2 || lines < 3 * static_cast<qsizetype>(entries)) {
+    const auto lines = static_cast<long>(form.Commands().Log().LineCount());
+    if (desktop.boxes.size() != 2 || lines < 1 + cvr30::test::LargeConfigLogLines(entries)) {
         throw std::runtime_error("the window did not convert " + input.string());
     }
     return seconds;
+}
+
+// Runs of the same file from one window: the time and the heap per log line of each.
+void RunsFromOneWindow(const fs::path& input, const fs::path& outputs, int entries, int runs) {
+    cvr30::test::FakeDesktop desktop;
+    desktop.currentDir = outputs.string();
+    cvr30::TCVR30Conv form(desktop);
+    form.show();
+    QApplication::processEvents();
+    std::printf("run  seconds  bytes a log line\n");
+    for (int run = 1; run <= runs; ++run) {
+        const std::size_t lines = form.Commands().Log().LineCount();
+        const std::size_t before = HeapInUse();
+        desktop.openAnswers.push_back(input.string());
+        const double seconds = Seconds([&] {
+            form.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+            QApplication::processEvents();
+        });
+        const std::size_t added = form.Commands().Log().LineCount() - lines;
+        if (added != static_cast<std::size_t>(cvr30::test::LargeConfigLogLines(entries))) {
+            throw std::runtime_error("the window did not convert " + input.string());
+        }
+        const std::size_t after = HeapInUse();
+        std::printf("%3d  %7.3f  %16.1f\n", run, seconds,
+                    after > before
+                        ? static_cast<double>(after - before) / static_cast<double>(added)
+                        : 0.0);
+    }
+}
+
+// A close once the run is some 30,000 lines in: the seconds until the window has closed, and
+// whether the files in outputs (from an earlier run) stayed as they were.
+void CloseDuringARun(const fs::path& input, const fs::path& outputs) {
+    const std::string earlier = ReadAll(outputs / "cvr50users.csv");
+    cvr30::test::FakeDesktop desktop;
+    desktop.currentDir = outputs.string();
+    cvr30::TCVR30Conv form(desktop);
+    form.show();
+    QApplication::processEvents();
+    desktop.openAnswers.push_back(input.string());
+    std::chrono::steady_clock::time_point closed;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (form.Commands().Log().LineCount() > 30000) {
+            closer.stop();
+            closed = std::chrono::steady_clock::now();
+            form.close();
+        }
+    });
+    closer.start(1);
+    form.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+    const bool whole = ReadAll(outputs / "cvr50users.csv") == earlier && !form.isVisible();
+    std::printf("close during the run: the window closed %.3f s after it; the earlier files %s\n",
+                seconds, whole ? "stayed as they were" : "CHANGED");
+    if (!whole) {
+        throw std::runtime_error("a close during a run changed the earlier files");
+    }
 }
 
 }  // namespace
@@ -149,6 +210,17 @@ int main(int argc, char** argv) {
         std::printf("cvr30convert -v into a file: %8.3f s\n", cli);
         std::printf("window (offscreen):          %8.3f s\n", window);
         std::printf("ratio window / cvr30convert: %8.2f (target: at most 3)\n", window / cli);
+
+        const fs::path fifty = folder / "fifty";
+        WriteConfigFile(fifty, 50000);
+        std::printf("\n50000 entries (%ld log lines) a run, from one window:\n",
+                    cvr30::test::LargeConfigLogLines(50000));
+        RunsFromOneWindow(fifty, folder, 50000, repetitions);
+
+        const fs::path million = folder / "million";
+        WriteConfigFile(million, 1000000);
+        std::printf("\n1000000 entries:\n");
+        CloseDuringARun(million, folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cvr30_bench_window: %s\n", error.what());
         result = 1;

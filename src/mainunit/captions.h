@@ -28,4 +28,22 @@ inline constexpr const char* FilesWrittenLine = "Files written to ";
 inline constexpr const char* CheckLinePrefix = "Check: ";
 inline constexpr const char* NothingToCheckLine = "Check: every entry was carried over as read";
 
+/// The first line of each run's block in the log, before the file's path.
+inline constexpr const char* ConvertingLine = "Converting ";
+
+/// The log's line when the TFTP client starts, around the address; the client gives up after
+/// about 25 s without an answer.
+inline constexpr const char* FetchingLineStart = "Fetching cfgtxtfile from ";
+inline constexpr const char* FetchingLineEnd = " (up to 25 s)...";
+/// The log's line after File, Stop or Escape ended the wait for the client, before the folder.
+inline constexpr const char* FetchStoppedLine = "Fetch stopped; nothing was changed in ";
+
+/// The boxes of an Open or a Connect chosen while a run or a fetch is under way.
+inline constexpr const char* BusyConvertingMessage =
+    "A file is being converted. Wait until it is done, or stop it with File, Stop (Esc), "
+    "then try again.";
+inline constexpr const char* BusyFetchingMessage =
+    "cfgtxtfile is being fetched from the device. Wait until it is done, or stop it with File, "
+    "Stop (Esc), then try again.";
+
 }  // namespace cvr30

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "conversion/errorreport.h"
 #include "conversion/text.h"
@@ -16,18 +18,57 @@ namespace cvr30 {
 
 namespace {
 
-// Appends text to the log's pending lines: a carriage return and line feed, a lone carriage
-// return and a lone line feed each become one line break.
-void AppendLogText(std::string& pending, std::string_view text) {
-    for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;) {
-        pending.append(text.substr(0, cr));
-        pending += '\n';
-        text.remove_prefix(cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1));
+// The run's view operations between two looks at the clock: a look costs more than an
+// operation, and a run makes millions of them.
+constexpr int OperationsPerClockLook = 256;
+
+// The Connect command's TFTP client as the window runs it: it says in the log what it does
+// before the client starts, and what the wait brought after it.
+class ShownClient final : public TftpClient {
+public:
+    ShownClient(TftpClient& client, std::function<void(const TftpRequest&)> starting,
+                std::function<void(const ClientRun&)> ended)
+        : client_(client), starting_(std::move(starting)), ended_(std::move(ended)) {}
+
+    ClientRun Run(const TftpRequest& request) override {
+        starting_(request);
+        ClientRun run;
+        try {
+            run = client_.Run(request);
+        } catch (...) {
+            ended_(run);
+            throw;
+        }
+        ended_(run);
+        return run;
     }
-    pending.append(text);
-}
+
+private:
+    TftpClient& client_;
+    std::function<void(const TftpRequest&)> starting_;
+    std::function<void(const ClientRun&)> ended_;
+};
 
 }  // namespace
+
+// What the window does while a run or a fetch is under way: the busy cursor, and the state
+// that Open, Connect, Stop and a close look at; on every way out it is idle again.
+class WindowCommands::ActivityScope {
+public:
+    ActivityScope(WindowCommands& commands, Activity activity) : commands_(commands) {
+        commands_.activity_ = activity;
+        commands_.surface_.ShowBusy(true);
+    }
+    ~ActivityScope() {
+        commands_.activity_ = Activity::Idle;
+        commands_.surface_.ShowBusy(false);
+    }
+    ActivityScope(const ActivityScope&) = delete;
+    ActivityScope& operator=(const ActivityScope&) = delete;
+
+private:
+    WindowCommands& commands_;
+};
 
 WindowCommands::WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient)
     : desktop_(desktop), surface_(surface), tftpClient_(&tftpClient) {}
@@ -45,19 +86,61 @@ void WindowCommands::StartUp() {
 }
 
 void WindowCommands::RunCommand(const std::function<void()>& command) {
+    ++commandDepth_;
     RunMenuCommand(desktop_, [&] {
         try {
             command();
+        } catch (const RunInterrupted&) {
+            FlushView();  // the log says so; the user asked for it, so no box
+            if (!stopRequested_) {
+                throw;
+            }
         } catch (...) {
             FlushView();  // the lines of a run that an error ends come before its error box
             throw;
         }
         FlushView();
     });
+    if (--commandDepth_ == 0) {
+        stopRequested_ = false;
+        if (closeRequested_) {
+            closeRequested_ = false;
+            surface_.CloseWindow();
+        }
+    }
+}
+
+bool WindowCommands::RefusedWhileBusy() {
+    if (activity_ == Activity::Idle) {
+        return false;
+    }
+    desktop_.ShowMessage(activity_ == Activity::Fetching ? BusyFetchingMessage
+                                                         : BusyConvertingMessage);
+    return true;
+}
+
+void WindowCommands::Stop() {
+    if (Busy()) {
+        stopRequested_ = true;
+    }
+}
+
+bool WindowCommands::RequestClose() {
+    if (commandDepth_ == 0) {
+        return true;
+    }
+    // A box of the command may be open (a warning of the run, the address box): the command
+    // ends once it is closed.
+    stopRequested_ = true;
+    closeRequested_ = true;
+    return false;
 }
 
 void WindowCommands::OpenLocalFile() {
     RunCommand([this] {
+        if (RefusedWhileBusy()) {
+            return;
+        }
         if (const auto chosen = desktop_.RunOpenDialog(openDialog_.FileName, openDialog_.Folder)) {
             OpenChosenFile(*chosen);
         } else {
@@ -69,6 +152,9 @@ void WindowCommands::OpenLocalFile() {
 
 void WindowCommands::OpenDroppedFiles(const std::vector<std::string>& paths) {
     RunCommand([this, &paths] {
+        if (RefusedWhileBusy()) {
+            return;
+        }
         if (paths.size() == 1 && KindOf(paths[0]) != FileKind::Folder) {
             OpenChosenFile(paths[0]);
         } else {
@@ -103,6 +189,9 @@ void WindowCommands::OpenOutputFolder() {
 
 void WindowCommands::ConnectToDevice() {
     RunCommand([this] {
+        if (RefusedWhileBusy()) {
+            return;
+        }
         // Into the start-up folder, beside the outputs: an Open may have moved the current
         // directory, and a fetch there would replace a file the user did not mean. Why that
         // folder cannot take the download goes to the log, before the box that says the fetch
@@ -111,8 +200,27 @@ void WindowCommands::ConnectToDevice() {
             AddOwnLogLine(reason);
             FlushView();
         };
-        if (const auto file = RunConnectCommand(state_.ConnectAllowed, state_.StartDir, desktop_,
-                                                *tftpClient_, logReason)) {
+        // While the client runs the window says so and handles its events (the client's
+        // waiter); Stop, Escape and a close end the wait.
+        bool stopped = false;
+        std::optional<ActivityScope> fetching;
+        ShownClient client(
+            *tftpClient_,
+            [&](const TftpRequest& request) {
+                AddOwnLogLine(FetchingLineStart + request.address + FetchingLineEnd);
+                FlushView();
+                fetching.emplace(*this, Activity::Fetching);
+            },
+            [&](const ClientRun& run) {
+                fetching.reset();
+                stopped = run.end == ClientRun::End::Abandoned;
+            });
+        const auto file =
+            RunConnectCommand(state_.ConnectAllowed, state_.StartDir, desktop_, client, logReason);
+        if (stopped) {
+            AddOwnLogLine(FetchStoppedLine + state_.StartDir);
+        }
+        if (file) {
             if (file->fetched) {
                 AddOwnLogLine(FetchedLine + state_.StartDir);
             }
@@ -130,6 +238,7 @@ void WindowCommands::ShowHelp() {
 void WindowCommands::ConvertInputFile() {
     ConversionSummary summary;
     try {
+        const ActivityScope converting(*this, Activity::Converting);
         ConvertConfigFile(state_.InputFileName, state_.StartDir, *this, summary);
     } catch (const std::exception& error) {
         // What the check saw before the stop, then the error with where and what and where
@@ -141,6 +250,12 @@ void WindowCommands::ConvertInputFile() {
     if (!summary.converted) {
         return;
     }
+    // A finished run's bar is full, whatever its count: the maximum comes from at most five
+    // digits of it, so the steps of a larger phonebook start the bar over on their way. An
+    // empty phonebook's bar (a range of 0 to 1) is full too.
+    progress_.Fill();
+    barFull_ = true;
+    DrawBar();
     // The findings first, then where the files are, so that the run ends with that block.
     if (summary.findings.empty()) {
         AddOwnLogLine(NothingToCheckLine);
@@ -173,7 +288,33 @@ void WindowCommands::LogFindings(const Findings& findings) {
     AddLogLine(CheckLinePrefix + findings.Summary());  // the count per kind
 }
 
+void WindowCommands::KeepUp() {
+    if (activity_ != Activity::Converting) {
+        return;
+    }
+    if (stopRequested_) {
+        throw RunInterrupted();
+    }
+    if (--untilClockLook_ > 0) {
+        return;
+    }
+    untilClockLook_ = OperationsPerClockLook;
+    if (std::chrono::steady_clock::now() - eventsHandled_ >= eventInterval_) {
+        HandleEventsNow();
+    }
+}
+
+void WindowCommands::HandleEventsNow() {
+    FlushView();
+    surface_.HandlePendingEvents();
+    eventsHandled_ = std::chrono::steady_clock::now();
+    if (stopRequested_) {
+        throw RunInterrupted();
+    }
+}
+
 void WindowCommands::SetStatusCaption(const std::string& text) {
+    KeepUp();
     if (text != statusCaption_) {
         statusCaption_ = text;
         surface_.SetGroupCaption(DeviceTextAsUtf8(text));
@@ -181,67 +322,80 @@ void WindowCommands::SetStatusCaption(const std::string& text) {
 }
 
 void WindowCommands::AddLogLine(const std::string& text) {
-    AddOwnLogLine(DeviceTextAsUtf8(text));
+    KeepUp();
+    log_.Add(DeviceTextAsUtf8(text));
 }
 
 void WindowCommands::AddOwnLogLine(const std::string& utf8) {
-    if (pendingLog_.empty()) {
-        // What the user typed counts: the log may no longer end with a line break.
-        logAtLineStart_ = surface_.LogEndsAtLineStart();
-    }
-    const std::size_t nul = utf8.find('\0');
-    const std::string_view shown = std::string_view(utf8).substr(0, nul);
-    const std::size_t before = pendingLog_.size();
-    if (!logAtLineStart_) {
-        pendingLog_ += '\n';
-    }
-    AppendLogText(pendingLog_, shown);
-    if (nul == std::string::npos) {
-        pendingLog_ += '\n';
-    }
-    if (pendingLog_.size() != before) {
-        logAtLineStart_ = pendingLog_.back() == '\n';
-    }
+    log_.Add(utf8);
+}
+
+int WindowCommands::BarPosition() const {
+    return barFull_ ? std::max(progress_.Max(), 1) : progress_.Position();
+}
+
+void WindowCommands::DrawBar() {
+    drawnPosition_ = BarPosition();
+    surface_.SetProgressPosition(drawnPosition_);
 }
 
 void WindowCommands::FlushView() {
-    surface_.SetProgressPosition(progress_.Position());
-    if (!pendingLog_.empty()) {
-        surface_.AppendLog(pendingLog_);
-        pendingLog_.clear();
+    if (BarPosition() != drawnPosition_) {
+        DrawBar();
+    }
+    if (log_.LineCount() != shownLines_) {
+        shownLines_ = log_.LineCount();
+        surface_.LogLinesAdded(shownLines_);
     }
 }
 
+void WindowCommands::ShowLogLines(LogLines lines) {
+    FlushView();
+    surface_.SelectLogLines(lines.first, lines.count);
+}
+
 void WindowCommands::SetProgressMax(int n) {
+    KeepUp();
+    if (activity_ == Activity::Converting) {
+        log_.BeginEntry();  // the count comes before the phonebook's first line
+    }
     if (n == progress_.Max()) {
         return;
     }
     progress_.SetMax(n);
+    barFull_ = false;
     ShowProgress();
 }
 
 void WindowCommands::ResetProgress() {
     progress_.Reset();
-    surface_.SetProgressPosition(0);
+    barFull_ = false;
+    DrawBar();
+    if (activity_ == Activity::Converting) {
+        // Every run that passes its guard starts here: its block in the log begins with the
+        // file's name, and the window shows it at once.
+        log_.BeginRun();
+        AddOwnLogLine(ConvertingLine + state_.InputFileName);
+        HandleEventsNow();
+    }
 }
 
 void WindowCommands::StepProgress() {
-    const int before = progress_.Position();
+    KeepUp();
+    barFull_ = false;
     progress_.Step();
-    const int position = progress_.Position();
-    // Drawing every step of a long phonebook would cost more than the run: the bar follows
-    // when the position moves it by a pixel or reaches an end, and at the end of a command.
-    const long width = surface_.ProgressWidthPixels();
-    const auto pixel = [this, width](long at) { return at * width / std::max(progress_.Max(), 1); };
-    if (pixel(position) != pixel(before) || position == 0 || position == progress_.Max()) {
-        surface_.SetProgressPosition(position);
+    if (activity_ == Activity::Converting) {
+        log_.BeginEntry();  // a step ends an entry
     }
+    // Drawing every step of a long phonebook would cost more than the run (a millisecond a
+    // step under wine): the bar follows when the window handles its events, every
+    // EventInterval, and at the end of every command (FlushView).
 }
 
 void WindowCommands::ShowProgress() {
     // A range of 0 to 0 would make some bars a busy indicator; it shows an empty bar instead.
     surface_.SetProgressRange(std::max(progress_.Max(), 1));
-    surface_.SetProgressPosition(progress_.Position());
+    DrawBar();
 }
 
 void WindowCommands::ShowWarning(const std::string& text, const std::string& detail) {

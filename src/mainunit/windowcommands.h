@@ -1,9 +1,10 @@
 // The window's commands without a toolkit: start-up, opening a local file, connecting to the
-// device, help, the log's line rules, the progress bar's rule and the report after a run. A
+// device, help, stopping, the log, the progress bar's rule and the report after a run. A
 // front end is its widgets (a WindowSurface), its Desktop, and its controls' events mapped onto
 // these commands.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "conversion/progress.h"
 #include "devicefetch/tftpclient.h"
 #include "mainunit/appstate.h"
+#include "mainunit/logmodel.h"
 #include "mainunit/windowsurface.h"
 #include "platform/desktop.h"
 
@@ -31,14 +33,21 @@ struct OpenDialogSettings {
 };
 
 /// The commands of the main window, and the ConversionView of the runs they start. Every box
-/// goes through the Desktop; the controls through the WindowSurface.
+/// goes through the Desktop; the controls through the WindowSurface; the log's lines are kept
+/// in a LogModel, which the surface's view reads.
 ///
-/// The log keeps up with long phonebooks by collecting the lines of a run and bringing them
-/// to the surface in one step before anything can show them: before a box, and at the end of
-/// every command, also one that an error ends. A run holds the only thread, so the window draws
-/// nothing in between but the progress bar, which follows the run pixel by pixel.
+/// The window keeps up during a run on its one thread: the run's view operations bring the
+/// new lines to the surface and have it handle its pending events every EventInterval, so that
+/// the window draws, its menu opens and a close reaches the commands. File, Stop (Escape) and
+/// a close stop a run at its next view operation (RunInterrupted, as a stop signal does: the
+/// earlier files stay as they were) and end the wait for the TFTP client; after a close the
+/// window closes once the command has ended. Open and Connect are refused with a box while a
+/// run or a fetch is under way, so that two never interleave.
 class WindowCommands final : public ConversionView {
 public:
+    /// How often a run lets the window handle its events.
+    static constexpr std::chrono::milliseconds EventInterval{40};
+
     /// The surface's controls may not exist yet: the commands touch them from StartUp on.
     /// Its progress bar starts as theirs does, from 0 to 100 at 0.
     WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient);
@@ -53,6 +62,18 @@ public:
     void ConnectToDevice();
     /// The help box.
     void ShowHelp();
+    /// File, Stop and Escape: ends the run or the fetch that is under way; nothing otherwise.
+    void Stop();
+    /// A close of the window (the close box, Alt+F4, File, Exit): true when the window may
+    /// close now; otherwise the command under way is stopped, and the window is closed
+    /// (CloseWindow) once it has ended.
+    bool RequestClose();
+
+    /// True while a run or a fetch is under way.
+    bool Busy() const { return activity_ != Activity::Idle; }
+    /// True once Stop or a close has asked the run or the fetch under way to end: the wait
+    /// for the TFTP client looks at it.
+    bool StopRequested() const { return stopRequested_; }
 
     // What a desktop tool offers besides the menu of old.
 
@@ -64,11 +85,19 @@ public:
     void OpenOutputFolder();
 
     /// Runs one command: the pending log lines reach the log when it ends, and an error that
-    /// ends it is shown in the application error box once they have.
+    /// ends it is shown in the application error box once they have; a stop that the user
+    /// asked for shows no box.
     void RunCommand(const std::function<void()>& command);
 
-    /// Brings the pending log lines to the log and the progress bar up to the run's position.
+    /// Brings the new log lines to the surface and the progress bar up to the run's position:
+    /// a run's bar is drawn only here, as each step drawn would cost more than the run.
     void FlushView();
+
+    /// The log's lines, for the surface's view.
+    const LogModel& Log() const { return log_; }
+    /// Selects the lines in the log's view and scrolls to them (the lines of a finding's entry:
+    /// Log().EntryLines).
+    void ShowLogLines(LogLines lines);
 
     ApplicationState& State() { return state_; }
     /// True once a command has handed a file to the conversion; false at start-up and after a
@@ -78,6 +107,9 @@ public:
 
     /// The TFTP client of the Connect command (a test's, for a server's own port).
     void SetTftpClient(TftpClient& client) { tftpClient_ = &client; }
+    /// How often a run lets the window handle its events (EventInterval; a test's zero: at
+    /// every look at the clock).
+    void SetEventInterval(std::chrono::milliseconds interval) { eventInterval_ = interval; }
 
     // ConversionView, on the surface's controls.
     void SetStatusCaption(const std::string& text) override;
@@ -89,6 +121,9 @@ public:
     void ShowWarning(const std::string& text, const std::string& detail) override;
 
 private:
+    enum class Activity { Idle, Converting, Fetching };
+    class ActivityScope;
+
     /// A line of the window's own (a path, the check's summary), already UTF-8.
     void AddOwnLogLine(const std::string& utf8);
     void ShowProgress();
@@ -96,10 +131,19 @@ private:
     /// the current directory follow the file, its folder is kept for the next start, the box
     /// says that processing begins, and the file is converted.
     void OpenChosenFile(const std::string& path);
+    /// Where the bar is to stand on the surface, and drawing it there.
+    int BarPosition() const;
+    void DrawBar();
     /// Converts InputFileName into StartDir, then logs where the files went and what the check
     /// found, and asks for a look at the entries it names.
     void ConvertInputFile();
     void LogFindings(const Findings& findings);
+    /// True, after a box that says so, when a run or a fetch is under way.
+    bool RefusedWhileBusy();
+    /// During a run: stops it when a stop was asked for, and lets the window handle its events
+    /// when EventInterval has passed since it last did.
+    void KeepUp();
+    void HandleEventsNow();
 
     Desktop& desktop_;
     WindowSurface& surface_;
@@ -109,11 +153,19 @@ private:
     OpenDialogSettings openDialog_;
 
     std::string statusCaption_;
-    // The log's lines not yet on the surface, as UTF-8 text with '\n' line breaks.
-    std::string pendingLog_;
-    // True when the log (the surface's plus pendingLog_) is empty or ends with a line break.
-    bool logAtLineStart_ = true;
+    LogModel log_;
+    std::size_t shownLines_ = 1;  // of log_, on the surface: "Data"
     Progress progress_;
+    bool barFull_ = false;   // a finished run's: full also at a maximum of 0
+    int drawnPosition_ = 0;  // where the surface's bar stands
+
+    Activity activity_ = Activity::Idle;
+    int commandDepth_ = 0;  // commands under way: a box of one may start another (Help)
+    bool stopRequested_ = false;
+    bool closeRequested_ = false;
+    std::chrono::milliseconds eventInterval_ = EventInterval;
+    std::chrono::steady_clock::time_point eventsHandled_;
+    int untilClockLook_ = 0;  // view operations until the next look at the clock
 };
 
 }  // namespace cvr30

@@ -1,12 +1,12 @@
 // The Connect command from the main window, offscreen: the version gate, what the window does
-// with the file that the command hands back, an Open and the window closed while the client
-// runs.
+// with the file that the command hands back, an Open refused, Escape and the window closed while
+// the client runs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <cerrno>
 #include <memory>
@@ -77,25 +77,31 @@ TEST_F(WindowConnectTest, EachFailureIsOneBoxAndTheLogSaysItToo) {
     };
     FakeTftpOnPath tftp;
     StartWindow();
-    QPlainTextEdit* log = Child<QPlainTextEdit>(form.get(), "Memo1");
+    const LogModel& log = form->Commands().Log();
     for (const Case& c : cases) {
         if (!c.clientInstalled) {
             tftp.EmptyPath();
         }
         desktop.boxes.clear();
         desktop.inputAnswers = {c.answer};
-        log->setPlainText(QStringLiteral("Data\n"));
+        // The log is never cleared: the case's own lines are those it adds.
+        const std::size_t before = log.LineCount();
         std::string logAtTheBox;
         desktop.onBox = [&](const FakeDesktop::Box& box) {
             if (box.kind == "message") {
-                logAtTheBox = log->toPlainText().toStdString();
+                logAtTheBox = log.Text({before, log.LineCount()});
             }
         };
         Child<QAction>(form.get(), "Connect1")->trigger();
         EXPECT_EQ(desktop.boxes,
                   (std::vector<FakeDesktop::Box>{AskedForAddress, {"message", c.said}}))
             << c.what;
-        EXPECT_EQ(logAtTheBox, "Data\n" + c.said + "\n") << c.what;
+        // A client that is to start is announced first, also one that then cannot.
+        EXPECT_EQ(
+            logAtTheBox,
+            (c.clientInstalled ? "" : "Fetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n") +
+                c.said + "\n")
+            << c.what;
         EXPECT_FALSE(tftp.HasRun()) << c.what;
     }
     EXPECT_TRUE(FileNames(startDir.path()).empty());
@@ -134,30 +140,29 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndTheClien
     EXPECT_FALSE(form->Commands().ConversionRequested());
 }
 
-// An Open while the client runs moves the current directory and converts the file it opened.
-// The fetch goes on in the folder it started in: its copy replaces that folder's "cfgtxtfile",
-// which is then the file that the Connect command converts, and the opened folder is left as
-// it was.
-TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
-    TempDir opened;
-    std::string openedConfig = ExampleConfig();
-    openedConfig.replace(openedConfig.find("CV740"), 5, "CV310");
-    WriteFile(opened / "cfgtxtfile", openedConfig);
+// An Open or a second Connect while the client runs is refused with a box that says so; the
+// fetch goes on in the folder it started in and its file is converted, and the cursor is busy
+// while the client runs.
+TEST_F(WindowConnectTest, OpenDuringTheWaitIsRefusedAndTheFetchGoesOn) {
     WriteFile(startDir / "cfgtxtfile", "an older file\n");
     FakeTftpOnPath tftp;
     tftp.SetDownload(ExampleConfig());
     tftp.HoldUntilReleased();
     desktop.inputAnswers = {"192.0.2.40"};
+    TempDir opened;
     desktop.openAnswers = {opened / "cfgtxtfile"};
     StartWindow();
 
-    std::vector<std::string> openedCaptions;
+    bool busyDuringTheWait = false;
+    std::string logDuringTheWait;
     QTimer opener;
     QObject::connect(&opener, &QTimer::timeout, [&] {
         if (tftp.HasRun()) {
             opener.stop();
+            busyDuringTheWait = form->cursor().shape() == Qt::BusyCursor;
+            logDuringTheWait = form->Commands().Log().Text();
             Child<QAction>(form.get(), "Open1")->trigger();
-            openedCaptions.push_back(StatusCaption());
+            Child<QAction>(form.get(), "Connect1")->trigger();
             tftp.Release();
         }
     });
@@ -166,20 +171,56 @@ TEST_F(WindowConnectTest, OpenDuringTheWaitLeavesTheFetchsFolderAlone) {
     QTimer::singleShot(20000, [&] { tftp.Release(); });
     Child<QAction>(form.get(), "Connect1")->trigger();
 
-    EXPECT_EQ(openedCaptions, std::vector<std::string>{"CV310"}) << "the Open ran during the wait";
-    EXPECT_EQ(CurrentDirectory(), opened.path());
-    EXPECT_EQ(desktop.boxes,
-              (std::vector<FakeDesktop::Box>{
-                  AskedForAddress, {"message", "Processing of your config file is beginning"}}));
+    const FakeDesktop::Box refused = {
+        "message",
+        "cfgtxtfile is being fetched from the device. Wait until it is done, or stop it with "
+        "File, Stop (Esc), then try again."};
+    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, refused, refused}));
+    EXPECT_TRUE(busyDuringTheWait);
+    EXPECT_EQ(logDuringTheWait, "Data\nFetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n");
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(desktop.openFileNames.empty());
     EXPECT_EQ(form->Commands().State().InputFileName, startDir / "cfgtxtfile");
     EXPECT_EQ(StatusCaption(), "CV740");
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
-    std::vector<std::string> inStartDir = {"cfgtxtfile"};
-    inStartDir.insert(inStartDir.end(), OutputNames.begin(), OutputNames.end());
-    EXPECT_EQ(FileNames(startDir.path()), inStartDir);
     ExpectExampleOutputs(startDir.path());
-    EXPECT_EQ(ReadFile(opened / "cfgtxtfile"), openedConfig);
-    EXPECT_EQ(FileNames(opened.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_TRUE(FileNames(opened.path()).empty());
+}
+
+// Escape (File, Stop) during the wait ends the client at once and leaves the folder as it
+// was: the earlier "cfgtxtfile" is neither replaced nor converted, and the window goes on.
+TEST_F(WindowConnectTest, EscapeDuringTheWaitEndsTheClientAndLeavesTheFolder) {
+    WriteFile(startDir / "cfgtxtfile", ExampleConfig());
+    FakeTftpOnPath tftp;
+    tftp.HangFor(30);
+    desktop.inputAnswers = {"192.0.2.40"};
+    StartWindow();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (tftp.HasRun()) {
+            stopper.stop();
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        }
+    });
+    stopper.start(10);
+    Child<QAction>(form.get(), "Connect1")->trigger();
+
+    EXPECT_TRUE(form->isVisible());
+    const auto client = static_cast<pid_t>(tftp.RecordedPid());
+    EXPECT_NE(::kill(client, 0), 0) << "the client still runs";
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(desktop.boxes, std::vector<FakeDesktop::Box>{AskedForAddress});
+    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
+    EXPECT_EQ(form->Commands().Log().Text(),
+              "Data\nFetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n"
+              "Fetch stopped; nothing was changed in " +
+                  startDir.path() + "\n");
+    EXPECT_FALSE(form->Commands().Busy());
 }
 
 // The window hands the fetched file to the conversion: the log says where it is, and an error
@@ -198,8 +239,13 @@ TEST_F(WindowConnectTest, ConversionErrorEndsTheCommandAfterTheFileWasHandedOver
     ASSERT_FALSE(desktop.boxes.empty());
     EXPECT_EQ(desktop.boxes.back(), (FakeDesktop::Box{"error", "I/O error 103."}));
     EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
-    const std::string log = Child<QPlainTextEdit>(form.get(), "Memo1")->toPlainText().toStdString();
-    EXPECT_EQ(log.rfind("Data\nFetched cfgtxtfile into " + startDir.path() + "\n", 0), 0u) << log;
+    const std::string log = form->Commands().Log().Text();
+    EXPECT_EQ(log.rfind("Data\nFetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n"
+                        "Fetched cfgtxtfile into " +
+                            startDir.path() + "\nConverting " + startDir / "cfgtxtfile" + "\n",
+                        0),
+              0u)
+        << log;
 }
 
 }  // namespace

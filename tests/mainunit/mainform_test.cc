@@ -6,7 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the bytes it handed out (its allocator_interface.h, which GCC does
+// not install).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QIcon>
@@ -16,13 +24,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <stdexcept>
@@ -30,9 +36,11 @@
 
 #include "mainunit/captions.h"
 #include "mainunit/helptext.h"
+#include "mainunit/qt/logview.h"
 #include "mainunit/settings.h"
 #include "platform/qt/qtdesktop.h"
 #include "support/fakedesktop.h"
+#include "support/largeconfig.h"
 #include "support/qttestutil.h"
 #include "support/testutil.h"
 
@@ -70,11 +78,15 @@ protected:
         desktop.boxes.clear();
     }
 
-    std::string Log() const { return Text(Memo1()->toPlainText()); }
+    /// The log as its view gives it: every line selected and read back.
+    std::string Log() const {
+        Memo1()->SelectAll();
+        return Memo1()->SelectedText().toStdString();
+    }
     WindowCommands& Commands() const { return form->Commands(); }
 
     // The form's controls, by their names.
-    QPlainTextEdit* Memo1() const { return Child<QPlainTextEdit>(form.get(), "Memo1"); }
+    LogView* Memo1() const { return Child<LogView>(form.get(), "Memo1"); }
     QProgressBar* ProgressBar1() const { return Child<QProgressBar>(form.get(), "ProgressBar1"); }
     QGroupBox* InfoStatGroupBox() const { return Child<QGroupBox>(form.get(), "InfoStatGroupBox"); }
     QLabel* Label1() const { return Child<QLabel>(form.get(), "Label1"); }
@@ -86,6 +98,7 @@ protected:
     QAction* OpenFolder1() const { return Child<QAction>(form.get(), "OpenFolder1"); }
     QAction* N1() const { return Child<QAction>(form.get(), "N1"); }
     QAction* Exit1() const { return Child<QAction>(form.get(), "Exit1"); }
+    QAction* Stop1() const { return Child<QAction>(form.get(), "Stop1"); }
     QAction* Help1() const { return Child<QAction>(form.get(), "Help1"); }
 
     // The bundled example (model CV740, twelve entries) under the given name in otherDir.
@@ -119,7 +132,7 @@ TEST(StartUpTest, FormCreateShowsTheHelpBoxBeforeTheWindow) {
             formFound = true;
             visible = form->isVisible();
             title = Text(form->windowTitle());
-            log = Text(Child<QPlainTextEdit>(form, "Memo1")->toPlainText());
+            log = form->Commands().Log().Text();
         }
     };
     TCVR30Conv form(desktop);
@@ -169,15 +182,16 @@ TEST_F(MainFormTest, MenuItemsAndCaptions) {
     EXPECT_EQ(MainMenu1()->actions(), (QList<QAction*>{File1()->menuAction(), Help1()}));
     EXPECT_EQ(File1()->title(), QStringLiteral("&File"));
     EXPECT_EQ(File1()->actions(),
-              (QList<QAction*>{Open1(), Connect1(), OpenFolder1(), N1(), Exit1()}));
+              (QList<QAction*>{Open1(), Connect1(), OpenFolder1(), Stop1(), N1(), Exit1()}));
     EXPECT_TRUE(N1()->isSeparator());
     EXPECT_EQ(Help1()->menu(), nullptr);  // Help has no menu of its own
 
-    // Open alone has a shortcut key, Ctrl+O, which the menu shows beside it.
+    // Open has a shortcut key, Ctrl+O, and Stop one, Escape, which the menu shows beside them.
     const std::tuple<QAction*, const char*, QKeySequence> items[] = {
         {Open1(), "&Open local file...", QKeySequence(QStringLiteral("Ctrl+O"))},
         {Connect1(), "&Connect to Corvindex...", QKeySequence()},
         {OpenFolder1(), "Open &folder", QKeySequence()},
+        {Stop1(), "&Stop", QKeySequence(Qt::Key_Escape)},
         {Exit1(), "&Exit", QKeySequence()},
         {Help1(), "&Help", QKeySequence()}};
     for (const auto& [item, caption, shortcut] : items) {
@@ -278,11 +292,10 @@ TEST_F(MainFormTest, ControlsAtTheirPlaces) {
 
 TEST_F(MainFormTest, ControlSettings) {
     EXPECT_EQ(InfoStatGroupBox()->title(), QStringLiteral("Information"));
-    EXPECT_EQ(Memo1()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(Memo1()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    EXPECT_EQ(Memo1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(Memo1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_FALSE(Memo1()->isReadOnly());
+    // The log scrolls: a row a line, the scroll bars of a list.
+    EXPECT_EQ(Memo1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(Memo1()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(Memo1()->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(Log(), "Data\n");
     EXPECT_EQ(Text(Label1()->text()), "Conversion Status ");
     EXPECT_EQ(ProgressBar1()->minimum(), 0);
@@ -310,45 +323,96 @@ TEST_F(MainFormTest, TheWindowIconIsTheProgramsPictureWithTheThemesSizes) {
     EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
 }
 
-TEST_F(MainFormTest, AWordLongerThanTheLogWrapsAndWordsWrapAtTheirBoundaries) {
+// A line wider than the log scrolls across: the scroll bar reaches its end, and the view then
+// draws the line's last characters.
+TEST_F(MainFormTest, ALineWiderThanTheLogScrollsAcross) {
     form->show();
-    const std::string longWord(400, 'w');
-    Commands().AddLogLine(longWord);
-    Commands().AddLogLine("short words " + std::string(300, 's'));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(Memo1()->horizontalScrollBar()->maximum(), 0);
+    Commands().AddLogLine(std::string(300, 'w') + " the end");
     Commands().FlushView();
     QApplication::processEvents();
-    // The lines of a run share a paragraph: the word's parts, then the second line's.
-    const QTextDocument* log = Memo1()->document();
-    const QTextBlock block = log->findBlockByNumber(1);
-    const QTextLayout* layout = block.layout();
-    ASSERT_NE(layout, nullptr);
-    std::vector<std::string> parts;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        EXPECT_LE(line.naturalTextWidth(), Memo1()->viewport()->width()) << i;  // within
-        parts.push_back(Text(block.text().mid(line.textStart(), line.textLength())));
-    }
-    ASSERT_GE(parts.size(), 4u);
-    EXPECT_EQ(parts[0], std::string(parts[0].size(), 'w'));
-    EXPECT_LT(parts[0].size(), longWord.size());  // the word breaks where it no longer fits
-    // The second text breaks after its words, not inside them.
-    const auto second = std::find_if(parts.begin(), parts.end(), [](const std::string& part) {
-        return part.rfind("short", 0) == 0;
-    });
-    ASSERT_NE(second, parts.end());
-    EXPECT_EQ(*second, "short words ");
+    QScrollBar* across = Memo1()->horizontalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    const int missing = Memo1()->fontMetrics().horizontalAdvance(QString(300, QLatin1Char('w')) +
+                                                                 QStringLiteral(" the end")) -
+                        Memo1()->viewport()->width();
+    EXPECT_GE(across->maximum(), missing);
+    // The text drawn at the right end of the last row, before and after scrolling there.
+    const auto inkAtTheEnd = [&] {
+        const QImage shown = Memo1()->viewport()->grab().toImage();
+        const int row = Memo1()->fontMetrics().lineSpacing();
+        int ink = 0;
+        for (int y = row; y < 2 * row; ++y) {
+            for (int x = shown.width() * 3 / 4; x < shown.width(); ++x) {
+                ink += qGray(shown.pixel(x, y)) < 128;
+            }
+        }
+        return ink;
+    };
+    EXPECT_GT(inkAtTheEnd(), 0);  // w after w
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(inkAtTheEnd(), 0);  // " the end"
+    EXPECT_EQ(Log(), "Data\n" + std::string(300, 'w') + " the end\n");
 }
 
-TEST_F(MainFormTest, WhatTheUserTypedStaysAndLinesGoToTheEnd) {
-    Memo1()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(Memo1(), "typed");
-    Commands().AddLogLine("z");
+// Lines are selected with the mouse and the keyboard as in a list, and Ctrl+C or the context
+// menu's Copy puts them on the clipboard as text, a line break after each.
+TEST_F(MainFormTest, LinesAreSelectedByMouseAndKeyboardAndCopiedAsText) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (int i = 1; i <= 100; ++i) {
+        Commands().AddLogLine("line " + std::to_string(i));
+    }
     Commands().FlushView();
-    Memo1()->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(Memo1(), "> ");
-    Commands().AddLogLine("w");
-    Commands().FlushView();
-    EXPECT_EQ(Log(), "> Data\ntyped\nz\nw\n");
+    QApplication::processEvents();
+    LogView* log = Memo1();
+    // The view follows the end: the last line is in view.
+    EXPECT_EQ(log->TopLine() + static_cast<std::size_t>(log->VisibleLines()), 101u);
+    const int row = log->fontMetrics().lineSpacing();
+    const auto rowCentre = [&](int r) { return QPoint(20, r * row + row / 2); };
+    const auto copied = [] { return QGuiApplication::clipboard()->text().toStdString(); };
+    QGuiApplication::clipboard()->clear();
+
+    // Click a line, Shift+click another: both and those between.
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(4));
+    const std::size_t top = log->TopLine();
+    EXPECT_EQ(log->Selection(), (LogLines{top + 2, 3}));
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied(), "line " + std::to_string(top + 2) + "\nline " + std::to_string(top + 3) +
+                            "\nline " + std::to_string(top + 4) + "\n");
+
+    // The keyboard: Home, then Shift+Down twice.
+    QTest::keyClick(log, Qt::Key_Home);
+    QTest::keyClick(log, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(log, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(log->Selection(), (LogLines{0, 3}));
+    EXPECT_EQ(log->TopLine(), 0u);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied(), "Data\nline 1\nline 2\n");
+
+    // Ctrl+A and the context menu's Copy: everything.
+    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(log->Selection(), (LogLines{0, 101}));
+    Child<QAction>(log, "LogCopy")->trigger();
+    EXPECT_EQ(copied(), Commands().Log().Text());
+
+    // A drag from one line to another.
+    QTest::mousePress(log->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(rowCentre(5)),
+                     QPointF(log->mapToGlobal(rowCentre(5))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(log->viewport(), &move);
+    QTest::mouseRelease(log->viewport(), Qt::LeftButton, {}, rowCentre(5));
+    EXPECT_EQ(log->Selection(), (LogLines{1, 5}));
+
+    // Lines that a command shows (a finding's entry) are selected and scrolled into view.
+    log->SelectLines(60, 4);
+    EXPECT_EQ(log->Selection(), (LogLines{60, 4}));
+    EXPECT_LE(log->TopLine(), 60u);
+    EXPECT_GE(log->TopLine() + static_cast<std::size_t>(log->VisibleLines()), 64u);
 }
 
 TEST_F(MainFormTest, ALongRunReadsBackLineForLine) {
@@ -363,12 +427,6 @@ TEST_F(MainFormTest, ALongRunReadsBackLineForLine) {
     Commands().AddLogLine("y");
     Commands().FlushView();
     EXPECT_EQ(Log(), expected + "y\n");
-    // Typed text at the end is a line of its own when the next one comes.
-    Memo1()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(Memo1(), "typed");
-    Commands().AddLogLine("z");
-    Commands().FlushView();
-    EXPECT_EQ(Log(), expected + "y\ntyped\nz\n");
 }
 
 TEST_F(MainFormTest, TheModelCodeAndTheDevicesBytesShowAsTheirCharacters) {
@@ -379,12 +437,14 @@ TEST_F(MainFormTest, TheModelCodeAndTheDevicesBytesShowAsTheirCharacters) {
     Commands().FlushView();
     EXPECT_EQ(InfoStatGroupBox()->title(), QString::fromUtf8("CV\u00e9"
                                                              "00"));
-    EXPECT_EQ(Memo1()->toPlainText(), QString::fromUtf8("Data\nM\u00fcller \u20ac\n"));
+    Memo1()->SelectAll();
+    EXPECT_EQ(Memo1()->SelectedText(), QString::fromUtf8("Data\nM\u00fcller \u20ac\n"));
 }
 
 TEST_F(MainFormTest, TheBarFollowsTheCommandsRange) {
     Commands().SetProgressMax(12);
     Commands().StepProgress();
+    Commands().FlushView();
     EXPECT_EQ(ProgressBar1()->maximum(), 12);
     EXPECT_EQ(ProgressBar1()->value(), 1);
     Commands().SetProgressMax(0);  // an empty phonebook's bar is empty, not a busy indicator
@@ -400,7 +460,10 @@ TEST_F(MainFormTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     ExpectExampleOutputs(startDir.path());
     EXPECT_EQ(InfoStatGroupBox()->title(), QStringLiteral("CV740"));
     const std::string log = Log();
-    EXPECT_EQ(log.rfind("Data\n" + TotalLine + "\nname=\"Modem 1 Admin\" phonenumber", 0), 0u)
+    EXPECT_EQ(log.rfind("Data\nConverting " + chosen + "\n" + TotalLine +
+                            "\nname=\"Modem 1 Admin\" phonenumber",
+                        0),
+              0u)
         << log;
     const std::string end = "\nFiles written to " + startDir.path() +
                             "\n  cvr50Administrators.txt: 5 entries\n  cvr50users.csv: 7 entries\n"
@@ -411,13 +474,17 @@ TEST_F(MainFormTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
 }
 
 // The log of a fresh window that opened the example, as examples/expected/window-log.txt holds it
-// with the start-up folder written as "<start folder>"; the Windows window's log is held to the
-// same file.
+// with the start-up folder written as "<start folder>" and the opened file as "<example>"; the
+// Windows window's log is held to the same file.
 TEST_F(MainFormTest, TheExamplesLogIsTheExpectedOne) {
-    Open(PlaceExample("cfgtxtfile"));
-    std::string log = Memo1()->toPlainText().toStdString();
-    for (std::size_t at; (at = log.find(startDir.path())) != std::string::npos;) {
-        log.replace(at, startDir.path().size(), "<start folder>");
+    const std::string example = PlaceExample("cfgtxtfile");
+    Open(example);
+    std::string log = Log();
+    for (const auto& [path, mark] :
+         {std::pair{example, "<example>"}, std::pair{startDir.path(), "<start folder>"}}) {
+        for (std::size_t at; (at = log.find(path)) != std::string::npos;) {
+            log.replace(at, path.size(), mark);
+        }
     }
     EXPECT_EQ(log, ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
 }
@@ -495,6 +562,144 @@ TEST_F(MainFormTest, OpenFolderShowsTheFolderOfTheFiles) {
     EXPECT_EQ(desktop.boxes, (Boxes{{"message", said}}));
     EXPECT_EQ(Log(), "Data\n" + said + "\n");
 }
+
+// The heap that the program holds, in bytes: glibc's count of its arenas and its mapped
+// blocks, or the sanitizer's of what it handed out.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+// A 50,000-entry run's log (150,009 lines) costs the window less than 200 bytes a line, and a
+// second run adds only its own lines.
+TEST_F(MainFormTest, ALongRunsLogCostsLessThan200BytesALine) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    constexpr int Entries = 50000;
+    const std::string config = otherDir / "cfgtxtfile";
+    WriteFile(config, LargeConfig(Entries));
+    for (int run = 1; run <= 2; ++run) {
+        const std::size_t lines = Commands().Log().LineCount();
+        const std::size_t before = HeapInUse();
+        Open(config);
+        QApplication::processEvents();
+        const std::size_t added = Commands().Log().LineCount() - lines;
+        ASSERT_EQ(added, static_cast<std::size_t>(LargeConfigLogLines(Entries))) << run;
+        const std::size_t after = HeapInUse();
+        const double perLine =
+            after > before ? static_cast<double>(after - before) / static_cast<double>(added) : 0;
+        EXPECT_LT(perLine, 200.0) << "run " << run << ": " << after - before << " bytes";
+        std::printf("run %d: %zu lines, %.1f bytes a line\n", run, added, perLine);
+        // What the model holds is part of it: the text and a few bytes a line.
+        EXPECT_GT(after,
+                  before + Commands().Log().MemoryBytes() / static_cast<std::size_t>(run + 1))
+            << run;
+    }
+    EXPECT_EQ(desktop.boxes, (Boxes(2, {"message", Processing})));
+}
+
+// The window keeps up during a run: the log's view follows the lines as they come, the bar
+// moves, the cursor is busy, and an Open chosen meanwhile is refused with a box while the run
+// goes on to its end.
+TEST_F(MainFormTest, TheWindowKeepsUpDuringARunAndRefusesASecondOpen) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    constexpr int Entries = 90000;  // a count of five digits: the bar does not start over
+    WriteFile(otherDir / "cfgtxtfile", LargeConfig(Entries));
+    std::vector<std::size_t> topLines;
+    std::vector<int> bar;
+    bool busy = true;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        topLines.push_back(Memo1()->TopLine());
+        bar.push_back(ProgressBar1()->value());
+        busy = busy && form->cursor().shape() == Qt::BusyCursor;
+        if (topLines.size() == 2) {
+            desktop.openAnswers.push_back(otherDir / "cfgtxtfile");  // it must not be asked for
+            Open1()->trigger();
+        }
+    });
+    watcher.start(1);
+    Open(otherDir / "cfgtxtfile");
+    watcher.stop();
+
+    const std::string refused =
+        "A file is being converted. Wait until it is done, or stop it "
+        "with File, Stop (Esc), then try again.";
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}, {"message", refused}}));
+    ASSERT_GE(topLines.size(), 3u) << "the window handled no events during the run";
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_LT(topLines.front(), topLines.back());  // the view followed the lines down
+    EXPECT_LT(bar.front(), bar.back());
+    EXPECT_LT(bar.back(), ProgressBar1()->maximum());  // seen on its way
+    EXPECT_EQ(desktop.openFileNames.size(), 1u);
+    EXPECT_EQ(ProgressBar1()->value(), ProgressBar1()->maximum());
+    EXPECT_EQ(Commands().Log().LineCount(),
+              static_cast<std::size_t>(1 + LargeConfigLogLines(Entries)));
+    // The view shows the run's last lines.
+    EXPECT_EQ(Memo1()->TopLine() + static_cast<std::size_t>(Memo1()->VisibleLines()),
+              Commands().Log().LineCount());
+}
+
+struct StopCase {
+    const char* name;
+    bool close;  // the close box rather than Escape
+};
+
+class StopDuringARunTest : public MainFormTest, public testing::WithParamInterface<StopCase> {};
+
+// Escape (File, Stop) or a close during a run stops it at once: the earlier files stay exactly
+// as they were, no box asks or tells anything, and after a close the window is gone.
+TEST_P(StopDuringARunTest, LeavesTheEarlierFilesAsTheyWere) {
+    Open(PlaceExample("cfgtxtfile"));
+    std::vector<std::string> earlier;
+    for (const char* name : OutputNames) {
+        earlier.push_back(ReadFile(startDir / name));
+    }
+    desktop.boxes.clear();
+    WriteFile(otherDir / "large", LargeConfig(300000));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int barAtTheStop = 0;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (ProgressBar1()->value() > 0 && barAtTheStop == 0) {
+            barAtTheStop = ProgressBar1()->value();
+            if (GetParam().close) {
+                form->close();
+            } else {
+                QTest::keyClick(form.get(), Qt::Key_Escape);
+            }
+        }
+    });
+    stopper.start(1);
+    Open(otherDir / "large");
+    stopper.stop();
+
+    EXPECT_GT(barAtTheStop, 0);
+    EXPECT_EQ(form->isVisible(), !GetParam().close);
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    EXPECT_LT(ProgressBar1()->value(), ProgressBar1()->maximum());  // it stopped on its way
+    for (std::size_t i = 0; i < std::size(OutputNames); ++i) {
+        EXPECT_EQ(ReadFile(startDir / OutputNames[i]), earlier[i]) << OutputNames[i];
+    }
+    EXPECT_EQ(FileNames(startDir.path()).size(), 3u);
+    const std::string stopped =
+        "Interrupted; the files in " + startDir.path() + " were left as they were\n";
+    const std::string log = Commands().Log().Text();
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), stopped.size())), stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopDuringARunTest,
+                         testing::Values(StopCase{"Escape", false}, StopCase{"Close", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cvr30::test

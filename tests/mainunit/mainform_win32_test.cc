@@ -1,9 +1,10 @@
-// cvr30conv.exe itself, started as a user starts it and driven by its window messages on a
-// display of the test's own (wine on an X server, tests/support/on-xvfb.sh): the help box
-// before the window, the window's caption, controls and size, Help, File > Open local file with
-// the example, the run and its end state. The log, read back from the control, is the Qt
-// window's log of the same run (examples/expected/window-log.txt), and the three files are the
-// example's exact outputs.
+// cvr30conv.exe itself, started as a user starts it and driven by its window messages and the
+// keyboard on a display of the test's own (wine on an X server, tests/support/on-xvfb.sh): the
+// help box before the window, the window's caption, controls and size, Help, File > Open local
+// file with the example, the run and its end state, the log's selection and copy, what a long
+// run's log costs, a close during a run, and Connect. The log, read back from the control, is
+// the Qt window's log of the same run (examples/expected/window-log.txt), and the three files are
+// the example's exact outputs.
 //
 // CVR30_WINDOW_UNDER_TEST, when set, names the program to start instead of the build's own (the
 // installer's test starts the installed one).
@@ -14,7 +15,10 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
+#include <psapi.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -27,6 +31,7 @@
 #include "platform/win32text.h"
 #include "platform/win32ui/win32desktop.h"
 #include "support/fakeclients.h"
+#include "support/largeconfig.h"
 #include "support/testutil.h"
 #include "support/windowdriver_win32.h"
 
@@ -35,9 +40,9 @@ namespace {
 
 constexpr const wchar_t* FormClass = L"TCVR30Conv";
 
-/// The log: the RichEdit control in the group box.
+/// The log: the list view in the group box.
 HWND Memo1(HWND form) {
-    return ChildOfClass(ChildOfClass(form, L"Button"), L"RICHEDIT50W");
+    return ChildOfClass(ChildOfClass(form, L"Button"), WC_LISTVIEWW);
 }
 
 std::string ProgramUnderTest() {
@@ -54,8 +59,10 @@ std::string WindowsPath(std::string path) {
     return path;
 }
 
-// The log as the Qt window's reads back: line feeds alone, the start-up folder by a mark.
-std::string LogAsQtReadsIt(const std::wstring& text, const std::string& startDir) {
+// The log as the Qt window's reads back: line feeds alone, the start-up folder by a mark, and
+// the file opened, when given, by another.
+std::string LogAsQtReadsIt(const std::wstring& text, const std::string& startDir,
+                           const std::string& opened = {}) {
     std::string log;
     const std::string bytes = win32::Narrow(text);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -68,8 +75,11 @@ std::string LogAsQtReadsIt(const std::wstring& text, const std::string& startDir
             log += bytes[i];
         }
     }
-    for (std::size_t at; (at = log.find(startDir)) != std::string::npos;) {
-        log.replace(at, startDir.size(), "<start folder>");
+    for (const auto& [path, mark] :
+         {std::pair{opened, "<example>"}, std::pair{startDir, "<start folder>"}}) {
+        for (std::size_t at; !path.empty() && (at = log.find(path)) != std::string::npos;) {
+            log.replace(at, path.size(), mark);
+        }
     }
     return log;
 }
@@ -85,6 +95,19 @@ void ExpectOnTheScreen(HWND box) {
         ::GetWindowRect(::GetDlgItem(box, part), &place);
         ExpectWithin(place, frame);
     }
+}
+
+/// The memory that the program's process holds of its own, in bytes.
+std::size_t PrivateBytes(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (!::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                sizeof counters)) {
+        ADD_FAILURE() << "GetProcessMemoryInfo: " << ::GetLastError();
+        return 0;
+    }
+    // The commit charge of its private memory (wine leaves PrivateUsage at 0).
+    return counters.PagefileUsage;
 }
 
 /// The program started in a start-up folder of its own, and ended when the test ends.
@@ -147,10 +170,19 @@ protected:
     }
 
     /// Waits until the program has ended the command it runs and is back in its message loop
-    /// (or in the loop of a box that the command shows next).
+    /// (or in the loop of a box that the command shows next). A run handles the window's
+    /// messages itself: its end is its last line.
     void WaitForTheCommandsEnd(HWND form) const {
         DWORD_PTR ignored = 0;
         ::SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+    }
+    void WaitForTheRunsEnd(HWND form) const {
+        const HWND memo = Memo1(form);
+        EXPECT_TRUE(WaitUntil([&] {
+            const int rows = ListViewCount(memo);
+            return ListViewText(memo, rows - 1, 1).rfind(L"  cvr50inboundroutes.csv: ", 0) == 0;
+        })) << "the run did not end";
+        WaitForTheCommandsEnd(form);
     }
 
     int EndByMenu(HWND form) const {
@@ -161,8 +193,9 @@ protected:
         return static_cast<int>(code);
     }
 
-    /// File > Open local file with path typed into the open dialog's name box; gives what the
-    /// name box showed when the dialog opened (expected, once the dialog has filled it).
+    /// File > Open local file with path typed into the open dialog's name box, up to the end of
+    /// the run; gives what the name box showed when the dialog opened (expected, once the dialog
+    /// has filled it).
     std::wstring OpenLocalFile(HWND form, const std::string& path,
                                const std::wstring& expected) const {
         ChooseMenuItem(form, menu::Open1);
@@ -185,7 +218,7 @@ protected:
             EXPECT_FALSE(BoxHasIcon(processing));
             EXPECT_TRUE(CloseBox(processing, IDOK));
         }
-        WaitForTheCommandsEnd(form);
+        WaitForTheRunsEnd(form);
         return shown;
     }
 
@@ -234,7 +267,7 @@ TEST_F(WindowProgramTest, StartsWithTheHelpBoxThenItsWindowAndEndsWhenClosed) {
 
     EXPECT_EQ(TextOf(ChildOfClass(form, L"Button")), L"Information");
     EXPECT_EQ(TextOf(ChildOfClass(form, L"Static")), L"Conversion Status ");
-    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()), "Data\n");
+    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()), "Data\n");
     const HWND bar = ChildOfClass(form, PROGRESS_CLASSW);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
@@ -274,7 +307,7 @@ TEST_F(WindowProgramTest, OpenConvertsTheExampleAsTheQtWindowDoes) {
     }
 
     ExpectExampleOutputs(startDir_.path());
-    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()),
+    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path(), WindowsPath(chosen)),
               ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
     // And the screen shows it: some 30 lines of text, not a blank log.
     EXPECT_GT(InkPixels(Memo1(form)), 3000);
@@ -288,21 +321,26 @@ TEST_F(WindowProgramTest, OpenConvertsTheExampleAsTheQtWindowDoes) {
     EXPECT_EQ(EndByMenu(form), 0);
 }
 
-// The user can type into the log: what was typed stays, and the run's lines start on a line of
-// their own after it.
-TEST_F(WindowProgramTest, WhatTheUserTypedStaysAndTheRunStartsOnANewLine) {
+// The log's lines are selected with the keyboard as in any list, and Ctrl+C copies them as text,
+// CR LF after each; Ctrl+A selects them all.
+TEST_F(WindowProgramTest, LinesAreSelectedWithTheKeyboardAndCopiedAsText) {
     const HWND form = PastTheHelpBox();
     ASSERT_NE(form, nullptr);
-    const HWND memo = Memo1(form);
-    ::SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(-1), -1);  // the caret at the end
-    for (const wchar_t c : std::wstring(L"typed")) {
-        ::SendMessageW(memo, WM_CHAR, c, 0);
-    }
     const std::string chosen = otherDir_ / "cfgtxtfile";
     WriteFile(chosen, ExampleConfig());
     OpenLocalFile(form, chosen, L"cfgtxt*.*");
-    const std::string log = LogAsQtReadsIt(TextOf(memo), startDir_.path());
-    EXPECT_EQ(log.rfind("Data\ntyped\nTotal Records To Process: 12\nname=", 0), 0u) << log;
+    const HWND memo = Memo1(form);
+    ASSERT_EQ(ListViewCount(memo), 46);
+    // The list follows the run down: its last line is in view.
+    EXPECT_EQ(ListViewTopRow(memo) + ListViewRowsPerPage(memo), 46);
+
+    TypeKeys(form, {{VK_HOME}, {VK_SHIFT, VK_DOWN}, {VK_SHIFT, VK_DOWN}, {VK_CONTROL, 'C'}});
+    EXPECT_EQ(ListViewSelectedCount(memo), 3);
+    EXPECT_EQ(ClipboardText(), L"Data\r\nConverting " + Wide(WindowsPath(chosen)) +
+                                   L"\r\nTotal Records To Process: 12\r\n");
+    TypeKeys(form, {{VK_CONTROL, 'A'}, {VK_CONTROL, 'C'}});
+    EXPECT_EQ(ListViewSelectedCount(memo), 46);
+    EXPECT_EQ(ClipboardText(), ListViewText(memo));
     EXPECT_EQ(EndByMenu(form), 0);
 }
 
@@ -319,11 +357,11 @@ TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(BoxMessage(warning),
               L"2 findings, 2 entries need a look before the import. The log lists them.");
-    const std::string log = LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path());
+    const std::string log = LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path());
     EXPECT_TRUE(CloseBox(warning, IDOK));
-    // "Data", the count, the entries, the end lines, two findings and their count per kind, and
-    // the four lines of where the files went.
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + Entries + 2 + 2 + 1 + 4)
+    // "Data", the file's, the count, the entries, the end lines, two findings and their count
+    // per kind, and the four lines of where the files went.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + 1 + Entries + 2 + 2 + 1 + 4)
         << log.substr(log.size() - std::min<std::size_t>(log.size(), 600));
     const std::string last = "phoneextension=\"" + std::to_string(Entries) + "\"/>\n";
     EXPECT_NE(log.find(last), std::string::npos);
@@ -380,7 +418,7 @@ TEST_F(WindowProgramTest, CtrlODropOpenFolderAndTheDialogsFolderKeptForTheNextSt
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(BoxMessage(box), Wide(ProcessingMessage));
     EXPECT_TRUE(CloseBox(box, IDOK));
-    WaitForTheCommandsEnd(form);
+    WaitForTheRunsEnd(form);
     ExpectExampleOutputs(startDir_.path());
 
     // Explorer shows the folder in a window captioned with its name.
@@ -409,6 +447,79 @@ TEST_F(WindowProgramTest, CtrlODropOpenFolderAndTheDialogsFolderKeptForTheNextSt
     EXPECT_EQ(OpenLocalFile(form, "cfgtxtfile", L"cfgtxt*.*"), L"cfgtxt*.*");
     ExpectExampleOutputs(startDir_.path());
     EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// A 50,000-entry run's log (150,009 lines) costs the program less than 200 bytes a line of its
+// own memory, and a second run adds only its own lines: the list view asks for the lines in
+// view, and the log keeps them once.
+TEST_F(WindowProgramTest, ALongRunsLogCostsLessThan200BytesALine) {
+    constexpr int Entries = 50000;
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    const std::string chosen = otherDir_ / "cfgtxtfile";
+    WriteFile(chosen, LargeConfig(Entries));
+    std::wstring name = L"cfgtxt*.*";
+    for (int run = 1; run <= 2; ++run) {
+        const std::size_t before = PrivateBytes(process_.hProcess);
+        const int lines = ListViewCount(Memo1(form));
+        const auto start = std::chrono::steady_clock::now();
+        OpenLocalFile(form, chosen, name);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        name = Wide(WindowsPath(chosen));
+        const int added = ListViewCount(Memo1(form)) - lines;
+        ASSERT_EQ(added, LargeConfigLogLines(Entries)) << run;
+        const std::size_t after = PrivateBytes(process_.hProcess);
+        const double perLine = after > before ? static_cast<double>(after - before) / added : 0;
+        EXPECT_LT(perLine, 200.0) << "run " << run << ": " << after - before << " bytes";
+        std::printf("run %d: %d lines, %.1f bytes a line, %.2f s from the dialog to its end\n", run,
+                    added, perLine, seconds);
+    }
+    EXPECT_NE(ReadFile(startDir_ / "cvr50users.csv").find("Staff Member 149999"),
+              std::string::npos);
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// The close box during a long run stops it at once, as a stop signal does: the earlier files
+// stay exactly as they were, nothing of the run is left, no box asks anything, and the
+// program ends.
+TEST_F(WindowProgramTest, ClosingTheWindowDuringARunStopsItAndLeavesTheEarlierFiles) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    const std::string example = otherDir_ / "cfgtxtfile";
+    WriteFile(example, ExampleConfig());
+    OpenLocalFile(form, example, L"cfgtxt*.*");
+    ExpectExampleOutputs(startDir_.path());
+    std::vector<std::string> earlier;
+    for (const std::string& name : OutputNames) {
+        earlier.push_back(ReadFile(startDir_ / name));
+    }
+
+    const std::string large = otherDir_ / "large";
+    WriteFile(large, LargeConfig(300000));
+    ChooseMenuItem(form, menu::Open1);
+    const HWND dialog = WaitForWindow(Pid(), DialogClass, L"");
+    ASSERT_NE(dialog, nullptr);
+    OpenDialogName(dialog, Wide(WindowsPath(example)));
+    ASSERT_TRUE(ConfirmOpenDialog(dialog, Wide(WindowsPath(large))));
+    const HWND processing = Box(L"cvr30conv");
+    ASSERT_NE(processing, nullptr);
+    ASSERT_TRUE(CloseBox(processing, IDOK));
+    // Once the run is under way (its lines come), the close box.
+    const HWND memo = Memo1(form);
+    ASSERT_TRUE(WaitUntil([&] { return ListViewCount(memo) > 46 + 1000; }));
+    const auto closed = std::chrono::steady_clock::now();
+    ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_EQ(::WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
+    std::printf("the program ended %.2f s after the close\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count());
+    DWORD code = 1;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(FileNames(startDir_.path()), OutputNames);
+    for (std::size_t i = 0; i < OutputNames.size(); ++i) {
+        EXPECT_EQ(ReadFile(startDir_ / OutputNames[i]), earlier[i]) << OutputNames[i];
+    }
 }
 
 // The window with the tests' stand-in tftp.exe on its PATH, which hands out the example.
@@ -444,7 +555,7 @@ TEST_F(WindowConnectTest, ConnectChecksTheAddressThenFetchesWithTheClientAndConv
     const HWND box = Box(L"cvr30conv");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(BoxMessage(box), Wide(said));
-    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()), "Data\n" + said + "\n");
+    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()), "Data\n" + said + "\n");
     EXPECT_TRUE(CloseBox(box, IDOK));
     WaitForTheCommandsEnd(form);
     EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a second box";
@@ -455,9 +566,9 @@ TEST_F(WindowConnectTest, ConnectChecksTheAddressThenFetchesWithTheClientAndConv
     // The window handles its messages while it waits for the client: the command has ended
     // once the log says where the files went.
     ASSERT_TRUE(WaitUntil([&] {
-        return LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()).find("Files written to") !=
-               std::string::npos;
-    })) << win32::Narrow(TextOf(Memo1(form)));
+        return LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path())
+                   .find("Files written to") != std::string::npos;
+    })) << win32::Narrow(ListViewText(Memo1(form)));
     WaitForTheCommandsEnd(form);
     EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a box is open";
     const std::vector<std::string> arguments = client_.RecordedArguments();
@@ -466,6 +577,54 @@ TEST_F(WindowConnectTest, ConnectChecksTheAddressThenFetchesWithTheClientAndConv
               (std::vector<std::string>{"-i", "192.0.2.7", "get", "cfgtxtfile"}));
     ExpectExampleOutputs(startDir_.path());
     EXPECT_EQ(TextOf(ChildOfClass(form, L"Button")), L"CV740");
+    EXPECT_EQ(EndByMenu(form), 0);
+}
+
+// The stand-in client waits 30 s, as one does on a device that does not answer.
+class WindowSlowClientTest : public WindowConnectTest {
+protected:
+    void SetUp() override {
+        client_.HangFor(30);
+        WindowConnectTest::SetUp();
+    }
+};
+
+// While the client runs, the log says so, an Open is refused with a box, and Escape in the log
+// ends the client at once and leaves the folder as it was.
+TEST_F(WindowSlowClientTest, WhileTheClientRunsOpenIsRefusedAndEscapeEndsIt) {
+    WriteFile(startDir_ / "cfgtxtfile", ExampleConfig());
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    ChooseMenuItem(form, menu::Connect1);
+    const HWND input = Box(Wide(AddressCaption));
+    ASSERT_NE(input, nullptr);
+    SetText(ChildOfClass(input, L"Edit"), L"192.0.2.7");
+    EXPECT_TRUE(CloseBox(input, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return client_.HasRun(); })) << "the client did not start";
+    const long client = client_.RecordedPid();
+    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()),
+              "Data\nFetching cfgtxtfile from 192.0.2.7 (up to 25 s)...\n");
+
+    ChooseMenuItem(form, menu::Open1);
+    const HWND refused = Box(L"cvr30conv");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(BoxMessage(refused), BoxText(BusyFetchingMessage));
+    EXPECT_TRUE(CloseBox(refused, IDOK));
+
+    TypeKeys(form, {{VK_ESCAPE}});
+    ASSERT_TRUE(WaitUntil([&] { return ListViewCount(Memo1(form)) == 3; }));
+    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()),
+              "Data\nFetching cfgtxtfile from 192.0.2.7 (up to 25 s)...\n"
+              "Fetch stopped; nothing was changed in <start folder>\n");
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(client));
+    if (process != nullptr) {
+        EXPECT_EQ(::WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "the client still runs";
+        ::CloseHandle(process);
+    }
+    WaitForTheCommandsEnd(form);
+    EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a box is open";
+    EXPECT_EQ(FileNames(startDir_.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_EQ(ReadFile(startDir_ / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(EndByMenu(form), 0);
 }
 
@@ -488,7 +647,7 @@ TEST_F(WindowWithoutTftpTest, ConnectOnlySaysWhatToTurnOn) {
     EXPECT_TRUE(CloseBox(box, IDOK));
     WaitForTheCommandsEnd(form);
     EXPECT_FALSE(client_.HasRun());
-    EXPECT_EQ(LogAsQtReadsIt(TextOf(Memo1(form)), startDir_.path()), "Data\n");
+    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()), "Data\n");
     EXPECT_EQ(EndByMenu(form), 0);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +78,7 @@ protected:
         SystemTftpClient client(waiter, server->ClientPort());
         form.Commands().SetTftpClient(client);
         Child<QAction>(&form, "Connect1")->trigger();
-        said = Child<QPlainTextEdit>(&form, "Memo1")->toPlainText().toStdString();
+        said = form.Commands().Log().Text();
         if (form.Commands().ConversionRequested()) {
             EXPECT_EQ(form.Commands().State().InputFileName, startDir / "cfgtxtfile");
             EXPECT_EQ(Child<QGroupBox>(&form, "InfoStatGroupBox")->title().toStdString(), "CV740");

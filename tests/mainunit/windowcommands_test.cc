@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,7 @@ protected:
         commands.OpenLocalFile();
     }
 
-    const std::string& Log() const { return surface.log; }
+    std::string Log() const { return commands.Log().Text(); }
 
     TempDir startDir;
     TempDir otherDir;
@@ -79,7 +81,7 @@ TEST(StartUpTest, SetsUpAndShowsTheHelpBoxLast) {
     commands.StartUp();
     EXPECT_EQ(desktop.boxes, (Boxes{{"information", HelpText(startDir.path())}}));
     EXPECT_EQ(captionAtTheBox, MainCaption);
-    EXPECT_EQ(surface.log, "Data\n");
+    EXPECT_EQ(commands.Log().Text(), "Data\n");
     EXPECT_EQ(commands.State().StartDir, startDir.path());
     EXPECT_FALSE(commands.State().ConnectAllowed);
     EXPECT_EQ(commands.State().InputFileName, "");
@@ -128,34 +130,27 @@ TEST_P(AddLogLineTest, EveryCallStartsANewLine) {
 INSTANTIATE_TEST_SUITE_P(Table, AddLogLineTest, testing::ValuesIn(LogCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowCommandsTest, WhatTheUserTypedStaysAndLinesGoToTheEnd) {
-    surface.log += "typed";
-    commands.AddLogLine("z");
-    commands.FlushView();
-    surface.log += "more";
-    commands.AddLogLine("w");
-    commands.FlushView();
-    EXPECT_EQ(Log(), "Data\ntyped\nz\nmore\nw\n");
-}
-
-TEST_F(WindowCommandsTest, PendingLinesReachTheLogBeforeABoxOrTheEndOfACommand) {
-    std::vector<std::string> logAtBox;
-    desktop.onBox = [&](const Box&) { logAtBox.push_back(Log()); };
+// The view learns of new lines before a box can cover them and at the end of every command,
+// also one that an error ends, in one call for all the lines since the last.
+TEST_F(WindowCommandsTest, TheViewLearnsOfNewLinesBeforeABoxAndAtTheEndOfACommand) {
+    std::vector<std::size_t> shownAtBox;
+    desktop.onBox = [&](const Box&) { shownAtBox.push_back(surface.logLines); };
     commands.RunCommand([&] {
         commands.AddLogLine("one");
         commands.ShowWarning("File access error", "");
         commands.AddLogLine("two");
-    });
-    EXPECT_EQ(Log(), "Data\none\ntwo\n");
-    commands.RunCommand([&] {
         commands.AddLogLine("three");
+    });
+    EXPECT_EQ(surface.logLines, 4u);
+    commands.RunCommand([&] {
+        commands.AddLogLine("four");
         throw ConversionError("Range check error");
     });
     EXPECT_EQ(desktop.boxes,
               (Boxes{{"warning", "File access error"}, {"error", "Range check error."}}));
-    EXPECT_EQ(logAtBox, (std::vector<std::string>{"Data\none\n", "Data\none\ntwo\nthree\n"}));
-    // A run's lines come in one piece, not one call per line.
-    EXPECT_EQ(surface.appends, 3);
+    EXPECT_EQ(shownAtBox, (std::vector<std::size_t>{2, 5}));
+    EXPECT_EQ(Log(), "Data\none\ntwo\nthree\nfour\n");
+    EXPECT_EQ(surface.logUpdates, 3);
 }
 
 TEST_F(WindowCommandsTest, StatusCaptionShowsTheModelCode) {
@@ -174,27 +169,36 @@ TEST_F(WindowCommandsTest, TwelveStepsFillTheBarAndAThirteenthStartsItOver) {
     commands.SetProgressStep(1);
     for (int step = 1; step <= 12; ++step) {
         commands.StepProgress();
+        commands.FlushView();
         EXPECT_EQ(surface.progressPosition, step);
     }
     EXPECT_EQ(surface.progressMax, 12);
     commands.StepProgress();
+    commands.FlushView();
     EXPECT_EQ(surface.progressPosition, 0);
     commands.SetProgressMax(12);  // the same maximum again changes nothing
     EXPECT_EQ(surface.progressPosition, 0);
     commands.StepProgress();
+    commands.FlushView();
     EXPECT_EQ(surface.progressPosition, 1);
 }
 
-TEST_F(WindowCommandsTest, TheBarIsDrawnOnlyWhenAStepMovesItByAPixel) {
-    surface.progressWidth = 10;
-    commands.SetProgressMax(20000);
-    const int drawnBefore = surface.progressDrawn;
-    for (int step = 0; step < 20000; ++step) {
-        commands.StepProgress();
-    }
-    // Ten pixels: about one drawing each, and the full bar at the end.
-    EXPECT_LE(surface.progressDrawn - drawnBefore, 12);
-    EXPECT_EQ(surface.progressPosition, 20000);
+// A run's bar is drawn when the window handles its events and when the command ends, never
+// step by step: under wine every drawing costs a millisecond.
+TEST_F(WindowCommandsTest, ARunsBarIsDrawnWhenTheWindowHandlesItsEvents) {
+    constexpr int Entries = 20000;
+    WriteFile(otherDir / "cfgtxtfile", GeneratedConfig(Entries));
+    commands.SetEventInterval(std::chrono::milliseconds(0));
+    std::vector<int> drawnAtEvents;
+    surface.onEvents = [&] { drawnAtEvents.push_back(surface.progressPosition); };
+    Open(otherDir / "cfgtxtfile");
+    // About one drawing each time (at every 256th view operation here), a few for the run's
+    // start and end, and no drawing at all without a step between.
+    EXPECT_LE(surface.progressDrawn, static_cast<int>(drawnAtEvents.size()) + 4);
+    EXPECT_GT(drawnAtEvents.size(), 40u);
+    EXPECT_TRUE(std::is_sorted(drawnAtEvents.begin(), drawnAtEvents.end()));
+    EXPECT_LT(drawnAtEvents[2], drawnAtEvents.back());
+    EXPECT_EQ(surface.progressPosition, Entries);
 }
 
 TEST_F(WindowCommandsTest, AnEmptyPhonebooksBarIsEmptyNotBusy) {
@@ -255,7 +259,11 @@ TEST_F(WindowCommandsTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
     EXPECT_EQ(surface.groupCaption, "CV740");
     const std::string& log = Log();
     // The body lines as read, each on a line of its own, from the count to the end line.
-    EXPECT_EQ(log.rfind("Data\n" + TotalLine + "\nname=\"Modem 1 Admin\" phonenumber", 0), 0u)
+    // The run's block starts with the file it converts.
+    EXPECT_EQ(log.rfind("Data\nConverting " + chosen + "\n" + TotalLine +
+                            "\nname=\"Modem 1 Admin\" phonenumber",
+                        0),
+              0u)
         << log;
     // After the end line: where the files went, how many entries each holds, the check.
     const std::string end = "\n@End=\"phonebook\"\n" + EndLine +
@@ -509,9 +517,12 @@ TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftThe
     EXPECT_EQ(commands.State().InputFileName, startDir / "cfgtxtfile");
     EXPECT_EQ(surface.groupCaption, "CV740");
     ExpectExampleOutputs(startDir.path());
-    EXPECT_NE(Log().find("\nFetched cfgtxtfile into " + startDir.path() + "\nTotal Records"),
-              std::string::npos)
-        << Log();
+    EXPECT_EQ(Log().rfind("Data\nConverting " + otherDir / "cfgtxtfile" + "\n", 0), 0u);
+    const std::size_t fetched = Log().find(
+        "\nFetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n"
+        "Fetched cfgtxtfile into " +
+        startDir.path() + "\nConverting " + startDir / "cfgtxtfile" + "\nTotal Records");
+    EXPECT_NE(fetched, std::string::npos) << Log();
 
     // A skipped fetch converts what stands in the start-up folder, and says no fetch.
     const std::size_t logged = Log().size();
@@ -522,8 +533,6 @@ TEST_F(WindowCommandsTest, ConnectFetchesIntoTheStartUpFolderWhereverOpenLeftThe
     EXPECT_NE(Log().find(TotalLine, logged), std::string::npos);
 }
 
-// A folder that cannot take the download: the log says why before the box says that the fetch
-// could not start, and no client runs.
 // Each failure of a Connect is one box that says why, and the log's last line says the same
 // when the box opens: a folder that cannot take the download (with the system's reason after
 // the colon), a client that is not installed, a mistyped address. None speaks of the
@@ -550,20 +559,28 @@ TEST_F(WindowCommandsTest, EachFailureOfAConnectIsOneBoxWithItsReasonInTheLog) {
         client.requests.clear();
         desktop.boxes.clear();
         desktop.inputAnswers = {c.answer};
+        // The log is never cleared: the case's own lines are those it adds.
+        const std::size_t before = commands.Log().LineCount();
+        const auto added = [&] {
+            return commands.Log().Text({before, commands.Log().LineCount()});
+        };
         std::string logAtTheBox;
         desktop.onBox = [&](const Box& box) {
             if (box.kind == "message") {
-                logAtTheBox = Log();
+                logAtTheBox = added();
             }
         };
-        surface.log = "Data\n";
         commands.ConnectToDevice();
         ASSERT_EQ(desktop.boxes.size(), 2u) << c.what << ": " << Log();
         EXPECT_EQ(desktop.boxes[0], AskedForAddress) << c.what;
         const std::string& said = desktop.boxes[1].text;
         EXPECT_EQ(said.rfind(c.reasonStart, 0), 0u) << c.what << ": " << said;
-        EXPECT_EQ(logAtTheBox, "Data\n" + said + "\n") << c.what;
-        EXPECT_EQ(Log(), "Data\n" + said + "\n") << c.what;
+        // A client that is to start is announced first, also one that then cannot.
+        const std::string lines =
+            (c.advice.empty() ? "" : "Fetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n") +
+            said + "\n";
+        EXPECT_EQ(logAtTheBox, lines) << c.what;
+        EXPECT_EQ(added(), lines) << c.what;
         EXPECT_EQ(client.requests.size(), c.advice.empty() ? 0u : 1u) << c.what;
         EXPECT_FALSE(commands.ConversionRequested()) << c.what;
     }
@@ -592,7 +609,8 @@ TEST_F(WindowCommandsTest, AFailedFetchSaysWhyInTheLog) {
         desktop.boxes.back(),
         (Box{"message", "The connection to your Corvindex failed. The file was not copied."}));
     EXPECT_EQ(logAtTheBox,
-              "Data\nThe TFTP client said: Transfer timed out.\n"
+              "Data\nFetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n"
+              "The TFTP client said: Transfer timed out.\n"
               "No answer from 192.0.2.40 on UDP port 69 (TFTP): check the address, that the device "
               "is on and its TFTP service is enabled, and that no firewall blocks UDP port 69.\n");
     EXPECT_FALSE(Exists(startDir / "cfgtxtfile"));
@@ -613,6 +631,250 @@ TEST_F(WindowCommandsTest, TheLogNamesTheFileAndTheReasonOfAFileError) {
               std::string::npos)
         << Log();
     EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cvr50users.csv"});
+}
+
+// Each run's block starts with the file it converts and ends with where the files went, so
+// that runs stand apart; the log model knows where each run begins.
+TEST_F(WindowCommandsTest, EachRunsBlockStartsWithConvertingItsFile) {
+    const std::string example = PlaceExample("cfgtxtfile");
+    const std::string other = PlaceExample("phonebook.txt");
+    Open(example);
+    Open(otherDir / "not-there");  // no run: nothing in the log
+    Open(other);
+    const LogModel& log = commands.Log();
+    ASSERT_EQ(log.RunCount(), 2u);
+    const std::string files[] = {example, other};
+    for (std::size_t run = 0; run < 2; ++run) {
+        const LogLines lines = log.RunLines(run);
+        ASSERT_GT(lines.count, 20u);
+        EXPECT_EQ(log.Line(lines.first), "Converting " + files[run]);
+        EXPECT_EQ(log.Line(lines.first + 1), TotalLine);
+        EXPECT_EQ(log.Line(lines.first + lines.count - 1), "  cvr50inboundroutes.csv: 7 entries");
+    }
+    EXPECT_EQ(log.RunLines(0).first, 1u);  // right after "Data"
+    EXPECT_EQ(log.RunLines(1).first, log.RunLines(0).first + log.RunLines(0).count);
+}
+
+// The log model knows which lines each phonebook entry took, also for entries of several
+// lines, so that a finding's entry can be shown: the commands select them in the view.
+TEST_F(WindowCommandsTest, TheLinesOfAnEntryAreKnownAndCanBeShown) {
+    const std::string config = otherDir / "entries";
+    WriteFile(config,
+              "model=\"CV310\"\r\ncmd=\"phonebook\" nentries=3\r\n"
+              "name=\"A\" phonenumber=\"1\" emailaddress=\"a@x\" userid=\"a\" password=\"p\" "
+              "security=1 phoneextension=\"1\"\r\n"
+              "name=\"B\" phonenumber=\"2\"\r\nemailaddress=\"b@x\" userid=\"b\"\r\n"
+              "password=\"p\" security=1 phoneextension=\"2\"\r\n"
+              "name=\"C\" phonenumber=\"3\" emailaddress=\"c@x\"\r\nuserid=\"c\" password=\"p\" "
+              "security=0 phoneextension=\"3\"\r\n"
+              "@End=\"phonebook\"\r\n");
+    Open(config);
+    const LogModel& log = commands.Log();
+    const std::vector<std::string> firstLines = {"name=\"A\"", "name=\"B\"", "name=\"C\""};
+    const std::size_t counts[] = {1, 3, 2};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::int64_t entry = static_cast<std::int64_t>(i) + 1;
+        const std::optional<LogLines> lines = log.EntryLines(0, entry);
+        ASSERT_TRUE(lines) << entry;
+        EXPECT_EQ(lines->count, counts[i]) << entry;
+        EXPECT_EQ(log.Line(lines->first).rfind(firstLines[i], 0), 0u) << entry;
+        EXPECT_NE(log.Line(lines->first + lines->count - 1).find("phoneextension"),
+                  std::string::npos)
+            << entry;
+    }
+    EXPECT_FALSE(log.EntryLines(0, 4));  // the end line is no entry
+
+    commands.ShowLogLines(*log.EntryLines(0, 2));
+    EXPECT_EQ(surface.selectedFirst, log.EntryLines(0, 2)->first);
+    EXPECT_EQ(surface.selectedCount, 3u);
+}
+
+struct BarCase {
+    const char* name;
+    int entries;
+    int shownMax;  // the count's first five digits, at least 1
+};
+
+class FinishedRunsBarTest : public WindowCommandsTest,
+                            public testing::WithParamInterface<BarCase> {};
+
+// A finished run's bar ends full whatever its count: the count's first five digits set the
+// maximum, and the steps of a larger phonebook start the bar over on their way.
+TEST_P(FinishedRunsBarTest, EndsAtItsMaximum) {
+    const std::string config = otherDir / "cfgtxtfile";
+    WriteFile(config, GeneratedConfig(GetParam().entries));
+    Open(config);
+    EXPECT_NE(Log().find(EndLine), std::string::npos);
+    EXPECT_EQ(surface.progressMax, GetParam().shownMax);
+    EXPECT_EQ(surface.progressPosition, surface.progressMax);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FinishedRunsBarTest,
+                         testing::Values(BarCase{"Empty", 0, 1}, BarCase{"Twelve", 12, 12},
+                                         BarCase{"FiveDigits", 99999, 99999},
+                                         BarCase{"SixDigits", 100003, 10000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run keeps the window alive: it brings its lines to the view in batches and has the window
+// handle its events while it runs, with the busy cursor, and refuses an Open or a Connect
+// chosen meanwhile with a box, going on to its end.
+TEST_F(WindowCommandsTest, ARunHandlesTheWindowsEventsAndRefusesASecondCommand) {
+    constexpr int Entries = 3000;
+    WriteFile(otherDir / "cfgtxtfile", GeneratedConfig(Entries));
+    commands.SetEventInterval(std::chrono::milliseconds(0));
+    std::vector<std::size_t> shown;
+    bool alwaysBusy = true;
+    surface.onEvents = [&] {
+        shown.push_back(surface.logLines);
+        alwaysBusy = alwaysBusy && surface.busy && commands.Busy();
+        if (shown.size() == 2) {
+            commands.OpenLocalFile();
+            commands.ConnectToDevice();
+        }
+    };
+    Open(otherDir / "cfgtxtfile");
+
+    const std::string busy =
+        "A file is being converted. Wait until it is done, or stop it with "
+        "File, Stop (Esc), then try again.";
+    // Its two administrator entries have the type User: the run ends with its warning.
+    EXPECT_EQ(
+        desktop.boxes,
+        (Boxes{{"message", Processing},
+               {"message", busy},
+               {"message", busy},
+               {"warning",
+                "2 findings, 2 entries need a look before the import. The log lists them."}}));
+    EXPECT_EQ(desktop.openFileNames.size(), 1u);  // no second dialog
+    EXPECT_TRUE(client.requests.empty());
+    ASSERT_GT(shown.size(), 4u);
+    EXPECT_TRUE(alwaysBusy);
+    EXPECT_FALSE(surface.busy);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_LT(shown[1], shown.back());  // the view followed the run
+    EXPECT_GT(shown.back(), 1000u);
+    EXPECT_EQ(surface.logLines, commands.Log().LineCount());
+    EXPECT_NE(ReadFile(startDir / UsersFileName).find("Person 3000 p"), std::string::npos);
+}
+
+struct StopCase {
+    const char* name;
+    bool close;  // a close of the window rather than File, Stop
+};
+
+class StopDuringARunTest : public WindowCommandsTest,
+                           public testing::WithParamInterface<StopCase> {};
+
+// File, Stop and a close stop a run as a stop signal does: the earlier files stay exactly as
+// they were, the log says so, and no box asks or tells anything. After a close the window
+// closes once the command has ended; after Stop it goes on.
+TEST_P(StopDuringARunTest, LeavesTheEarlierFilesAsTheyWere) {
+    Open(PlaceExample("cfgtxtfile"));
+    std::vector<std::string> earlier;
+    for (const char* name : OutputNames) {
+        earlier.push_back(ReadFile(startDir / name));
+    }
+    desktop.boxes.clear();
+    WriteFile(otherDir / "large", GeneratedConfig(5000));
+    commands.SetEventInterval(std::chrono::milliseconds(0));
+    int events = 0;
+    bool mayClose = true;
+    surface.onEvents = [&] {
+        if (++events == 3) {
+            if (GetParam().close) {
+                mayClose = commands.RequestClose();
+            } else {
+                commands.Stop();
+            }
+        }
+    };
+    Open(otherDir / "large");
+
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
+    EXPECT_EQ(surface.closed, GetParam().close ? 1 : 0);
+    EXPECT_FALSE(mayClose && GetParam().close);
+    EXPECT_LT(surface.progressPosition, 5000);  // stopped on its way
+    EXPECT_GT(surface.progressPosition, 0);
+    for (std::size_t i = 0; i < std::size(OutputNames); ++i) {
+        EXPECT_EQ(ReadFile(startDir / OutputNames[i]), earlier[i]) << OutputNames[i];
+    }
+    EXPECT_EQ(FileNames(startDir.path()).size(), 3u);
+    const std::string stopped =
+        "Interrupted; the files in " + startDir.path() + " were left as they were\n";
+    EXPECT_EQ(Tail(Log(), stopped.size()), stopped);
+    EXPECT_FALSE(surface.busy);
+    EXPECT_TRUE(commands.RequestClose());  // nothing runs now
+
+    // The window goes on: the next run converts.
+    surface.onEvents = nullptr;
+    Open(otherDir / "large");
+    EXPECT_NE(ReadFile(startDir / UsersFileName).find("Person 5000 p"), std::string::npos);
+    EXPECT_EQ(surface.progressPosition, 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopDuringARunTest,
+                         testing::Values(StopCase{"Stop", false}, StopCase{"Close", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With nothing under way, a close needs no stop and Stop does nothing.
+TEST_F(WindowCommandsTest, WhenIdleACloseNeedsNoStopAndStopDoesNothing) {
+    commands.Stop();
+    EXPECT_FALSE(commands.StopRequested());
+    EXPECT_TRUE(commands.RequestClose());
+    EXPECT_EQ(surface.closed, 0);
+    Open(PlaceExample("cfgtxtfile"));
+    ExpectExampleOutputs(startDir.path());
+    EXPECT_EQ(surface.closed, 0);
+}
+
+// Connect says what it does while the client runs, with the busy cursor, and refuses an Open
+// or a second Connect meanwhile.
+TEST_F(WindowCommandsTest, ConnectSaysWhatItFetchesAndRefusesAnotherCommandMeanwhile) {
+    desktop.inputAnswers = {"192.0.2.40"};
+    std::string logDuringTheWait;
+    bool busyDuringTheWait = false;
+    client.act = [&](const std::string& local) {
+        logDuringTheWait = Log();
+        busyDuringTheWait = surface.busy && surface.logLines == commands.Log().LineCount();
+        commands.OpenLocalFile();
+        commands.ConnectToDevice();
+        WriteFile(local, ExampleConfig());
+    };
+    commands.ConnectToDevice();
+    EXPECT_EQ(logDuringTheWait, "Data\nFetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n");
+    EXPECT_TRUE(busyDuringTheWait);
+    const Box busy = {"message",
+                      "cfgtxtfile is being fetched from the device. Wait until it is done, or "
+                      "stop it with File, Stop (Esc), then try again."};
+    EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress, busy, busy}));
+    EXPECT_EQ(client.requests.size(), 1u);
+    EXPECT_TRUE(desktop.openFileNames.empty());
+    EXPECT_FALSE(surface.busy);
+    ExpectExampleOutputs(startDir.path());
+}
+
+// Stop during the wait for the client (its waiter then ends it) leaves the folder as it was
+// and converts nothing, not even a "cfgtxtfile" that was there before.
+TEST_F(WindowCommandsTest, StopDuringTheFetchLeavesTheFolderAsItWas) {
+    WriteFile(startDir / "cfgtxtfile", ExampleConfig());
+    desktop.inputAnswers = {"192.0.2.40"};
+    client.end = ClientRun::End::Abandoned;
+    client.act = [&](const std::string& local) {
+        WriteFile(local, "half a fil");
+        commands.Stop();
+        EXPECT_TRUE(commands.StopRequested());
+    };
+    commands.ConnectToDevice();
+    EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress}));
+    EXPECT_EQ(Log(),
+              "Data\nFetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n"
+              "Fetch stopped; nothing was changed in " +
+                  startDir.path() + "\n");
+    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
+    EXPECT_FALSE(commands.ConversionRequested());
+    EXPECT_FALSE(commands.StopRequested());
+    EXPECT_FALSE(surface.busy);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // after windows.h, which it needs
 #include <shlobj.h>  // DROPFILES
 
+// after windows.h, which it needs
+#include <commctrl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -160,6 +164,43 @@ void ExpectWithin(const RECT& inner, const RECT& outer) {
     EXPECT_LE(inner.bottom, outer.bottom);
 }
 
+std::wstring ListViewText(HWND list, int first, int count) {
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(list, &processId);
+    const HANDLE process =
+        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        ADD_FAILURE() << "cannot open the list's process: " << ::GetLastError();
+        return {};
+    }
+    // The row's record and its text, in the list's process, where the list writes them.
+    constexpr int Chars = 4096;
+    void* remote = ::VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + Chars * sizeof(wchar_t),
+                                    MEM_COMMIT, PAGE_READWRITE);
+    std::wstring text;
+    const int rows = ListViewCount(list);
+    const int end = count < 0 ? rows : std::min(rows, first + count);
+    for (int row = first; remote != nullptr && row < end; ++row) {
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof item);
+        item.cchTextMax = Chars;
+        ::WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+        DWORD_PTR length = 0;
+        ::SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                              reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000, &length);
+        std::wstring line(length, L'\0');
+        ::ReadProcessMemory(process, item.pszText, line.data(), length * sizeof(wchar_t), nullptr);
+        text += line + L"\r\n";
+    }
+    if (remote != nullptr) {
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return text;
+}
+
 namespace {
 
 /// The height of a static control's text wrapped at the control's width, and its line height.
@@ -180,6 +221,12 @@ std::pair<int, int> WrappedHeight(HWND text) {
     return {needed.bottom, metrics.tmHeight};
 }
 
+int AskList(HWND list, UINT message, WPARAM wParam = 0) {
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(list, message, wParam, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+    return static_cast<int>(answer);
+}
+
 }  // namespace
 
 int TextLines(HWND text) {
@@ -196,6 +243,63 @@ bool TextShowsWhole(HWND text) {
     RECT place;
     ::GetClientRect(text, &place);
     return WrappedHeight(text).first <= place.bottom;
+}
+
+int ListViewCount(HWND list) {
+    return AskList(list, LVM_GETITEMCOUNT);
+}
+
+int ListViewSelectedCount(HWND list) {
+    return AskList(list, LVM_GETSELECTEDCOUNT);
+}
+
+int ListViewTopRow(HWND list) {
+    return AskList(list, LVM_GETTOPINDEX);
+}
+
+int ListViewRowsPerPage(HWND list) {
+    return AskList(list, LVM_GETCOUNTPERPAGE);
+}
+
+void TypeKeys(HWND window, const std::vector<std::vector<WORD>>& chords) {
+    ::SetForegroundWindow(window);
+    WaitUntil([&] { return ::GetForegroundWindow() == window; });
+    for (const std::vector<WORD>& chord : chords) {
+        std::vector<INPUT> inputs;
+        for (const WORD key : chord) {
+            INPUT down = {};
+            down.type = INPUT_KEYBOARD;
+            down.ki.wVk = key;
+            inputs.push_back(down);
+        }
+        for (auto key = chord.rbegin(); key != chord.rend(); ++key) {
+            INPUT up = {};
+            up.type = INPUT_KEYBOARD;
+            up.ki.wVk = *key;
+            up.ki.dwFlags = KEYEVENTF_KEYUP;
+            inputs.push_back(up);
+        }
+        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        // Each chord handled before the next: the window answers once it has taken it.
+        DWORD_PTR ignored = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    }
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    for (int attempt = 0; attempt < 50 && !::OpenClipboard(nullptr); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another holds it
+    }
+    if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
 }
 
 void SetText(HWND window, const std::wstring& text) {

@@ -52,6 +52,23 @@ int TextLines(HWND text);
 /// True when a static control of this process is tall enough for every line of its text.
 bool TextShowsWhole(HWND text);
 
+/// The rows of a list view (also one of another process, and one of owner data, which asks its
+/// program for them), each followed by CR LF; count rows from first, or all from first on.
+std::wstring ListViewText(HWND list, int first = 0, int count = -1);
+/// The number of rows of a list view, and of those selected.
+int ListViewCount(HWND list);
+int ListViewSelectedCount(HWND list);
+/// The row shown at the top of a list view, and how many rows it shows at once.
+int ListViewTopRow(HWND list);
+int ListViewRowsPerPage(HWND list);
+
+/// Brings window to the front and types the keys as the keyboard does (SendInput); each entry
+/// a virtual key, pressed with the modifiers given before it held down.
+void TypeKeys(HWND window, const std::vector<std::vector<WORD>>& chords);
+
+/// The text on the clipboard; empty when it holds none.
+std::wstring ClipboardText();
+
 /// Sets a window's text (a control's content), as typing it does; also in another process.
 void SetText(HWND window, const std::wstring& text);
 

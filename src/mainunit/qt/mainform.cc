@@ -1,7 +1,9 @@
 #include "mainunit/qt/mainform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -11,11 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -24,11 +23,11 @@
 
 #include "platform/qt/qtdesktop.h"
 
+#include "mainunit/qt/logview.h"
+
 namespace cvr30 {
 
 namespace {
-
-constexpr int LinesPerParagraph = 64;
 
 constexpr int ClientWidth = 736;
 constexpr int ClientHeight = 541;
@@ -71,6 +70,7 @@ TCVR30Conv::TCVR30Conv(Desktop& desktop, QWidget* parent)
     CreateMenu();
     CreateControls();
     setFixedSize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+    clientWaiter_.SetStopCheck([this] { return commands_.StopRequested(); });
     FormCreate();
 }
 
@@ -90,6 +90,10 @@ void TCVR30Conv::CreateMenu() {
     OpenFolder1 =
         File1->addAction(QStringLiteral("Open &folder"), this, &TCVR30Conv::OpenFolder1Click);
     OpenFolder1->setObjectName(QStringLiteral("OpenFolder1"));
+    // Stop ends a run or a fetch under way; Escape is its key.
+    Stop1 = File1->addAction(QStringLiteral("&Stop"), this, &TCVR30Conv::Stop1Click);
+    Stop1->setObjectName(QStringLiteral("Stop1"));
+    Stop1->setShortcut(QKeySequence(Qt::Key_Escape));
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &TCVR30Conv::Exit1Click);
@@ -115,19 +119,13 @@ void TCVR30Conv::CreateControls() {
     InfoStatGroupBox->setObjectName(QStringLiteral("InfoStatGroupBox"));
     InfoStatGroupBox->setGeometry(16, 8, 705, 465);
 
-    Memo1 = new QPlainTextEdit(InfoStatGroupBox);
+    // The log: the commands' lines, of which the view draws those in view. It starts with the
+    // one line "Data".
+    Memo1 = new LogView(commands_.Log(), InfoStatGroupBox);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(16, 24, 673, 433);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // Words wrap at their boundaries; a word longer than the log is wide wraps anywhere, so
-    // that none of it is lost past the right edge.
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setUndoRedoEnabled(false);  // the log only grows; an undo copy of it would too
-    Memo1->setAcceptDrops(false);      // a file dropped on the log goes to the window
+    Memo1->setAcceptDrops(false);  // a file dropped on the log goes to the window
     setAcceptDrops(true);
-    Memo1->setPlainText(QStringLiteral("Data\n"));
 
     Label1 = new QLabel(QStringLiteral("Conversion Status "), client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -191,8 +189,20 @@ void TCVR30Conv::FitInto(const QRect& free) {
     setFixedSize(client->width(), client->height() + MainMenu1->sizeHint().height());
 }
 
+void TCVR30Conv::closeEvent(QCloseEvent* event) {
+    if (commands_.RequestClose()) {
+        QMainWindow::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
 void TCVR30Conv::Exit1Click() {
     close();
+}
+
+void TCVR30Conv::Stop1Click() {
+    commands_.Stop();
 }
 
 void TCVR30Conv::Open1Click() {
@@ -255,28 +265,12 @@ void TCVR30Conv::SetGroupCaption(const std::string& text) {
     InfoStatGroupBox->setTitle(QString::fromStdString(text));
 }
 
-bool TCVR30Conv::LogEndsAtLineStart() const {
-    const QString last = Memo1->document()->lastBlock().text();
-    return last.isEmpty() || last.endsWith(QChar::LineSeparator);
+void TCVR30Conv::LogLinesAdded(std::size_t lineCount) {
+    Memo1->LinesAdded(lineCount);
 }
 
-void TCVR30Conv::AppendLog(const std::string& text) {
-    // The document's cost is per paragraph, not per character: up to LinesPerParagraph lines
-    // go into one paragraph, joined by line separators, which show and read back as line
-    // breaks. A final line break stays a paragraph end, so that typing there starts anew.
-    QString lines = QString::fromStdString(text);
-    int inParagraph = 0;
-    QChar* const last = lines.data() + lines.size() - 1;
-    for (QChar* c = lines.data(); c != last; ++c) {
-        if (*c == QLatin1Char('\n') && ++inParagraph % LinesPerParagraph != 0) {
-            *c = QChar::LineSeparator;
-        }
-    }
-    QTextCursor end(Memo1->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(lines);
-    Memo1->setTextCursor(end);
-    Memo1->ensureCursorVisible();
+void TCVR30Conv::SelectLogLines(std::size_t first, std::size_t count) {
+    Memo1->SelectLines(first, count);
 }
 
 void TCVR30Conv::SetProgressRange(int max) {
@@ -287,8 +281,20 @@ void TCVR30Conv::SetProgressPosition(int position) {
     ProgressBar1->setValue(position);
 }
 
-int TCVR30Conv::ProgressWidthPixels() const {
-    return ProgressBar1->width();
+void TCVR30Conv::ShowBusy(bool busy) {
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void TCVR30Conv::HandlePendingEvents() {
+    QApplication::processEvents();
+}
+
+void TCVR30Conv::CloseWindow() {
+    close();
 }
 
 }  // namespace cvr30

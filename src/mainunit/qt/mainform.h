@@ -16,10 +16,11 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QProgressBar;
 
 namespace cvr30 {
+
+class LogView;
 
 /// The main form (its one instance is CVR30Conv). Its controls carry the object names of the
 /// original form (Memo1, ProgressBar1, ...), by which tests find them.
@@ -41,9 +42,13 @@ public slots:
     void Connect1Click();
     void ShowHelpDialogBoxAgain();
     void OpenFolder1Click();
+    /// File, Stop and Escape: ends the run or the fetch under way.
+    void Stop1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// A close during a command stops it; the window closes once it has ended.
+    void closeEvent(QCloseEvent* event) override;
     /// A file dragged over the window: taken when it is one local file.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -57,11 +62,13 @@ private:
     // WindowSurface, on the controls.
     void SetWindowCaption(const std::string& text) override;
     void SetGroupCaption(const std::string& text) override;
-    void AppendLog(const std::string& text) override;
-    bool LogEndsAtLineStart() const override;
+    void LogLinesAdded(std::size_t lineCount) override;
+    void SelectLogLines(std::size_t first, std::size_t count) override;
     void SetProgressRange(int max) override;
     void SetProgressPosition(int position) override;
-    int ProgressWidthPixels() const override;
+    void ShowBusy(bool busy) override;
+    void HandlePendingEvents() override;
+    void CloseWindow() override;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
@@ -72,10 +79,11 @@ private:
     QAction* Exit1 = nullptr;
     QGroupBox* InfoStatGroupBox = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    LogView* Memo1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Image1 = nullptr;
     QAction* Help1 = nullptr;
+    QAction* Stop1 = nullptr;  // File menu, after Connect1
 
     // The system's TFTP client, waited for while the window handles its events.
     EventLoopWaiter clientWaiter_;

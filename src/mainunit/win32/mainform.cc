@@ -2,11 +2,13 @@
 
 // after windows.h, which they need
 #include <commctrl.h>
-#include <richedit.h>
+#include <windowsx.h>
 
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,40 @@ HWND NewControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DW
                              parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
 }
 
+// The group box's own window procedure, and one that passes the notices of the log's list
+// view, its child, on to the form: a list view of owner data asks its parent for its lines.
+WNDPROC groupBoxProc = nullptr;
+
+LRESULT CALLBACK PassLogNotices(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY) {
+        return ::SendMessageW(::GetParent(window), message, wParam, lParam);
+    }
+    return ::CallWindowProcW(groupBoxProc, window, message, wParam, lParam);
+}
+
+// Puts text on the clipboard; the owner is the window that copies.
+void CopyToClipboard(HWND owner, const std::wstring& text) {
+    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr) {
+        return;
+    }
+    if (void* at = ::GlobalLock(memory)) {
+        std::memcpy(at, text.c_str(), bytes);
+        ::GlobalUnlock(memory);
+    }
+    if (::OpenClipboard(owner)) {
+        ::EmptyClipboard();
+        if (::SetClipboardData(CF_UNICODETEXT, memory) != nullptr) {
+            memory = nullptr;  // the clipboard's now
+        }
+        ::CloseClipboard();
+    }
+    if (memory != nullptr) {
+        ::GlobalFree(memory);
+    }
+}
+
 void RegisterFormClass() {
     static const bool registered = [] {
         WNDCLASSEXW form = {};
@@ -69,7 +105,6 @@ void RegisterFormClass() {
 }  // namespace
 
 TCVR30Conv::TCVR30Conv(Desktop& desktop) : commands_(desktop, *this, systemClient_) {
-    ::LoadLibraryW(L"msftedit.dll");  // the RichEdit control of Memo1
     white_ = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     RegisterFormClass();
     CVR30Conv_ =
@@ -84,7 +119,9 @@ TCVR30Conv::TCVR30Conv(Desktop& desktop) : commands_(desktop, *this, systemClien
     CreateControls();
     ::DragAcceptFiles(CVR30Conv_, TRUE);  // a file dropped from Explorer is opened
     Layout(DpiOf(CVR30Conv_), WorkAreaOf(CVR30Conv_));
-    ::SetWindowTextW(Memo1, L"Data\r\n");  // once it has its size, so that it shows from the top
+    LogLinesAdded(commands_.Log().LineCount());  // "Data"
+    clientWaiter_.SetStopCheck([this] { return commands_.StopRequested(); });
+    clientWaiter_.SetShortcuts([this](MSG& message) { return TranslateShortcut(message); });
     FormCreate();
 }
 
@@ -109,6 +146,8 @@ void TCVR30Conv::CreateMenu() {
     ::AppendMenuW(File1, MF_STRING, menu::Open1, L"&Open local file...\tCtrl+O");
     ::AppendMenuW(File1, MF_STRING, menu::Connect1, L"&Connect to Corvindex...");
     ::AppendMenuW(File1, MF_STRING, menu::OpenFolder1, L"Open &folder");
+    // Stop ends a run or a fetch under way; Escape in the log is its key.
+    ::AppendMenuW(File1, MF_STRING, menu::Stop1, L"&Stop\tEsc");
     ::AppendMenuW(File1, MF_SEPARATOR, 0, nullptr);  // N1
     ::AppendMenuW(File1, MF_STRING, menu::Exit1, L"&Exit");
     ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), L"&File");
@@ -128,13 +167,18 @@ void TCVR30Conv::CreateControls() {
     // The log is placed in the group box, which draws around it and never over it.
     InfoStatGroupBox =
         NewControl(CVR30Conv_, L"BUTTON", L"Information", BS_GROUPBOX | WS_CLIPCHILDREN);
-    // No scroll bars, so lines wrap at the log's width; the user can type into it; no limit.
-    Memo1 = NewControl(InfoStatGroupBox, MSFTEDIT_CLASS, L"",
-                       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_TABSTOP,
-                       WS_EX_CLIENTEDGE);
-    ::SendMessageW(Memo1, EM_SETTEXTMODE, TM_PLAINTEXT | TM_SINGLELEVELUNDO, 0);
-    ::SendMessageW(Memo1, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-    ::SendMessageW(Memo1, EM_SETUNDOLIMIT, 0, 0);  // the log only grows; an undo copy would too
+    // The log: a list of owner data, one row a line, that asks for the lines in view only.
+    groupBoxProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        InfoStatGroupBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PassLogNotices)));
+    Memo1 =
+        NewControl(InfoStatGroupBox, WC_LISTVIEWW, L"",
+                   LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | WS_TABSTOP,
+                   WS_EX_CLIENTEDGE);
+    ListView_SetExtendedListViewStyle(Memo1, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    LVCOLUMNW column = {};
+    column.mask = LVCF_WIDTH;
+    column.cx = 0;  // widened to the window and to the longest line
+    ListView_InsertColumn(Memo1, 0, &column);
 
     Label1 = NewControl(CVR30Conv_, L"STATIC", L"Conversion Status ", SS_LEFT | SS_NOPREFIX);
 
@@ -196,6 +240,8 @@ bool TCVR30Conv::LayOutAt(UINT layoutDpi, UINT dpi, const RECT& free) {
 
     Place(InfoStatGroupBox, GroupBoxPlace, layoutDpi);
     Place(Memo1, MemoPlace, layoutDpi);
+    lineWidth_ = 0;  // the font and the list's width may have changed
+    MeasureLongestLine();
     // Sized to its caption, as a label is: wider than 89 where this system's font needs it.
     RECT label = LabelPlace;
     const HDC screen = ::GetDC(Label1);
@@ -277,6 +323,9 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     case menu::OpenFolder1:
                         OpenFolder1Click();
                         return 0;
+                    case menu::Stop1:
+                        Stop1Click();
+                        return 0;
                     default:
                         break;
                 }
@@ -298,6 +347,32 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DROPFILES:
             FormDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_NOTIFY: {
+            const auto& notice = *reinterpret_cast<const NMHDR*>(lParam);
+            if (notice.hwndFrom == Memo1) {
+                return HandleLogNotice(notice);
+            }
+            break;
+        }
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wParam) == Memo1) {
+                ShowLogMenu(lParam);
+                return 0;
+            }
+            break;
+        case WM_SETCURSOR:
+            if (busy_ && LOWORD(lParam) == HTCLIENT) {
+                ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32650)));  // IDC_APPSTARTING
+                return TRUE;
+            }
+            break;
+        case WM_CLOSE:
+            // The close box, Alt+F4 and File, Exit: during a command it stops what runs, and
+            // the window closes once the command has ended.
+            if (commands_.RequestClose()) {
+                ::DestroyWindow(CVR30Conv_);
+            }
             return 0;
         case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another DPI
             const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
@@ -336,7 +411,11 @@ void TCVR30Conv::DrawLogo(const DRAWITEMSTRUCT& item) const {
 }
 
 void TCVR30Conv::Exit1Click() {
-    ::DestroyWindow(CVR30Conv_);
+    ::SendMessageW(CVR30Conv_, WM_CLOSE, 0, 0);
+}
+
+void TCVR30Conv::Stop1Click() {
+    commands_.Stop();
 }
 
 void TCVR30Conv::Open1Click() {
@@ -382,29 +461,129 @@ void TCVR30Conv::SetGroupCaption(const std::string& text) {
     ::SetWindowTextW(InfoStatGroupBox, win32::Widen(text).c_str());
 }
 
-void TCVR30Conv::AppendLog(const std::string& text) {
-    // One insertion for the whole text: the control lays out the new lines once, and draws
-    // them when the thread next handles its messages (a run holds it until then). A carriage
-    // return is the control's own paragraph end.
-    std::wstring lines = win32::Widen(text);
-    std::replace(lines.begin(), lines.end(), L'\n', L'\r');
-    CHARRANGE end = {-1, -1};
-    ::SendMessageW(Memo1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
-    ::SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(lines.c_str()));
-    ::SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);
+LRESULT TCVR30Conv::HandleLogNotice(const NMHDR& notice) {
+    switch (notice.code) {
+        case LVN_GETDISPINFOW: {
+            LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(notice)).item;
+            const LogModel& log = commands_.Log();
+            if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0 &&
+                item.iItem >= 0 && static_cast<std::size_t>(item.iItem) < log.LineCount()) {
+                const std::string_view line = log.Line(static_cast<std::size_t>(item.iItem));
+                const std::wstring text = win32::Widen(std::string(line));
+                // As much as the list takes: a list view draws 259 characters of a row at most.
+                const std::size_t shown =
+                    std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
+                std::wmemcpy(item.pszText, text.data(), shown);
+                item.pszText[shown] = L'\0';
+            }
+            return 0;
+        }
+        case LVN_KEYDOWN: {
+            const auto& key = reinterpret_cast<const NMLVKEYDOWN&>(notice);
+            const bool control = ::GetKeyState(VK_CONTROL) < 0;
+            if (key.wVKey == VK_ESCAPE) {
+                Stop1Click();
+            } else if (control && key.wVKey == 'A') {
+                SelectAllLines();
+            } else if (control && (key.wVKey == 'C' || key.wVKey == VK_INSERT)) {
+                CopySelectedLines();
+            }
+            return 0;
+        }
+        default:
+            return 0;
+    }
 }
 
-bool TCVR30Conv::LogEndsAtLineStart() const {
-    GETTEXTLENGTHEX count = {GTL_NUMCHARS | GTL_PRECISE, 1200};
-    const auto length = static_cast<LONG>(
-        ::SendMessageW(Memo1, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
-    if (length <= 0) {
-        return true;
+void TCVR30Conv::ShowLogMenu(LPARAM at) {
+    POINT place = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (place.x == -1 && place.y == -1) {  // from the keyboard: at the list's corner
+        RECT list;
+        ::GetWindowRect(Memo1, &list);
+        place = {list.left + 8, list.top + 8};
     }
-    wchar_t last[2] = {};
-    TEXTRANGEW range = {{length - 1, length}, last};
-    ::SendMessageW(Memo1, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-    return last[0] == L'\r' || last[0] == L'\n' || last[0] == L'\v';
+    const HMENU menu = ::CreatePopupMenu();
+    const UINT copyState = ListView_GetSelectedCount(Memo1) > 0 ? MF_ENABLED : MF_GRAYED;
+    ::AppendMenuW(menu, MF_STRING | copyState, menu::LogCopy, L"&Copy\tCtrl+C");
+    ::AppendMenuW(menu, MF_STRING, menu::LogSelectAll, L"Select &All\tCtrl+A");
+    const auto chosen = static_cast<unsigned>(::TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, place.x, place.y, 0, CVR30Conv_, nullptr));
+    ::DestroyMenu(menu);
+    if (chosen == menu::LogCopy) {
+        CopySelectedLines();
+    } else if (chosen == menu::LogSelectAll) {
+        SelectAllLines();
+    }
+}
+
+void TCVR30Conv::SelectAllLines() {
+    ListView_SetItemState(Memo1, -1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void TCVR30Conv::CopySelectedLines() {
+    const LogModel& log = commands_.Log();
+    std::string text;
+    if (static_cast<std::size_t>(ListView_GetSelectedCount(Memo1)) == log.LineCount()) {
+        text = log.Text({0, log.LineCount()}, "\r\n");  // all of it, without asking row by row
+    } else {
+        for (int i = ListView_GetNextItem(Memo1, -1, LVNI_SELECTED); i >= 0;
+             i = ListView_GetNextItem(Memo1, i, LVNI_SELECTED)) {
+            text += log.Text({static_cast<std::size_t>(i), 1}, "\r\n");
+        }
+    }
+    if (!text.empty()) {
+        CopyToClipboard(CVR30Conv_, win32::Widen(text));
+    }
+}
+
+void TCVR30Conv::MeasureLongestLine() {
+    const LogModel& log = commands_.Log();
+    if (log.LongestLine() != measuredLine_ || lineWidth_ == 0) {
+        measuredLine_ = log.LongestLine();
+        const std::wstring longest = win32::Widen(std::string(log.Line(measuredLine_)));
+        // With room for the row's margins and for a line of wider characters than this one.
+        const int measured = ListView_GetStringWidth(Memo1, longest.c_str());
+        lineWidth_ = measured + measured / 8 + Scaled(12, dpi_);
+    }
+    // At least as wide as the list, less its vertical scroll bar, which comes with more lines
+    // than it shows: a row's selection then spans the list without a scroll bar across.
+    RECT list;
+    ::GetClientRect(Memo1, &list);
+    int inside = list.right - list.left;
+    if ((::GetWindowLongW(Memo1, GWL_STYLE) & WS_VSCROLL) == 0) {
+        inside -= ::GetSystemMetrics(SM_CXVSCROLL);
+    }
+    const int width = std::max(lineWidth_, inside);
+    if (width != columnWidth_) {
+        columnWidth_ = width;
+        ListView_SetColumnWidth(Memo1, 0, width);
+    }
+}
+
+void TCVR30Conv::LogLinesAdded(std::size_t lineCount) {
+    const int before = ListView_GetItemCount(Memo1);
+    // Where the list showed its last line, it follows the new ones down.
+    const bool atEnd = ListView_GetTopIndex(Memo1) + ListView_GetCountPerPage(Memo1) >= before;
+    ListView_SetItemCountEx(Memo1, static_cast<int>(lineCount),
+                            LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    MeasureLongestLine();
+    if (atEnd && lineCount > 0) {
+        ListView_EnsureVisible(Memo1, static_cast<int>(lineCount - 1), FALSE);
+    }
+}
+
+void TCVR30Conv::SelectLogLines(std::size_t first, std::size_t count) {
+    ListView_SetItemState(Memo1, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    const std::size_t end = std::min(first + count, commands_.Log().LineCount());
+    for (std::size_t i = first; i < end; ++i) {
+        ListView_SetItemState(Memo1, static_cast<int>(i), LVIS_SELECTED, LVIS_SELECTED);
+    }
+    if (first < end) {
+        ListView_SetItemState(Memo1, static_cast<int>(first), LVIS_FOCUSED, LVIS_FOCUSED);
+        ListView_SetSelectionMark(Memo1, static_cast<int>(first));
+        ListView_EnsureVisible(Memo1, static_cast<int>(end - 1), FALSE);
+        ListView_EnsureVisible(Memo1, static_cast<int>(first), FALSE);
+    }
 }
 
 void TCVR30Conv::SetProgressRange(int max) {
@@ -413,14 +592,36 @@ void TCVR30Conv::SetProgressRange(int max) {
 
 void TCVR30Conv::SetProgressPosition(int position) {
     ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-    // A run holds the thread: the bar draws itself now, not when the run has ended.
-    ::UpdateWindow(ProgressBar1);
 }
 
-int TCVR30Conv::ProgressWidthPixels() const {
-    RECT bar;
-    ::GetClientRect(ProgressBar1, &bar);
-    return bar.right - bar.left;
+void TCVR30Conv::ShowBusy(bool busy) {
+    busy_ = busy;
+    POINT mouse;
+    RECT window;
+    if (::GetCursorPos(&mouse) && ::GetWindowRect(CVR30Conv_, &window) &&
+        ::PtInRect(&window, mouse)) {
+        ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(busy ? 32650 : 32512)));
+    }
+}
+
+void TCVR30Conv::HandlePendingEvents() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The program is told to end: the run stops, and the window's end posts it again.
+            commands_.RequestClose();
+            return;
+        }
+        if (TranslateShortcut(message)) {
+            continue;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+void TCVR30Conv::CloseWindow() {
+    ::DestroyWindow(CVR30Conv_);
 }
 
 }  // namespace cvr30

@@ -18,7 +18,9 @@ namespace cvr30 {
 /// The main form (its one instance is CVR30Conv): a window of the class "TCVR30Conv" of fixed
 /// size, laid out in pixels at 96 DPI and scaled to its monitor's DPI, also when that changes,
 /// but never beyond the monitor's work area: there it is scaled down to fit.
-/// Its log (Memo1) is a RichEdit control in plain-text mode.
+/// Its log (Memo1) is a list view of owner data, one row a line, that asks the commands' log
+/// for the lines in view only: its lines are selected as in any list, and Ctrl+C or its context
+/// menu copies them.
 class TCVR30Conv final : private WindowSurface {
 public:
     /// The window class's name, by which the tests find the window.
@@ -59,22 +61,33 @@ private:
     void OpenFolder1Click();
     /// Files dropped on the window, from Explorer.
     void FormDropFiles(HDROP__* drop);
+    void Stop1Click();
+
+    // The log's list view.
+    LRESULT HandleLogNotice(const NMHDR& notice);
+    void ShowLogMenu(LPARAM at);
+    void SelectAllLines();
+    void CopySelectedLines();
+    /// Widens the list's one column to its longest line when that has changed.
+    void MeasureLongestLine();
 
     // WindowSurface, on the controls.
     void SetWindowCaption(const std::string& text) override;
     void SetGroupCaption(const std::string& text) override;
-    void AppendLog(const std::string& text) override;
-    bool LogEndsAtLineStart() const override;
+    void LogLinesAdded(std::size_t lineCount) override;
+    void SelectLogLines(std::size_t first, std::size_t count) override;
     void SetProgressRange(int max) override;
     void SetProgressPosition(int position) override;
-    int ProgressWidthPixels() const override;
+    void ShowBusy(bool busy) override;
+    void HandlePendingEvents() override;
+    void CloseWindow() override;
 
     HWND CVR30Conv_ = nullptr;
     HMENU MainMenu1 = nullptr;
     HMENU File1 = nullptr;  // holds Open1, Connect1, the separator N1 and Exit1 (menuids.h)
     HWND InfoStatGroupBox = nullptr;
     HWND ProgressBar1 = nullptr;
-    HWND Memo1 = nullptr;
+    HWND Memo1 = nullptr;  // in the group box, which passes its notices on to the form
     HWND Label1 = nullptr;
     HWND Image1 = nullptr;
     HACCEL shortcuts_ = nullptr;
@@ -85,6 +98,10 @@ private:
     COLORREF logoTransparent_ = 0;
     HBRUSH white_ = nullptr;
     bool centred_ = false;
+    bool busy_ = false;
+    std::size_t measuredLine_ = 0;  // the log's longest line, as last measured
+    int lineWidth_ = 0;             // its width in the list, 0 until measured
+    int columnWidth_ = 0;
 
     // The system's TFTP client, waited for while the window handles its messages.
     MessageLoopWaiter clientWaiter_;

@@ -11,6 +11,10 @@ enum Item : unsigned {
     Help1 = 104,     ///< Help, on the menu bar
 
     OpenFolder1 = 121,  ///< File, Open folder: the folder of the files in Explorer
+    Stop1 = 110,        ///< File, Stop (Esc): ends a run or a fetch under way
+    // The log's context menu.
+    LogCopy = 130,
+    LogSelectAll = 131,
 };
 
 }  // namespace cvr30::menu

@@ -14,7 +14,7 @@ std::optional<int> EventLoopWaiter::Wait(ChildProcess child) {
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         exitCode = PollExit(child);
-        if (exitCode) {
+        if (exitCode || (stopRequested_ && stopRequested_())) {
             loop.quit();
         }
     });

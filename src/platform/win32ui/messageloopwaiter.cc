@@ -19,8 +19,15 @@ std::optional<int> MessageLoopWaiter::Wait(ChildProcess child) {
                 EndProgram(child);
                 return std::nullopt;
             }
+            if (shortcuts_ && shortcuts_(message)) {
+                continue;
+            }
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
+        }
+        if (stopRequested_ && stopRequested_()) {
+            EndProgram(child);
+            return std::nullopt;
         }
         // MWMO_INPUTAVAILABLE: also a message that came before this call and was only looked at.
         ::MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);

@@ -1,17 +1,34 @@
 // The wait for a child process while the window keeps handling its messages.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "platform/process.h"
+
+struct tagMSG;
 
 namespace cvr30 {
 
-/// Handles the thread's window messages until the child ends or the application is told to
-/// quit (WM_QUIT: the main window was closed). It sleeps in MsgWaitForMultipleObjects, woken by
-/// a message or by the child's process handle, so the wait costs no processor time. A WM_QUIT
-/// is posted again for the program's own message loop, and the child is then ended.
+/// Handles the thread's window messages until the child ends, the application is told to quit
+/// (WM_QUIT: the main window was closed), or the window asks for the wait to stop (File, Stop;
+/// a close). It sleeps in MsgWaitForMultipleObjects, woken by a message or by the child's
+/// process handle, so the wait costs no processor time. A WM_QUIT is posted again for the
+/// program's own message loop; the child is ended whenever the wait ends before it.
 class MessageLoopWaiter final : public ProcessWaiter {
 public:
     std::optional<int> Wait(ChildProcess child) override;
+
+    /// What the wait asks after each batch of messages: true ends it, and the child with it.
+    void SetStopCheck(std::function<bool()> stopRequested) {
+        stopRequested_ = std::move(stopRequested);
+    }
+    /// The window's keyboard shortcuts: true when a message was one and has been handled.
+    void SetShortcuts(std::function<bool(tagMSG&)> translate) { shortcuts_ = std::move(translate); }
+
+private:
+    std::function<bool()> stopRequested_;
+    std::function<bool(tagMSG&)> shortcuts_;
 };
 
 }  // namespace cvr30
