@@ -321,8 +321,8 @@ TEST_F(WindowProgramTest, OpenConvertsTheExampleAsTheQtWindowDoes) {
     EXPECT_EQ(EndByMenu(form), 0);
 }
 
-// The log's lines are selected with the keyboard as in any list, and Ctrl+C copies them as text,
-// CR LF after each; Ctrl+A selects them all.
+// The log's lines are selected with the keyboard as in any list, and Ctrl+C or the context
+// menu's Copy copies them as text, CR LF after each; Ctrl+A selects them all.
 TEST_F(WindowProgramTest, LinesAreSelectedWithTheKeyboardAndCopiedAsText) {
     const HWND form = PastTheHelpBox();
     ASSERT_NE(form, nullptr);
@@ -341,6 +341,15 @@ TEST_F(WindowProgramTest, LinesAreSelectedWithTheKeyboardAndCopiedAsText) {
     TypeKeys(form, {{VK_CONTROL, 'A'}, {VK_CONTROL, 'C'}});
     EXPECT_EQ(ListViewSelectedCount(memo), 46);
     EXPECT_EQ(ClipboardText(), ListViewText(memo));
+
+    // The list's context menu (as its key asks for it), and its Copy by the access key.
+    TypeKeys(form, {{VK_END}, {VK_SHIFT, VK_UP}});
+    ::PostMessageW(memo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo), -1);
+    ASSERT_NE(WaitForWindow(Pid(), L"#32768", L""), nullptr) << "no context menu";
+    TypeKeys(form, {{'C'}});
+    EXPECT_EQ(ClipboardText(),
+              L"  cvr50users.csv: 7 entries\r\n"
+              L"  cvr50inboundroutes.csv: 7 entries\r\n");
     EXPECT_EQ(EndByMenu(form), 0);
 }
 

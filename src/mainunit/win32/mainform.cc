@@ -52,10 +52,12 @@ HWND NewControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DW
 
 // The group box's own window procedure, and one that passes the notices of the log's list
 // view, its child, on to the form: a list view of owner data asks its parent for its lines.
+// The list's wish for its context menu goes on as the list's, not as the group box's.
 WNDPROC groupBoxProc = nullptr;
 
 LRESULT CALLBACK PassLogNotices(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NOTIFY) {
+    if (message == WM_NOTIFY ||
+        (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) != window)) {
         return ::SendMessageW(::GetParent(window), message, wParam, lParam);
     }
     return ::CallWindowProcW(groupBoxProc, window, message, wParam, lParam);
