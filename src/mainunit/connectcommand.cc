@@ -31,6 +31,10 @@ std::optional<ConnectedFile> RunConnectCommand(
     bool connectAllowed, const std::string& folder, Desktop& desktop, TftpClient& client,
     const std::function<void(const std::string&)>& logReason) {
     if (!connectAllowed) {
+        // Where the client is missing this is the one box, and the log says it as well.
+        if (logReason) {
+            logReason(ConnectNotAvailableText);
+        }
         desktop.ShowInformation(ConnectNotAvailableText);
         return std::nullopt;
     }

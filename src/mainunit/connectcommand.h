@@ -38,10 +38,10 @@ struct ConnectedFile {
     bool fetched = false;  ///< this fetch brought it (false: the fetch was skipped)
 };
 
-/// The Connect command. Where the fetch is not allowed it only explains how to get the file and
-/// hands back nothing. Otherwise it runs FetchConfigFile into folder (the window's start-up
-/// folder, beside the outputs, wherever an Open has left the current directory), the reason of
-/// each failure going to logReason; after a fetch that failed or was
+/// The Connect command. Where the fetch is not allowed it only explains how to get the file (in
+/// its box, and to logReason first) and hands back nothing. Otherwise it runs FetchConfigFile into
+/// folder (the window's start-up folder, beside the outputs, wherever an Open has left the current
+/// directory), the reason of each failure going to logReason; after a fetch that failed or was
 /// abandoned it hands back nothing. After a good fetch, or a skipped one (so that a file placed
 /// there by hand can be converted), it hands back that folder's "cfgtxtfile"; the conversion
 /// does nothing when there is no such file.

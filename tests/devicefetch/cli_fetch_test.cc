@@ -192,6 +192,24 @@ TEST_F(CliFetchTest, TheAddressIsCheckedBeforeTheClientStarts) {
     EXPECT_TRUE(FileNames(work.path()).empty());
 }
 
+// The wildcard in brackets, or with blanks around it, is this machine too: the check looks at
+// the address that the client would be given.
+TEST_F(CliFetchTest, TheWildcardInBracketsOrBlanksIsAUsageErrorToo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[::]", "::"}, {"[::ffff:0.0.0.0]", "::ffff:0.0.0.0"}, {" 0.0.0.0\t", "0.0.0.0"}};
+    for (const auto& [typed, given] : cases) {
+        const Outcome outcome = Run({"--fetch", typed});
+        EXPECT_EQ(outcome.exitCode, 2) << typed;
+        EXPECT_EQ(outcome.err.rfind(std::string("cvr30convert: --fetch needs the device's "
+                                                "address, not ") +
+                                        given + ", which means this machine\n",
+                                    0),
+                  0u)
+            << outcome.err;
+    }
+    EXPECT_FALSE(tftp.HasRun());
+}
+
 TEST_F(CliFetchTest, FileAndFetchTogetherAreAUsageError) {
     const Outcome outcome = Run({"--fetch", "192.0.2.40", "cfgtxtfile"});
     EXPECT_EQ(outcome.exitCode, 2);

@@ -64,17 +64,17 @@ protected:
     }
 };
 
-TEST_F(ConnectCommandTest, GateClosedShowsOnlyTheThreeLineBox) {
+// The box is the one failure's box: its text goes to the log as well.
+TEST_F(ConnectCommandTest, GateClosedShowsOnlyTheThreeLineBoxAndLogsIt) {
     connectAllowed = false;
     WriteFile(work / "cfgtxtfile", ExampleConfig());
+    const std::string explanation =
+        "This function needs the TFTP Client of Windows (Turn Windows features on or off).\r"
+        "You will need to use the Quennaris Device Manager\r"
+        "or TFTP to extract the CFGTXTFILE to this directory.";
     Run();
-    EXPECT_EQ(
-        desktop.boxes,
-        (std::vector<FakeDesktop::Box>{
-            {"information",
-             "This function needs the TFTP Client of Windows (Turn Windows features on or off).\r"
-             "You will need to use the Quennaris Device Manager\r"
-             "or TFTP to extract the CFGTXTFILE to this directory."}}));
+    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{{"information", explanation}}));
+    EXPECT_EQ(reasons, std::vector<std::string>{explanation});
     EXPECT_TRUE(client.requests.empty());
     ExpectEndedWithoutConversion();
 }

@@ -53,6 +53,11 @@ TEST_F(WindowConnectTest, SystemAboveVersionFiveOnlyExplains) {
          "You will need to use the Quennaris Device Manager\r"
          "or TFTP to extract the CFGTXTFILE to this directory."}};
     EXPECT_EQ(desktop.boxes, onlyTheExplanation);
+    // The log says it too, a line for each of its lines.
+    EXPECT_EQ(form->Commands().Log().Text(),
+              "Data\nThis function needs the TFTP Client of Windows (Turn Windows features on or "
+              "off).\nYou will need to use the Quennaris Device Manager\nor TFTP to extract the "
+              "CFGTXTFILE to this directory.\n");
     EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
     EXPECT_EQ(form->Commands().State().InputFileName, "");
     EXPECT_FALSE(form->Commands().ConversionRequested());

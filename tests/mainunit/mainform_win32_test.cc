@@ -17,6 +17,7 @@
 #include <dlgs.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -646,6 +647,7 @@ protected:
     }
 };
 
+// One box, whose text the log shows as well once the box is open.
 TEST_F(WindowWithoutTftpTest, ConnectOnlySaysWhatToTurnOn) {
     const HWND form = PastTheHelpBox();
     ASSERT_NE(form, nullptr);
@@ -653,10 +655,14 @@ TEST_F(WindowWithoutTftpTest, ConnectOnlySaysWhatToTurnOn) {
     const HWND box = Box(L"Information");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(BoxMessage(box), BoxText(ConnectNotAvailableText));
+    std::string explanation = ConnectNotAvailableText;
+    std::replace(explanation.begin(), explanation.end(), '\r', '\n');
+    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()),
+              "Data\n" + explanation + "\n");
     EXPECT_TRUE(CloseBox(box, IDOK));
     WaitForTheCommandsEnd(form);
     EXPECT_FALSE(client_.HasRun());
-    EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()), "Data\n");
+    EXPECT_EQ(FindVisibleWindow(Pid(), DialogClass, L""), nullptr) << "a second box";
     EXPECT_EQ(EndByMenu(form), 0);
 }
 
