@@ -50,9 +50,10 @@ bool Measure(const char* name, cvr30::ProcessWaiter& waiter, double clientSecond
     cvr30::SystemTftpClient client(waiter);
     const double processorBefore = ProcessorSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    const cvr30::FetchOutcome outcome = cvr30::FetchFromDevice(
-        "127.0.0.1", fs::current_path().string(), client,
-        [](const std::string& text) { std::printf("  %s\n", text.c_str()); });
+    const cvr30::FetchOutcome outcome =
+        cvr30::FetchFromDevice("127.0.0.1", fs::current_path().string(), client,
+                               [](const std::string& text) { std::printf("  %s\n", text.c_str()); })
+            .outcome;
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double processor = ProcessorSeconds() - processorBefore;

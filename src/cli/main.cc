@@ -17,7 +17,8 @@
 //
 // Exit status: 0 when the run finished, 1 when it stopped with an error, FILE is missing or not
 // a regular file, or the fetch failed, 2 on a usage error, 3 with --strict when the run finished
-// with findings.
+// with findings, 4 when the run finished but its folder needs a look (an earlier file that could
+// not be removed, files that an earlier run left, a name that no longer holds the run's file).
 #include <getopt.h>
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +55,9 @@ constexpr const char* Usage =
 
 // The exit status of a run that finished with findings under --strict.
 constexpr int FindingsStatus = 3;
+// The exit status of a run that finished but whose folder needs a look; it goes before
+// FindingsStatus, as what it tells holds passwords.
+constexpr int FolderNeedsALookStatus = 4;
 
 struct Options {
     bool verbose = false;
@@ -105,7 +110,9 @@ void PrintHelp() {
         "findings per kind.\n"
         "\n"
         "Exit status: 0 converted, 1 stopped with an error, FILE missing or fetch failed,\n"
-        "2 usage error, 3 converted with findings (with --strict only).\n");
+        "2 usage error, 3 converted with findings (with --strict only), 4 converted but the\n"
+        "output folder needs a look (a warning says why: an earlier file that could not be\n"
+        "removed, files that an earlier run left).\n");
 }
 
 int UsageError(const std::string& message) {
@@ -131,18 +138,19 @@ void PrintFindings(const cvr30::Findings& findings) {
 /// Fetches "cfgtxtfile" into the current directory with the system's TFTP client, waiting for
 /// it without a window; the fetch's messages go to stderr. The current directory never moves
 /// here, so "." names it, however long its path. A stop signal during the wait ends the client,
-/// and the fetch removes its temporary file; the program then ends by the signal.
-bool FetchIntoCurrentDirectory(const std::string& address) {
+/// and the fetch removes its temporary file; the program then ends by the signal. The fetched
+/// file, open as the fetch checked it, or nothing when the fetch failed.
+std::unique_ptr<cvr30::FileInput> FetchIntoCurrentDirectory(const std::string& address) {
     cvr30::BlockingWaiter waiter;
     cvr30::SystemTftpClient client(waiter);
-    const cvr30::FetchOutcome outcome =
+    cvr30::FetchResult fetch =
         cvr30::FetchFromDevice(address, ".", client, [](const std::string& text) {
             Print(stderr, std::string(Program) + ": error: " + text + "\n");
         });
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);
     }
-    return outcome == cvr30::FetchOutcome::Fetched;
+    return fetch.outcome == cvr30::FetchOutcome::Fetched ? std::move(fetch.file) : nullptr;
 }
 
 // The long options get codes of their own, above every character, so that getopt's optopt
@@ -316,18 +324,21 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-/// The message for an output folder given with -o that is not there, before anything is done;
-/// nothing for one that is. A folder that cannot be written is left to the run, which names
-/// each file.
+/// The message for an output folder given with -o that cannot be opened as a run opens it,
+/// before anything is done, with the system's reason; nothing for one that opens. A folder that
+/// cannot be written is left to the run, which names each file.
 std::optional<int> CheckOutputFolder(const Options& options) {
     if (!options.outputDirGiven) {
         return std::nullopt;  // the current directory
     }
-    switch (cvr30::KindOf(options.outputDir)) {
+    int error = 0;
+    switch (cvr30::FolderAt(options.outputDir, error)) {
         case cvr30::FileKind::Folder:
             return std::nullopt;
         case cvr30::FileKind::Missing:
-            return Fail(options.outputDir + ": no such folder");
+            return Fail(
+                options.outputDir + ": " +
+                (error == 0 ? std::string("no such folder") : cvr30::SystemErrorText(error)));
         default:
             return Fail(options.outputDir + ": not a folder");
     }
@@ -400,8 +411,16 @@ int ReportError(const Options& options, const std::exception& error,
     return status;
 }
 
-/// Converts the file of the options (standard input for "-") and reports the run.
-int Run(const Options& options) {
+/// Each warning about the output folder of a finished run, on stderr.
+void PrintFolderWarnings(const cvr30::FilesState& files) {
+    for (const std::string& warning : files.warnings) {
+        Print(stderr, std::string(Program) + ": warning: " + warning + "\n");
+    }
+}
+
+/// Converts the file of the options (fetched, when it is given: the fetched file as the fetch
+/// checked it; standard input for "-") and reports the run.
+int Run(const Options& options, cvr30::FileInput* fetched) {
     // A progress bar only where a person watches stderr; the file's texts shown with their
     // control bytes visible where a person reads stdout.
     const bool showProgress = cvr30::TerminalDrawsProgress(stderr);
@@ -416,7 +435,9 @@ int Run(const Options& options) {
     cvr30::DryRunSink dryRun;
     cvr30::OutputSink* const sink = options.dryRun ? &dryRun : nullptr;
     try {
-        if (options.file == "-") {
+        if (fetched != nullptr) {
+            cvr30::ConvertInput(*fetched, options.outputDir, view, summary, sink);
+        } else if (options.file == "-") {
             cvr30::StandardInput input;
             cvr30::ConvertInput(input, options.outputDir, view, summary, sink);
         } else {
@@ -431,7 +452,9 @@ int Run(const Options& options) {
         }
     } catch (const std::exception& error) {
         view.FinishProgress();
-        return ReportError(options, error, summary);
+        const int status = ReportError(options, error, summary);
+        PrintFolderWarnings(summary.files);
+        return status;
     }
     const std::string model = outIsTerminal
                                   ? cvr30::ConsoleView::VisibleText(summary.modelCode, utf8)
@@ -446,15 +469,22 @@ int Run(const Options& options) {
                   (options.dryRun ? "dry run, would write files to " : "files written to ") +
                   options.outputDir + "; " + summary.findings.CountText() + "\n") &&
         std::fflush(summaryStream) == 0;
+    PrintFolderWarnings(summary.files);
     if (const int signal = cvr30::StopSignalReceived()) {
         cvr30::EndBySignal(signal);  // held back while the files were put in place
     }
     if (!written) {
-        return Fail("cannot write to standard output");
+        // The run itself finished: say what became of its files.
+        return Fail("cannot write to standard output; " +
+                    (options.dryRun ? std::string("the dry run wrote no file")
+                                    : cvr30::FilesStateText(summary.files)));
     }
     PrintFindings(summary.findings);
     if (!WriteReport(options, summary, options.dryRun ? "dry run" : "finished")) {
         return 1;
+    }
+    if (summary.files.NeedsALook()) {
+        return FolderNeedsALookStatus;
     }
     return options.strict && !summary.findings.empty() ? FindingsStatus : 0;
 }
@@ -492,8 +522,9 @@ int main(int programArgc, char** programArgv) {
     if (const std::optional<int> status = CheckOutputFolder(options)) {
         return *status;
     }
-    if (options.fetchAddress && !FetchIntoCurrentDirectory(*options.fetchAddress)) {
+    std::unique_ptr<cvr30::FileInput> fetched;
+    if (options.fetchAddress && !(fetched = FetchIntoCurrentDirectory(*options.fetchAddress))) {
         return 1;
     }
-    return Run(options);
+    return Run(options, fetched.get());
 }

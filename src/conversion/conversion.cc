@@ -185,9 +185,7 @@ void ConvertInto(InputFile& input, const std::string& startDir, ConversionView& 
         }
         throw;
     }
-    for (FilesState::Name& name : summary.files.names) {
-        name.replaced = true;
-    }
+    summary.files = output.State();  // every name replaced, and what needs a look
     summary.converted = true;
 }
 

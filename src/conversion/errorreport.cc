@@ -43,7 +43,10 @@ std::string Listed(const std::vector<std::string>& names) {
 
 std::string FilesStateText(const FilesState& files) {
     const std::string in = files.folder.empty() ? "" : " in " + files.folder;
-    if (!files.AnyReplaced()) {
+    const auto untouched = [](const FilesState::Name& name) {
+        return !name.replaced && name.keptAs.empty();
+    };
+    if (std::all_of(files.names.begin(), files.names.end(), untouched)) {
         return "the files" + in + " were left as they were";
     }
     if (files.AllReplaced() && std::all_of(files.names.begin(), files.names.end(),
@@ -53,8 +56,11 @@ std::string FilesStateText(const FilesState& files) {
     std::vector<std::string> parts;
     std::vector<std::string> left;
     for (const FilesState::Name& name : files.names) {
-        if (!name.replaced) {
+        if (untouched(name)) {
             left.push_back(name.name);
+        } else if (!name.replaced) {
+            parts.push_back(name.name + " holds neither file, the earlier one is kept as " +
+                            name.keptAs);
         } else if (name.keptAs.empty()) {
             parts.push_back(name.name + " was replaced by the new one");
         } else {

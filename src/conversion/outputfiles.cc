@@ -168,13 +168,17 @@ public:
     void Write(const char*, std::size_t size) override { bytes_ += size; }
     void Sync() override {}
     void Link() override {}
-    void Rename() override {}
-    void Undo() override {}
+    void Rename() override { inPlace_ = true; }
+    void Undo() override { inPlace_ = false; }
+    void RemoveEarlier() override {}
+    bool StandsAtName() const override { return inPlace_; }
     void Finish() override {}
     std::string KeptName() const override { return {}; }
+    bool InPlace() const override { return inPlace_; }
 
 private:
     std::uint64_t& bytes_;
+    bool inPlace_ = false;
 };
 
 }  // namespace
@@ -189,13 +193,44 @@ std::unique_ptr<SinkFile> DryRunSink::Create(const std::string&, int& systemErro
     return std::make_unique<DryRunFile>(bytes_);
 }
 
+namespace {
+
+// "a", "a, b", each in the folder.
+std::string ListedIn(const std::string& folder, const std::vector<std::string>& entries) {
+    std::string list;
+    for (const std::string& entry : entries) {
+        list += (list.empty() ? "" : ", ") + JoinPath(folder, entry);
+    }
+    return list;
+}
+
+}  // namespace
+
 void OutputFiles::OpenOutputFiles(const std::string& startDir, ConversionView& view,
                                   OutputSink* sink) {
     sink_ = sink != nullptr ? sink : &folder_;
     state_ = FilesState::LeftAsTheyWere(startDir);
-    sink_->Open(startDir);
     const std::pair<File*, const char*> files[] = {
         {&users_, UsersFileName}, {&routes_, RoutesFileName}, {&admins_, AdminsFileName}};
+    if (sink_->Open(startDir)) {
+        const outputsets::Leftovers left =
+            sink_->Tidy({UsersFileName, RoutesFileName, AdminsFileName});
+        state_.leftFiles = left.kept;
+        if (!left.putBack.empty()) {
+            view.ShowWarning(EarlierFilesPutBackText,
+                             "a run into " + startDir +
+                                 " stopped while it replaced the files; the earlier ones stand "
+                                 "again: " +
+                                 ListedIn(startDir, left.putBack));
+        }
+        if (!left.kept.empty()) {
+            view.ShowWarning(FilesLeftText,
+                             "nothing tells whether they are a whole set, so they stay as they "
+                             "are: " +
+                                 ListedIn(startDir, left.kept) +
+                                 "; they hold passwords: keep what you need and remove them");
+        }
+    }
     for (const auto& [file, name] : files) {
         file->shownPath = JoinPath(startDir, name);
         if (!file->file.Create(*sink_, name)) {
@@ -238,19 +273,22 @@ void OutputFiles::WriteEntry(const EntryFields& entry) {
 }
 
 void OutputFiles::CloseOutputFiles() {
+    File* const files[] = {&users_, &routes_, &admins_};
     // Everything that can fail is done for all three before the first name changes, so that a
-    // failure here leaves the earlier files whole.
-    for (File* file : {&users_, &routes_, &admins_}) {
-        const char* doing = "writing ";
-        try {
-            file->file.Flush();
-            doing = "replacing ";
-            file->file.Link();
-        } catch (IoError& error) {
-            error.WithDetail(file->file.IsOpen() ? doing + file->shownPath
-                                                 : file->shownPath + " could not be created");
-            Discard();
-            throw;
+    // failure here leaves the earlier files whole; and all three are on disk before any gets a
+    // name, so that a run killed meanwhile leaves only unnamed files where the system has them.
+    for (const auto& [step, doing] :
+         {std::pair<void (OutputFile::*)(), const char*>{&OutputFile::Flush, "writing "},
+          {&OutputFile::Link, "replacing "}}) {
+        for (File* file : files) {
+            try {
+                (file->file.*step)();
+            } catch (IoError& error) {
+                error.WithDetail(file->file.IsOpen() ? doing + file->shownPath
+                                                     : file->shownPath + " could not be created");
+                Discard();
+                throw;
+            }
         }
     }
     {
@@ -263,12 +301,31 @@ void OutputFiles::CloseOutputFiles() {
         }
         RenameAll();
     }
+    // The set stands: what fails from here on is told, and changes nothing of it.
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        FilesState::Name& name = state_.names[i];
+        name.replaced = true;
+        OutputFile& file = files[i]->file;
+        const std::string kept = file.KeptName();
+        try {
+            file.RemoveEarlier();
+        } catch (const IoError& error) {
+            name.keptAs = kept;
+            state_.warnings.push_back("the earlier " + name.name + " could not be removed (" +
+                                      error.what() + "): it stays as " +
+                                      JoinPath(state_.folder, kept) +
+                                      " and holds its passwords: remove it");
+        }
+        if (!file.StandsAtName()) {
+            state_.warnings.push_back(files[i]->shownPath +
+                                      " is not the file that this run wrote: something replaced "
+                                      "it once the run had put it in place");
+        }
+        file.Finish();
+    }
     try {
         sink_->Sync();
     } catch (IoError& error) {
-        for (FilesState::Name& name : state_.names) {
-            name.replaced = true;
-        }
         sink_->Close();
         throw error.WithDetail("forcing " + state_.folder + " to disk");
     }
@@ -283,6 +340,12 @@ void OutputFiles::RenameAll() {
             files[done]->file.Rename();
         }
     } catch (IoError& error) {
+        // The name that failed keeps what it had, unless a step of two failed and its earlier
+        // file could not go back: it then holds neither, and the report says where the earlier
+        // one is.
+        if (!files[done]->file.InPlace()) {
+            state_.names[done].keptAs = files[done]->file.KeptName();
+        }
         // The names already replaced get their earlier files back; one that cannot keeps the
         // new file, and the earlier one stays under its hidden name, which the report names.
         for (std::size_t i = done; i-- > 0;) {
@@ -295,9 +358,6 @@ void OutputFiles::RenameAll() {
         }
         Discard();
         throw error.WithDetail("replacing " + files[done]->shownPath);
-    }
-    for (File* file : files) {
-        file->file.Finish();
     }
 }
 

@@ -89,23 +89,41 @@ private:
     std::size_t size_ = 0;
 };
 
-/// Where the three output names stand after a run that stopped, for the error report: each
-/// keeps what it had, unless putting the set in place failed half way and could not be taken
-/// back.
+/// Where the three output names stand after a run: every one replaced after a finished run;
+/// after a run that stopped, each keeps what it had, unless putting the set in place failed half
+/// way and could not be taken back. And what in the folder needs the user's look.
 struct FilesState {
     struct Name {
         std::string name;       ///< the file's name in the folder
         bool replaced = false;  ///< the new file stands at the name
-        std::string keptAs;     ///< when replaced: the hidden name that holds the earlier file
+        /// The hidden name that holds the earlier file while it is not at the name: beside a
+        /// new file that could not be taken back, or, not replaced, where the name holds
+        /// neither file.
+        std::string keptAs;
     };
     std::string folder;       ///< the output folder, as the user gave it
     std::vector<Name> names;  ///< users, routes and administrators, in that order
+    /// Once the set stood, what the run could not do in the folder, one line each: an earlier
+    /// file that could not be removed, a name that no longer holds the run's file. The front
+    /// ends show them after the run.
+    std::vector<std::string> warnings;
+    /// Hidden files that an earlier run left and that this run kept as they are (the run
+    /// warned of them as it began).
+    std::vector<std::string> leftFiles;
 
     /// A state in which every name keeps what it had.
     static FilesState LeftAsTheyWere(const std::string& folder);
     bool AnyReplaced() const;
     bool AllReplaced() const;
+    /// Whether something in the folder needs the user's look: a warning, or files left.
+    bool NeedsALook() const { return !warnings.empty() || !leftFiles.empty(); }
 };
+
+/// The warnings of a run that finds what earlier runs into its folder left: earlier files put
+/// back where a run stopped while it replaced the set, and hidden files that are left as they
+/// are where nothing tells the set whole.
+inline constexpr const char* EarlierFilesPutBackText = "Earlier files put back";
+inline constexpr const char* FilesLeftText = "Files of an earlier run left as they are";
 
 /// The sink of a dry run: it opens no folder and takes no lock, its files take their bytes and
 /// forget them, and putting them in place changes no name. The run converts and checks as it
@@ -115,6 +133,7 @@ public:
     bool Open(const std::string& path) override;
     bool IsOpen() const override { return open_; }
     int Error() const override { return 0; }
+    outputsets::Leftovers Tidy(const std::vector<std::string>&) override { return {}; }
     std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
     void Sync() override {}
     void Close() override { open_ = false; }
@@ -136,6 +155,8 @@ public:
     OutputFiles();
 
     /// Opens and locks the folder startDir through sink (the system's folder when it is null),
+    /// tidies what earlier runs left there (OutputSink::Tidy, each earlier file put back and
+    /// each file left as it is told by a warning, EarlierFilesPutBackText and FilesLeftText),
     /// makes the users, routes and administrators files and writes their heads. A file that
     /// cannot be made gives the warning "File access error" (with the file and the system's
     /// reason as its detail); the run then stops with IoError(103) at that file's first write.
@@ -148,18 +169,21 @@ public:
     void WriteEntry(const EntryFields& entry);
 
     /// Puts the three files in place as one set, then releases the folder. Every step that can
-    /// fail (writing out, forcing to disk, linking) is done for all three first; then a stop
-    /// signal that came meanwhile stops the run (RunInterrupted) with nothing replaced; then the
-    /// three names change back to back, users, routes and administrators, with the stop
-    /// signals held back, and the folder is forced to disk once. When a name cannot be
-    /// replaced, the ones already replaced get their earlier files back. Throws IoError (or
-    /// RunInterrupted); State() then says where each name stands.
+    /// fail is done for all three first: each is written out and forced to disk, then each is
+    /// linked (its hidden name, the earlier file's second name), so that a run killed before the
+    /// names change leaves no named file where the system has unnamed ones. Then a stop signal
+    /// that came meanwhile stops the run (RunInterrupted) with nothing replaced; then the three
+    /// names change back to back, users, routes and administrators, with the stop signals held
+    /// back. When a name cannot be replaced, the ones already replaced get their earlier files
+    /// back. Once the set stands the earlier files are removed, each name is checked to hold
+    /// the run's file, and the folder is forced to disk once; what fails there is a warning of
+    /// State(). Throws IoError (or RunInterrupted); State() then says where each name stands.
     void CloseOutputFiles();
 
     /// For a run that stopped: the new files are removed, and the earlier ones stay.
     void Discard();
 
-    /// Where the names stand: after a CloseOutputFiles that failed, or after Discard.
+    /// Where the names stand, and what needs a look: after CloseOutputFiles, or after Discard.
     const FilesState& State() const { return state_; }
 
     /// Leading entries that still go to the administrators file; set by the run from the model.

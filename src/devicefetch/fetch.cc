@@ -7,6 +7,7 @@
 
 #include "conversion/configfile.h"
 #include "platform/files.h"
+#include "platform/ioerror.h"
 
 namespace cvr30 {
 
@@ -83,45 +84,51 @@ std::vector<std::string> TransferFailure(const std::string& address, int exitCod
     return reasons;
 }
 
-/// True when the regular file name of folder holds a line with PhonebookEndKey that is ended by
-/// a line feed: the phonebook arrived whole. The first line feed after the key ends the key's
-/// line, so it is enough that any line feed follows the key's first occurrence.
-bool HoldsPhonebookEnd(const PrivateFolder& folder, const std::string& name) {
+/// True when file holds a line with PhonebookEndKey that is ended by a line feed: the phonebook
+/// arrived whole. The first line feed after the key ends the key's line, so it is enough that
+/// any line feed follows the key's first occurrence. The file is read from its start again
+/// afterwards.
+bool HoldsPhonebookEnd(FileInput& file) {
     constexpr std::size_t Overlap = PhonebookEndKey.size() - 1;
+    std::vector<char> buffer(64 * 1024);
     bool keySeen = false;
-    bool found = false;
     std::string carry;  // the last bytes before this block, for a key that a block's edge cuts
-    const bool read = folder.Read(name, [&](std::string_view block) {
-        if (found) {
-            return;
-        }
-        std::size_t after = 0;  // where in this block the line feed may stand
-        if (!keySeen) {
-            const std::string edge = carry + std::string(block.substr(0, Overlap));
-            if (const std::size_t at = edge.find(PhonebookEndKey); at != std::string::npos) {
-                keySeen = true;
-                after = at + PhonebookEndKey.size() - carry.size();
-            } else if (const std::size_t in = block.find(PhonebookEndKey); in != block.npos) {
-                keySeen = true;
-                after = in + PhonebookEndKey.size();
+    try {
+        for (std::size_t got; (got = file.Read(buffer.data(), buffer.size())) > 0;) {
+            const std::string_view block(buffer.data(), got);
+            std::size_t after = 0;  // where in this block the line feed may stand
+            if (!keySeen) {
+                const std::string edge = carry + std::string(block.substr(0, Overlap));
+                if (const std::size_t at = edge.find(PhonebookEndKey); at != std::string::npos) {
+                    keySeen = true;
+                    after = at + PhonebookEndKey.size() - carry.size();
+                } else if (const std::size_t in = block.find(PhonebookEndKey); in != block.npos) {
+                    keySeen = true;
+                    after = in + PhonebookEndKey.size();
+                }
+                carry = block.size() >= Overlap ? std::string(block.substr(block.size() - Overlap))
+                                                : (carry + std::string(block));
+                if (carry.size() > Overlap) {
+                    carry.erase(0, carry.size() - Overlap);
+                }
             }
-            carry = block.size() >= Overlap ? std::string(block.substr(block.size() - Overlap))
-                                            : (carry + std::string(block));
-            if (carry.size() > Overlap) {
-                carry.erase(0, carry.size() - Overlap);
+            if (keySeen && block.find('\n', after) != block.npos) {
+                file.Rewind();
+                return true;
             }
         }
-        found = keySeen && block.find('\n', after) != block.npos;
-    });
-    return read && found;
+    } catch (const IoError&) {
+        // A file that cannot be read whole did not arrive whole.
+    }
+    return false;
 }
 
 }  // namespace
 
-FetchOutcome FetchFromDevice(const std::string& address, const std::string& folder,
-                             TftpClient& client,
-                             const std::function<void(const std::string&)>& showMessage,
-                             const std::function<void(const std::string&)>& logReason) {
+FetchResult FetchFromDevice(const std::string& address, const std::string& folder,
+                            TftpClient& client,
+                            const std::function<void(const std::string&)>& showMessage,
+                            const std::function<void(const std::string&)>& logReason) {
     const auto say = logReason ? logReason : showMessage;  // why, where the user reads it
     const std::string current = folder == "." ? CurrentDirectory() : folder;
     const std::string shownFolder = current.empty() ? std::string(".") : current;
@@ -139,27 +146,32 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
     }
     switch (run.end) {
         case ClientRun::End::Abandoned:
-            return FetchOutcome::Abandoned;
-        case ClientRun::End::Exited:
-            // The result is judged through the folder that the client wrote it in, which nobody
-            // else can reach, and moved out in one step; that is refused when "cfgtxtfile" is a
-            // folder.
-            if (run.exitCode != 0 || !HoldsPhonebookEnd(download, ConfigFileName)) {
+            return {FetchOutcome::Abandoned, nullptr};
+        case ClientRun::End::Exited: {
+            // The result is opened once, through the folder that the client wrote it in, which
+            // nobody else can reach; it is judged, moved out in one step (refused when
+            // "cfgtxtfile" is a folder) and converted through what was opened.
+            std::unique_ptr<FileInput> file =
+                run.exitCode == 0 ? download.OpenFile(ConfigFileName) : nullptr;
+            if (!file || !HoldsPhonebookEnd(*file)) {
+                file.reset();
                 const std::vector<std::string> reasons =
                     TransferFailure(address, run.exitCode, ClientMessages(download));
                 download.Remove();  // before any box: a program ended meanwhile leaves nothing
                 for (const std::string& reason : reasons) {
                     say(reason);
                 }
-            } else if (download.MoveOut(ConfigFileName, ConfigFileName)) {
-                return FetchOutcome::Fetched;
+            } else if (download.MoveOut(*file, ConfigFileName, ConfigFileName)) {
+                return {FetchOutcome::Fetched, std::move(file)};
             } else {
                 const int error = download.Error();
+                file.reset();
                 download.Remove();
                 say("Cannot put the fetched file in place as " +
                     JoinPath(shownFolder, ConfigFileName) + ": " + SystemErrorText(error));
             }
             break;
+        }
         case ClientRun::End::NotStarted: {
             download.Remove();
             // One message, the reason first; no transfer was tried, so none about the
@@ -171,11 +183,11 @@ FetchOutcome FetchFromDevice(const std::string& address, const std::string& fold
                 logReason(reason);
             }
             showMessage(reason);
-            return FetchOutcome::Failed;
+            return {FetchOutcome::Failed, nullptr};
         }
     }
     showMessage(NotCopiedText);
-    return FetchOutcome::Failed;
+    return {FetchOutcome::Failed, nullptr};
 }
 
 }  // namespace cvr30

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "devicefetch/tftpclient.h"
+#include "platform/files.h"
 
 namespace cvr30 {
 
@@ -21,6 +23,15 @@ enum class FetchOutcome {
     Fetched,    ///< a fresh "cfgtxtfile" lies in the fetch's folder
     Failed,     ///< nothing arrived; the messages have been shown and "cfgtxtfile" is as it was
     Abandoned,  ///< the wait for the client was given up (the window closed, a stop signal)
+};
+
+/// How a fetch ended, and the file it brought.
+struct FetchResult {
+    FetchOutcome outcome = FetchOutcome::Failed;
+    /// After Fetched: the fetched file, open at its start, as it was checked. The conversion
+    /// reads it through this object, so that whatever is put at the name "cfgtxtfile" after the
+    /// check is not what is converted.
+    std::unique_ptr<FileInput> file;
 };
 
 /// Fetches "cfgtxtfile" from the device at address into folder: the current directory when the
@@ -38,15 +49,16 @@ enum class FetchOutcome {
 /// Permission denied"), the client's advice ("The TFTP client tftp was not found. Install it
 /// ..."), or ProblemAbortedText where nothing says why. A transfer that was tried and brought
 /// no whole file gives what the client said, then shows NotCopiedText.
-/// A transfer counts only when the client exited with status 0 and its file, opened where it
-/// was written without following a link, holds the phonebook's end line (a line with
-/// @End="phonebook") with its line feed: a client may report success for a copy that a full
-/// disk cut short. Only then is it moved out in one step to "cfgtxtfile" of folder, so that an
-/// existing "cfgtxtfile" is touched only by a good transfer. The private folder is removed in
-/// every case, also when the wait is given up (the waiter then has ended the client).
-FetchOutcome FetchFromDevice(const std::string& address, const std::string& folder,
-                             TftpClient& client,
-                             const std::function<void(const std::string&)>& showMessage,
-                             const std::function<void(const std::string&)>& logReason = {});
+/// A transfer counts only when the client exited with status 0 and its file, opened once where
+/// it was written without following a link (PrivateFolder::OpenFile), holds the phonebook's end
+/// line (a line with @End="phonebook") with its line feed: a client may report success for a
+/// copy that a full disk cut short. Only then is it moved out in one step to "cfgtxtfile" of
+/// folder, so that an existing "cfgtxtfile" is touched only by a good transfer, and handed back
+/// open. The private folder is removed in every case, also when the wait is given up (the waiter
+/// then has ended the client).
+FetchResult FetchFromDevice(const std::string& address, const std::string& folder,
+                            TftpClient& client,
+                            const std::function<void(const std::string&)>& showMessage,
+                            const std::function<void(const std::string&)>& logReason = {});
 
 }  // namespace cvr30

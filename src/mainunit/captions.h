@@ -27,6 +27,11 @@ inline constexpr const char* FetchedLine = "Fetched cfgtxtfile into ";
 inline constexpr const char* FilesWrittenLine = "Files written to ";
 inline constexpr const char* CheckLinePrefix = "Check: ";
 inline constexpr const char* NothingToCheckLine = "Check: every entry was carried over as read";
+/// The warning after a run whose files stand but whose folder needs a look (an earlier file that
+/// could not be removed, a name that no longer holds the run's file); the log's lines with it.
+inline constexpr const char* FolderNeedsALook =
+    "The files are in place, but their folder needs a look. The log says why.";
+inline constexpr const char* FolderWarningPrefix = "Warning: ";
 
 /// The first line of each run's block in the log, before the file's path.
 inline constexpr const char* ConvertingLine = "Converting ";

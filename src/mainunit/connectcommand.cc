@@ -6,11 +6,11 @@
 
 namespace cvr30 {
 
-FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
-                             const std::function<void(const std::string&)>& logReason) {
+FetchResult FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
+                            const std::function<void(const std::string&)>& logReason) {
     const std::string typed = desktop.InputBox(AddressCaption, AddressPrompt, SkipAddress);
     if (typed == SkipAddress) {
-        return FetchOutcome::Skipped;
+        return {FetchOutcome::Skipped, nullptr};
     }
     // A mistyped address is told before any client starts, in one box, and in the log.
     const DeviceAddress device = CheckDeviceAddress(typed);
@@ -20,7 +20,7 @@ FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::st
             logReason(reason);
         }
         desktop.ShowMessage(reason);
-        return FetchOutcome::Failed;
+        return {FetchOutcome::Failed, nullptr};
     }
     return FetchFromDevice(
         device.address, folder, client,
@@ -38,11 +38,12 @@ std::optional<ConnectedFile> RunConnectCommand(
         desktop.ShowInformation(ConnectNotAvailableText);
         return std::nullopt;
     }
-    const FetchOutcome outcome = FetchConfigFile(desktop, client, folder, logReason);
-    if (outcome == FetchOutcome::Failed || outcome == FetchOutcome::Abandoned) {
+    FetchResult fetch = FetchConfigFile(desktop, client, folder, logReason);
+    if (fetch.outcome == FetchOutcome::Failed || fetch.outcome == FetchOutcome::Abandoned) {
         return std::nullopt;
     }
-    return ConnectedFile{JoinPath(folder, ConfigFileName), outcome == FetchOutcome::Fetched};
+    return ConnectedFile{JoinPath(folder, ConfigFileName), fetch.outcome == FetchOutcome::Fetched,
+                         std::move(fetch.file)};
 }
 
 }  // namespace cvr30

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,13 +30,16 @@ inline constexpr const char* SkipAddress = "0.0.0.0";
 /// each failure also given to logReason (the window's log), before its box. Cancel gives the
 /// skip address. Any other answer is checked first (CheckDeviceAddress, which trims the blanks
 /// around it): one that is no device's address starts no client and fails with its one box.
-FetchOutcome FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
-                             const std::function<void(const std::string&)>& logReason = {});
+FetchResult FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
+                            const std::function<void(const std::string&)>& logReason = {});
 
 /// What the Connect command hands to the conversion.
 struct ConnectedFile {
     std::string path;      ///< the "cfgtxtfile" of the fetch's folder
     bool fetched = false;  ///< this fetch brought it (false: the fetch was skipped)
+    /// When fetched: the file as the fetch checked it, open; the conversion reads it through
+    /// this object, not by its name.
+    std::unique_ptr<FileInput> file;
 };
 
 /// The Connect command. Where the fetch is not allowed it only explains how to get the file (in

@@ -226,7 +226,7 @@ void WindowCommands::ConnectToDevice() {
             }
             state_.InputFileName = file->path;
             conversionRequested_ = true;
-            ConvertInputFile();
+            ConvertInputFile(file->file.get());
         }
     });
 }
@@ -235,16 +235,23 @@ void WindowCommands::ShowHelp() {
     RunCommand([this] { desktop_.ShowInformation(HelpText(state_.StartDir)); });
 }
 
-void WindowCommands::ConvertInputFile() {
+void WindowCommands::ConvertInputFile(FileInput* opened) {
     ConversionSummary summary;
     try {
         const ActivityScope converting(*this, Activity::Converting);
-        ConvertConfigFile(state_.InputFileName, state_.StartDir, *this, summary);
+        if (opened != nullptr) {
+            ConvertInput(*opened, state_.StartDir, *this, summary);
+        } else {
+            ConvertConfigFile(state_.InputFileName, state_.StartDir, *this, summary);
+        }
     } catch (const std::exception& error) {
         // What the check saw before the stop, then the error with where and what and where
         // the files stand; the box keeps the error's own text.
         LogFindings(summary.findings);
         AddOwnLogLine(ReportOf(error, summary.files).Line());
+        for (const std::string& warning : summary.files.warnings) {
+            AddOwnLogLine(FolderWarningPrefix + warning);
+        }
         throw;
     }
     if (!summary.converted) {
@@ -270,8 +277,14 @@ void WindowCommands::ConvertInputFile() {
         AddOwnLogLine(std::string("  ") + name + ": " + std::to_string(entries) +
                       (entries == 1 ? " entry" : " entries"));
     }
+    for (const std::string& warning : summary.files.warnings) {
+        AddOwnLogLine(FolderWarningPrefix + warning);
+    }
     if (!summary.findings.empty()) {
         ShowWarning(CheckWarning(summary.findings), "");  // once the log shows what it speaks of
+    }
+    if (!summary.files.warnings.empty()) {
+        ShowWarning(FolderNeedsALook, "");
     }
 }
 

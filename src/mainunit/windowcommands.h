@@ -134,9 +134,10 @@ private:
     /// Where the bar is to stand on the surface, and drawing it there.
     int BarPosition() const;
     void DrawBar();
-    /// Converts InputFileName into StartDir, then logs where the files went and what the check
-    /// found, and asks for a look at the entries it names.
-    void ConvertInputFile();
+    /// Converts InputFileName (or opened, a fetched file as the fetch checked it) into StartDir,
+    /// then logs where the files went and what the check found, and asks for a look at the
+    /// entries it names and at a folder that needs one.
+    void ConvertInputFile(FileInput* opened = nullptr);
     void LogFindings(const Findings& findings);
     /// True, after a box that says so, when a run or a fetch is under way.
     bool RefusedWhileBusy();

@@ -114,6 +114,17 @@ void OutputFile::Undo() {
     file_->Undo();
 }
 
+void OutputFile::RemoveEarlier() {
+    if (!file_) {
+        throw IoError(FileNotOpenCode);
+    }
+    file_->RemoveEarlier();
+}
+
+bool OutputFile::StandsAtName() const {
+    return file_ && file_->StandsAtName();
+}
+
 void OutputFile::Finish() {
     if (file_) {
         file_->Finish();
@@ -123,6 +134,10 @@ void OutputFile::Finish() {
 
 std::string OutputFile::KeptName() const {
     return file_ ? file_->KeptName() : std::string();
+}
+
+bool OutputFile::InPlace() const {
+    return file_ && file_->InPlace();
 }
 
 void OutputFile::Discard() {

@@ -10,8 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/outputsets.h"
 
 namespace cvr30 {
+
+class FileInput;
 
 /// What stands at a path.
 enum class FileKind {
@@ -31,6 +37,12 @@ bool IsRegularFile(const std::string& path);
 
 /// True when both paths name the same existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+/// What stands at path when it is opened as a folder, as a run opens its output folder (a path
+/// beyond the system's limit step by step): Folder when it opens; Regular or Other for something
+/// that is no folder; Missing when it cannot be opened, and then systemError says why (0 when
+/// nothing stands there: no such folder).
+FileKind FolderAt(const std::string& path, int& systemError);
 
 /// The process's current directory, whole, or the empty text when it cannot be read.
 std::string CurrentDirectory();
@@ -81,12 +93,22 @@ public:
     bool Read(const std::string& name, const std::function<void(std::string_view block)>& consume,
               bool writersAllowed = false) const;
 
-    /// Moves the regular file name of this folder (not a link) out into its parent under the
-    /// name target, in one step, replacing what stood there as a name; on POSIX it is made
-    /// readable and writable by its owner only first. A name that the output files could not
-    /// replace is not replaced either (a folder, another owner's file in a sticky folder). False
-    /// when the system refuses; Error() then holds its error number.
-    bool MoveOut(const std::string& name, const std::string& target);
+    /// Opens the regular file name of this folder once, for all that is done with it: it is
+    /// checked, moved out and converted through what is opened here, so that nothing put at a
+    /// name meanwhile takes its place. A link is not followed, and a FIFO or a device is neither
+    /// waited on nor kept; nothing then. On POSIX the file is made readable and writable by its
+    /// owner only (it holds passwords, and the client made it with a mode of its own); on
+    /// Windows nobody else may write it while it is open, nor rename or remove it until it is
+    /// moved out.
+    std::unique_ptr<FileInput> OpenFile(const std::string& name) const;
+
+    /// Moves file, opened by OpenFile as name of this folder, out into its parent under the
+    /// name target, in one step, replacing what stood there as a name (Windows: through the
+    /// open file itself). A name that the output files could not replace is not replaced either
+    /// (a folder, another owner's file in a sticky folder). The file is read from its start
+    /// again afterwards, and its messages name it by target. False when the system refuses;
+    /// Error() then holds its error number.
+    bool MoveOut(FileInput& file, const std::string& name, const std::string& target);
 
     /// Removes the folder and everything in it; nothing when it was not made.
     void Remove();
@@ -118,16 +140,27 @@ public:
 class FileInput final : public InputSource {
 public:
     /// Opens the file without ever waiting on it; throws IoError when it cannot be opened or is
-    /// not a regular file (a FIFO, a device or a folder put at the name).
+    /// not a regular file (a FIFO, a device or a folder put at the name), with the file's name
+    /// and the system's reason.
     explicit FileInput(const std::string& path);
     ~FileInput() override;
     FileInput(const FileInput&) = delete;
     FileInput& operator=(const FileInput&) = delete;
 
+    /// Throws IoError with the file's name ("reading PATH") when the system refuses the read.
     std::size_t Read(char* buffer, std::size_t size) override;
+    /// Back to the file's start; throws IoError.
+    void Rewind();
+    /// The path that messages name the file by.
+    const std::string& Path() const { return path_; }
 
 private:
+    friend class PrivateFolder;
+    /// A file that is already open; the object closes it.
+    FileInput(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
     std::intptr_t handle_ = -1;
+    std::string path_;
 };
 
 /// The process's standard input, read as a stream whatever it is (a pipe, a terminal, a file,
@@ -183,10 +216,19 @@ std::string SystemErrorText(int systemError);
 
 // ---- The output of a run.
 
+/// The message of a run that cannot replace its output names without a moment in which a name
+/// stands empty, in a folder where others could put a file of theirs at the name in that moment.
+inline constexpr const char* UnsafeReplaceText =
+    "The files cannot be replaced safely in a folder that others may write into: its file system "
+    "can neither exchange two names nor give a file a second name; write into a folder of your "
+    "own";
+
 /// One new output file at the system's side, made by OutputSink::Create: written block by
 /// block, forced to disk, and put in place under its name in steps that a set of files takes
-/// together, each of which a test's sink may make fail. Until Rename the name keeps what it
-/// had; the object's end removes whatever it made that is not in place.
+/// together, each of which a test's sink may make fail. At no moment does the name stand empty:
+/// it holds the earlier file or the new one. Until Rename the name keeps what it had; the
+/// object's end removes whatever it made that is not in place, and never an earlier file that
+/// is not at its name.
 class SinkFile {
 public:
     virtual ~SinkFile() = default;
@@ -195,23 +237,32 @@ public:
     virtual void Write(const char* data, std::size_t size) = 0;
     /// Forces the file's bytes to disk; throws IoError.
     virtual void Sync() = 0;
-    /// The last step before the name changes that can fail: gives the file a name of its own
-    /// in the folder where it has none yet, and looks once more that the name can be replaced;
-    /// throws IoError.
+    /// The last step before the name changes that can fail, made once every file of the set is
+    /// on disk: gives the file its hidden name of the set where it has none yet, keeps what
+    /// stands at the name by a second name where the system can make one, and looks once more
+    /// that the name can be replaced; throws IoError.
     virtual void Link() = 0;
-    /// Puts the file in place under its name in one step, keeping what stood there under a
-    /// hidden name of its own (KeptName) until Finish or Undo; throws IoError, and then the name
-    /// keeps what it had.
+    /// Puts the file in place under its name in one step; what stood there stays under a hidden
+    /// name (KeptName) until RemoveEarlier or Undo. Throws IoError, and then the name keeps
+    /// what it had; only where a step of two failed and the earlier file could not go back does
+    /// the name hold neither, KeptName then saying where the earlier file is.
     virtual void Rename() = 0;
     /// Takes a Rename back: what stood at the name before is there again, and the new file is
     /// its own again (removed when the object goes); throws IoError, and then the new file
     /// stays in place.
     virtual void Undo() = 0;
-    /// Once the set stands: removes what stood at the name before, and closes the file.
+    /// Once the set stands: removes what stood at the name before; throws IoError, and then it
+    /// stays under KeptName.
+    virtual void RemoveEarlier() = 0;
+    /// Whether the name holds this very file (after Rename).
+    virtual bool StandsAtName() const = 0;
+    /// Once the set stands: closes the file.
     virtual void Finish() = 0;
-    /// The hidden name in the folder under which Rename keeps what stood at the name before;
-    /// empty when nothing stood there.
+    /// The hidden name in the folder under which what stood at the name before is kept; empty
+    /// when nothing is kept.
     virtual std::string KeptName() const = 0;
+    /// True from a Rename until an Undo: the new file stands at its name.
+    virtual bool InPlace() const = 0;
 };
 
 /// Where a run's new output files are made: a folder, opened and locked for the run.
@@ -230,6 +281,9 @@ public:
     virtual bool IsOpen() const = 0;
     /// The system's error number of the failed Open; HeldByAnotherRun when the lock was taken.
     virtual int Error() const = 0;
+    /// Tidies what earlier runs left of the sets of names in the open folder
+    /// (outputsets::TidyLeftovers): called once, before the first Create.
+    virtual outputsets::Leftovers Tidy(const std::vector<std::string>& names) = 0;
     /// Makes the new file that is to replace name; nothing when the folder is not open, the
     /// name cannot be replaced (a folder stands there, or in a folder that only lets owners
     /// replace their files a file of another owner, for root too) or the system refuses;
@@ -245,8 +299,8 @@ public:
 /// relative to it (a folder whose path is longer than the system's path limit works when it is
 /// given as "."), and held under an exclusive lock from the first file to the last rename, so
 /// that two runs never write into one folder at once. New files have no name where the system
-/// allows it (Linux), otherwise a hidden one; hidden files that a killed run of this user left
-/// are removed when the folder is opened.
+/// allows it (Linux), otherwise a hidden one; their hidden names carry a token that the folder
+/// draws when it is opened, one for the run's set (outputsets.h).
 class OutputFolder final : public OutputSink {
 public:
     OutputFolder() = default;
@@ -257,6 +311,7 @@ public:
     bool Open(const std::string& path) override;
     bool IsOpen() const override { return handle_ >= 0; }
     int Error() const override { return error_; }
+    outputsets::Leftovers Tidy(const std::vector<std::string>& names) override;
     std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
     void Sync() override;
     void Close() override;
@@ -264,6 +319,7 @@ public:
 private:
     std::intptr_t handle_ = -1;
     int error_ = 0;
+    std::string token_;  // of the run's set
 #ifdef _WIN32
     // The handle of the lock file that keeps other runs out (POSIX locks the folder itself),
     // and the folder's full path, which the run's files are made under.
@@ -275,9 +331,9 @@ private:
 /// A new output file: made by an OutputSink as a file of its own, which no earlier file, link,
 /// FIFO or device at its name can redirect, readable and writable by its owner only, and
 /// written through a buffer of 64 KiB (one write of the sink per block). It is put in place
-/// with the other files of its set (Flush and Link for all, then Rename for all); until then
-/// whatever stood at the name stays as it was, and Discard (or the end of the object or of the
-/// process) leaves it so.
+/// with the other files of its set (Flush for all, Link for all, then Rename for all); until
+/// then whatever stood at the name stays as it was, and Discard (or the end of the object or of
+/// the process) leaves it so.
 class OutputFile {
 public:
     static constexpr std::size_t BufferSize = 64 * 1024;
@@ -307,10 +363,16 @@ public:
     void Rename();
     /// Takes Rename back (SinkFile::Undo); throws IoError.
     void Undo();
-    /// Once the set stands: removes the earlier file and closes this one.
+    /// Once the set stands: removes the earlier file (SinkFile::RemoveEarlier); throws IoError.
+    void RemoveEarlier();
+    /// Once the set stands: whether the name holds this file (SinkFile::StandsAtName).
+    bool StandsAtName() const;
+    /// Once the set stands: closes the file.
     void Finish();
-    /// Where the earlier file is kept between Rename and Finish (SinkFile::KeptName).
+    /// Where the earlier file is kept (SinkFile::KeptName).
     std::string KeptName() const;
+    /// Whether the file stands at its name (SinkFile::InPlace).
+    bool InPlace() const;
     /// Closes the file and removes what it made; the name keeps what it had, unless the file
     /// was put in place and not taken back.
     void Discard();

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -116,19 +116,23 @@ std::string FileNameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);  // all of it without a slash (npos + 1 is 0)
 }
 
-FileInput::FileInput(const std::string& path) {
+FileInput::FileInput(const std::string& path) : path_(path) {
     // Never waits on a FIFO that was put at the name: the kind is checked on what was opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         throw IoError::FromSystemError(errno).WithDetail("opening " + path);
     }
-    handle_ = fd;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
-        handle_ = -1;
+        throw IoError::FromSystemError(error).WithDetail("opening " + path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
         throw IoError(5, "The file to convert is not a regular file").WithDetail(path);
     }
+    handle_ = fd;
 }
 
 FileInput::~FileInput() {
@@ -143,9 +147,15 @@ std::size_t FileInput::Read(char* buffer, std::size_t size) {
         got = ::read(Descriptor(handle_), buffer, size);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        throw IoError::FromSystemError(errno);
+        throw IoError::FromSystemError(errno).WithDetail("reading " + path_);
     }
     return static_cast<std::size_t>(got);
+}
+
+void FileInput::Rewind() {
+    if (::lseek(Descriptor(handle_), 0, SEEK_SET) != 0) {
+        throw IoError::FromSystemError(errno).WithDetail("reading " + path_);
+    }
 }
 
 std::size_t StandardInput::Read(char* buffer, std::size_t size) {
@@ -207,52 +217,9 @@ std::string SystemErrorText(int systemError) {
     return std::strerror(systemError);
 }
 
-// ---- Hidden names of the project's own, and which names may be replaced.
+// ---- Which names may be replaced.
 
 namespace {
-
-constexpr int RandomLength = 10;
-constexpr char RandomCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-std::string RandomText(int count) {
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
-                                                               << 32};
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += RandomCharacters[random() % (sizeof RandomCharacters - 1)];
-    }
-    return text;
-}
-
-// A name for a file of the run's own in the folder: hidden, the output's name, a random tail.
-std::string OwnName(const std::string& name) {
-    return "." + name + "." + RandomText(RandomLength);
-}
-
-// Whether entry is one of the names that OwnName makes for name.
-bool IsOwnName(const std::string& entry, const std::string& name) {
-    const std::size_t head = name.size() + 2;
-    return entry.size() == head + RandomLength && entry[0] == '.' &&
-           entry.compare(1, name.size(), name) == 0 && entry[head - 1] == '.' &&
-           entry.find_first_not_of(RandomCharacters, head) == std::string::npos;
-}
-
-// A name for the earlier file at name while the new one takes its place in two steps: hidden,
-// and told apart from the run's own new files, so that a run killed between the two steps
-// leaves it to be put back, not removed.
-constexpr std::string_view AsideMark = "kept.";
-
-std::string AsideName(const std::string& name) {
-    return "." + name + "." + std::string(AsideMark) + RandomText(RandomLength);
-}
-
-bool IsAsideName(const std::string& entry, const std::string& name) {
-    const std::size_t head = name.size() + 2 + AsideMark.size();
-    return entry.size() == head + RandomLength && entry[0] == '.' &&
-           entry.compare(1, name.size(), name) == 0 && entry[name.size() + 1] == '.' &&
-           entry.compare(name.size() + 2, AsideMark.size(), AsideMark) == 0 &&
-           entry.find_first_not_of(RandomCharacters, head) == std::string::npos;
-}
 
 // The names in the open folder dir that match, read through a descriptor of their own.
 std::vector<std::string> NamesIn(int dir, const std::function<bool(const std::string&)>& match) {
@@ -305,6 +272,33 @@ int RenameWithFlags(int dir, const std::string& from, const std::string& to, uns
 
 bool Unsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+/// Whether linkat's error says that the file system (or its rules for other users' files) gives
+/// this file no second name, as FAT and some network file systems do.
+bool LinkUnsupported(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS ||
+           error == EMLINK || error == EXDEV;
+}
+
+/// Whether others than this user may make, rename or remove names in the open folder dir: its
+/// group or everyone may write, or another user owns it.
+bool OthersMayWrite(int dir) {
+    struct stat info {};
+    if (::fstat(dir, &info) != 0) {
+        return true;
+    }
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || info.st_uid != ::geteuid();
+}
+
+/// What stands at name in the open folder dir, a link not followed.
+std::optional<outputsets::FileId> IdAt(int dir, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return outputsets::FileId{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)};
 }
 
 }  // namespace
@@ -381,30 +375,6 @@ bool PrivateFolder::Make(const std::string& parent, const std::string& prefix) {
     return false;
 }
 
-namespace {
-
-// Makes the regular file name of the folder dir (not a link) readable and writable by its owner
-// only; the system's error, EINVAL for anything but a regular file, or 0.
-int MakeOwnerOnly(int dir, const std::string& name) {
-    const int file = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) {
-        return errno;
-    }
-    struct stat info {};
-    int error = 0;
-    if (::fstat(file, &info) != 0) {
-        error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        error = EINVAL;
-    } else if (::fchmod(file, S_IRUSR | S_IWUSR) != 0) {
-        error = errno;
-    }
-    ::close(file);
-    return error;
-}
-
-}  // namespace
-
 std::string PrivateFolder::WorkPath() const {
     // The descriptor stays open in a child until it starts its program, so the child enters
     // the folder through it.
@@ -441,14 +411,27 @@ bool PrivateFolder::Read(const std::string& name,
     return good;
 }
 
-bool PrivateFolder::MoveOut(const std::string& name, const std::string& target) {
+std::unique_ptr<FileInput> PrivateFolder::OpenFile(const std::string& name) const {
+    // Opening a FIFO for reading waits for a writer unless O_NONBLOCK is given; the kind is
+    // judged on what was opened.
+    const int fd = handle_ < 0
+                       ? -1
+                       : ::openat(Descriptor(handle_), name.c_str(),
+                                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<FileInput>(new FileInput(fd, JoinPath(path_, name)));
+}
+
+bool PrivateFolder::MoveOut(FileInput& file, const std::string& name, const std::string& target) {
     if (handle_ < 0) {
         error_ = ENOENT;
-        return false;
-    }
-    const int dir = Descriptor(handle_);
-    // It holds passwords, and the client made it with a mode of its own.
-    if ((error_ = MakeOwnerOnly(dir, name)) != 0) {
         return false;
     }
     const int parent = ::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -456,12 +439,21 @@ bool PrivateFolder::MoveOut(const std::string& name, const std::string& target) 
         error_ = errno;
         return false;
     }
+    // The name in this folder, which nobody else may enter, is the opened file's.
     error_ = ReplaceRefusal(parent, target);
-    if (error_ == 0 && ::renameat(dir, name.c_str(), parent, target.c_str()) != 0) {
+    if (error_ == 0 && ::renameat(Descriptor(handle_), name.c_str(), parent, target.c_str()) != 0) {
         error_ = errno;
     }
     ::close(parent);
-    return error_ == 0;
+    if (error_ != 0) {
+        return false;
+    }
+    file.path_ = parent_ == "." ? target : JoinPath(parent_, target);
+    if (::lseek(Descriptor(file.handle_), 0, SEEK_SET) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 void PrivateFolder::Remove() {
@@ -506,20 +498,41 @@ int OpenFolderStepByStep(const std::string& path) {
     return fd;
 }
 
-/// A new output file in the folder dir. Its stages: being written (under its own hidden name
-/// own_, or none for an unnamed file), in place under name_ (what stood there kept under
-/// kept_), finished.
+// Opens path as a folder, step by step where the path is beyond the system's limit; -1 with
+// errno set when it cannot be.
+int OpenFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), FolderFlags);
+    return fd < 0 && errno == ENAMETOOLONG ? OpenFolderStepByStep(path) : fd;
+}
+
+/// A new output file in the folder dir. Its stages: being written (unnamed, or under a hidden
+/// name of its own where the system has no unnamed files), linked (under the set's new-file
+/// name, what stands at the name kept under the set's kept name), in place under name_, the
+/// earlier file removed, finished.
 class PosixSinkFile final : public SinkFile {
 public:
-    PosixSinkFile(int dir, int fd, std::string name, std::string own)
-        : dir_(dir), fd_(fd), name_(std::move(name)), own_(std::move(own)) {}
+    PosixSinkFile(int dir, int fd, std::string name, std::string token, std::string hidden)
+        : dir_(dir),
+          fd_(fd),
+          name_(std::move(name)),
+          token_(std::move(token)),
+          hidden_(std::move(hidden)) {}
 
     ~PosixSinkFile() override {
+        if (!inPlace_) {
+            // What the run made goes: the new file's name, and a second name of the earlier file
+            // while that still stands at its name. An earlier file away from its name stays.
+            if (!hidden_.empty()) {
+                ::unlinkat(dir_, hidden_.c_str(), 0);
+            }
+            const std::optional<outputsets::FileId> kept =
+                kept_.empty() ? std::nullopt : IdAt(dir_, kept_);
+            if (kept && kept == IdAt(dir_, name_)) {
+                ::unlinkat(dir_, kept_.c_str(), 0);
+            }
+        }
         if (fd_ >= 0) {
             ::close(fd_);
-        }
-        if (!inPlace_ && !own_.empty()) {
-            ::unlinkat(dir_, own_.c_str(), 0);
         }
     }
 
@@ -544,134 +557,223 @@ public:
     }
 
     void Link() override {
-        if (own_.empty()) {
-            // Give the unnamed file a name of its own first: a link cannot replace a name.
+        const std::string fresh = outputsets::HiddenName(name_, outputsets::NewMark, token_);
+        if (hidden_.empty()) {
+            // The unnamed file gets its name of the set: only a link can name it.
             const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            int linked;
-            std::string own;
-            do {
-                own = OwnName(name_);
-                linked = ::linkat(AT_FDCWD, self.c_str(), dir_, own.c_str(), AT_SYMLINK_FOLLOW);
-                if (linked != 0 && errno == ENOENT) {  // no /proc: the privileged way
-                    linked = ::linkat(fd_, "", dir_, own.c_str(), AT_EMPTY_PATH);
-                }
-            } while (linked != 0 && errno == EEXIST);
+            int linked = ::linkat(AT_FDCWD, self.c_str(), dir_, fresh.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno == ENOENT) {  // no /proc: the privileged way
+                linked = ::linkat(fd_, "", dir_, fresh.c_str(), AT_EMPTY_PATH);
+            }
             if (linked != 0) {
                 throw IoError::FromSystemError(errno);
             }
-            own_ = own;
+        } else if (::renameat(dir_, hidden_.c_str(), dir_, fresh.c_str()) != 0) {
+            throw IoError::FromSystemError(errno);
         }
+        hidden_ = fresh;
         // What stands at the name may have changed since the file was made.
         if (const int refusal = ReplaceRefusal(dir_, name_)) {
             throw IoError::FromSystemError(refusal);
         }
+        // The earlier file gets a second name first, so that the rename that replaces it
+        // leaves the name never empty and the earlier file kept until the set stands.
+        const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+        if (::linkat(dir_, name_.c_str(), dir_, kept.c_str(), 0) == 0) {
+            kept_ = kept;
+        } else if (errno != ENOENT) {  // ENOENT: nothing stands at the name
+            if (!LinkUnsupported(errno)) {
+                throw IoError::FromSystemError(errno);
+            }
+            exchange_ = true;  // no second name here: Rename exchanges the two names instead
+        }
     }
 
     void Rename() override {
-        // In one step where the file system can: the new file takes the name and what stood
-        // there takes the new file's hidden name. Where it cannot, what stood there first moves
-        // to a hidden name of its own; the name is then missing for the moment between.
-        for (int tries = 0; tries < 10; ++tries) {
-            int error = RenameWithFlags(dir_, own_, name_, RENAME_EXCHANGE);
-            if (error == 0) {
-                kept_ = own_;
-                own_.clear();
-                inPlace_ = true;
-                return;
+        if (!exchange_) {
+            // One step: the name holds the earlier file (kept under its second name too) until
+            // it holds the new one.
+            if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
+                throw IoError::FromSystemError(errno);
             }
-            if (error == ENOENT) {  // nothing stands at the name
-                error = RenameWithFlags(dir_, own_, name_, RENAME_NOREPLACE);
-                if (Unsupported(error)) {
-                    error = ::renameat(dir_, own_.c_str(), dir_, name_.c_str()) == 0 ? 0 : errno;
-                }
-                if (error == 0) {
-                    own_.clear();
-                    inPlace_ = true;
-                    return;
-                }
-                if (error == EEXIST) {
-                    continue;  // something came to the name meanwhile
-                }
-            }
-            if (Unsupported(error)) {
-                RenameInTwoSteps();
-                return;
-            }
+            hidden_.clear();
+            inPlace_ = true;
+            return;
+        }
+        // The new file exchanges names with the earlier one, under a name that tells a run that
+        // finds it after a kill that it may hold either.
+        const std::string swap = outputsets::HiddenName(name_, outputsets::SwapMark, token_);
+        if (::renameat(dir_, hidden_.c_str(), dir_, swap.c_str()) != 0) {
+            throw IoError::FromSystemError(errno);
+        }
+        hidden_ = swap;
+        const int error = RenameWithFlags(dir_, swap, name_, RENAME_EXCHANGE);
+        if (error == 0) {
+            kept_ = swap;
+            hidden_.clear();
+            exchanged_ = true;
+            inPlace_ = true;
+            return;
+        }
+        if (error == ENOENT) {  // nothing stands at the name any more
+            PutHiddenAtName();
+            return;
+        }
+        if (!Unsupported(error)) {
             throw IoError::FromSystemError(error);
         }
-        throw IoError::FromSystemError(EEXIST);
+        // Neither a second name nor an exchange: the earlier file must move aside first, and the
+        // name stands empty for a moment. Only where nobody else may put a file there then.
+        if (OthersMayWrite(dir_)) {
+            throw IoError(5, UnsafeReplaceText);
+        }
+        const std::string aside = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+        if (::renameat(dir_, name_.c_str(), dir_, aside.c_str()) != 0) {
+            if (errno != ENOENT) {
+                throw IoError::FromSystemError(errno);
+            }
+            PutHiddenAtName();
+            return;
+        }
+        kept_ = aside;
+        if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
+            const int failed = errno;
+            if (::renameat(dir_, aside.c_str(), dir_, name_.c_str()) == 0) {
+                kept_.clear();
+            } else {
+                nameEmpty_ = true;  // the name holds neither file; kept_ is the earlier one
+            }
+            throw IoError::FromSystemError(failed);
+        }
+        hidden_.clear();
+        inPlace_ = true;
     }
 
     void Undo() override {
         if (!inPlace_) {
             return;
         }
-        if (!kept_.empty() && !keptInTwoSteps_) {
+        if (exchanged_) {
             // The same exchange once more: the earlier file back at the name.
             if (const int error = RenameWithFlags(dir_, kept_, name_, RENAME_EXCHANGE)) {
                 throw IoError::FromSystemError(error);
             }
-            own_ = kept_;
+            hidden_ = kept_;
             kept_.clear();
-            inPlace_ = false;
-            return;
+            exchanged_ = false;
+        } else if (!kept_.empty()) {
+            // The earlier file back at its name in one step; the new file loses its name and
+            // goes with its descriptor.
+            if (::renameat(dir_, kept_.c_str(), dir_, name_.c_str()) != 0) {
+                throw IoError::FromSystemError(errno);
+            }
+            kept_.clear();
+        } else if (StandsAtName()) {
+            // Nothing stood at the name: it stands empty again.
+            const std::string fresh = outputsets::HiddenName(name_, outputsets::NewMark, token_);
+            if (::renameat(dir_, name_.c_str(), dir_, fresh.c_str()) != 0) {
+                throw IoError::FromSystemError(errno);
+            }
+            hidden_ = fresh;
         }
-        const std::string own = OwnName(name_);
-        if (::renameat(dir_, name_.c_str(), dir_, own.c_str()) != 0) {
-            throw IoError::FromSystemError(errno);
-        }
-        if (!kept_.empty() && ::renameat(dir_, kept_.c_str(), dir_, name_.c_str()) != 0) {
-            // The earlier file stays under its hidden name, and the new one goes back in place.
-            const int error = errno;
-            ::renameat(dir_, own.c_str(), dir_, name_.c_str());
-            throw IoError::FromSystemError(error);
-        }
-        own_ = own;
-        kept_.clear();
         inPlace_ = false;
     }
 
-    void Finish() override {
+    void RemoveEarlier() override {
         if (!kept_.empty()) {
-            ::unlinkat(dir_, kept_.c_str(), 0);
+            if (::unlinkat(dir_, kept_.c_str(), 0) != 0) {
+                throw IoError::FromSystemError(errno);
+            }
             kept_.clear();
         }
+    }
+
+    bool StandsAtName() const override {
+        struct stat own {};
+        const std::optional<outputsets::FileId> there = IdAt(dir_, name_);
+        return ::fstat(fd_, &own) == 0 && there &&
+               *there == outputsets::FileId{static_cast<std::uint64_t>(own.st_dev),
+                                            static_cast<std::uint64_t>(own.st_ino)};
+    }
+
+    void Finish() override {
         ::close(fd_);
         fd_ = -1;
     }
 
-    std::string KeptName() const override { return kept_; }
+    std::string KeptName() const override {
+        // Before the rename the second name is a precaution: the earlier file is at its name.
+        return inPlace_ || nameEmpty_ ? kept_ : std::string();
+    }
+    bool InPlace() const override { return inPlace_; }
 
 private:
-    void RenameInTwoSteps() {
-        const std::string aside = AsideName(name_);
-        const bool earlier = ::renameat(dir_, name_.c_str(), dir_, aside.c_str()) == 0;
-        if (!earlier && errno != ENOENT) {
+    // The new file from its hidden name to the name, where nothing stands there.
+    void PutHiddenAtName() {
+        if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
             throw IoError::FromSystemError(errno);
         }
-        if (::renameat(dir_, own_.c_str(), dir_, name_.c_str()) != 0) {
-            const int error = errno;
-            if (earlier) {
-                ::renameat(dir_, aside.c_str(), dir_, name_.c_str());
-            }
-            throw IoError::FromSystemError(error);
-        }
-        own_.clear();
-        kept_ = earlier ? aside : std::string();
-        keptInTwoSteps_ = true;
+        hidden_.clear();
         inPlace_ = true;
     }
 
     int dir_;
     int fd_;
     std::string name_;
-    std::string own_;   // the new file's hidden name; empty while it has none or is in place
-    std::string kept_;  // what stood at the name before, while the new file is in place
-    bool keptInTwoSteps_ = false;
+    std::string token_;
+    std::string hidden_;      // the new file's hidden name while it has one and is not in place
+    std::string kept_;        // what stood at the name before, under a hidden name
+    bool exchange_ = false;   // no second name could be made: the names are exchanged
+    bool exchanged_ = false;  // they were: kept_ is the new file's former name
     bool inPlace_ = false;
+    bool nameEmpty_ = false;  // a step of two failed, and the earlier file could not go back
+};
+
+/// The output folder's calls for the tidying of what earlier runs left.
+class PosixFolderAccess final : public outputsets::FolderAccess {
+public:
+    explicit PosixFolderAccess(int dir) : dir_(dir) {}
+
+    std::vector<std::string> OwnEntries() override {
+        const uid_t self = ::geteuid();
+        return NamesIn(dir_, [&](const std::string& entry) {
+            struct stat info {};
+            return ::fstatat(dir_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   info.st_uid == self && !S_ISDIR(info.st_mode);
+        });
+    }
+    std::optional<outputsets::FileId> IdOf(const std::string& name) override {
+        return IdAt(dir_, name);
+    }
+    bool Replace(const std::string& from, const std::string& to) override {
+        return ::renameat(dir_, from.c_str(), dir_, to.c_str()) == 0;
+    }
+    bool Remove(const std::string& name) override { return ::unlinkat(dir_, name.c_str(), 0) == 0; }
+
+private:
+    int dir_;
 };
 
 }  // namespace
+
+FileKind FolderAt(const std::string& path, int& systemError) {
+    systemError = 0;
+    if (path.empty()) {
+        return FileKind::Missing;
+    }
+    const int fd = OpenFolder(path);
+    if (fd >= 0) {
+        ::close(fd);
+        return FileKind::Folder;
+    }
+    const int error = errno;
+    struct stat info {};
+    if (error == ENOTDIR && ::stat(path.c_str(), &info) == 0) {
+        return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
+    }
+    systemError = error == ENOENT ? 0 : error;
+    return FileKind::Missing;
+}
 
 bool OutputFolder::Open(const std::string& path) {
     Close();
@@ -679,10 +781,7 @@ bool OutputFolder::Open(const std::string& path) {
         error_ = ENOENT;
         return false;
     }
-    int fd = ::open(path.c_str(), FolderFlags);
-    if (fd < 0 && errno == ENAMETOOLONG) {
-        fd = OpenFolderStepByStep(path);
-    }
+    const int fd = OpenFolder(path);
     if (fd < 0) {
         error_ = errno;
         return false;
@@ -694,7 +793,18 @@ bool OutputFolder::Open(const std::string& path) {
     }
     handle_ = fd;
     error_ = 0;
+    token_ = outputsets::RandomToken();
     return true;
+}
+
+outputsets::Leftovers OutputFolder::Tidy(const std::vector<std::string>& names) {
+    if (!IsOpen()) {
+        return {};
+    }
+    // The folder's lock keeps every other run out: what the hidden names of this user's own
+    // hold is what earlier runs left.
+    PosixFolderAccess folder(Descriptor(handle_));
+    return outputsets::TidyLeftovers(folder, names);
 }
 
 void OutputFolder::Sync() {
@@ -719,46 +829,13 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
     if ((systemError = ReplaceRefusal(dir, name)) != 0) {
         return nullptr;
     }
-    // The folder's lock keeps every other run out, so a hidden file of this user's own for
-    // this name is what a killed run left. A new file holds passwords, and goes. An earlier
-    // file that a run killed between its two renames moved aside goes back to the name it
-    // left empty: nothing the user had is lost; with the name taken it is stale, and goes.
-    const uid_t self = ::geteuid();
-    const auto ownRegular = [&](const std::string& entry) {
-        struct stat info {};
-        return ::fstatat(dir, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISREG(info.st_mode) && info.st_uid == self;
-    };
-    for (const std::string& aside :
-         NamesIn(dir, [&](const std::string& entry) { return IsAsideName(entry, name); })) {
-        if (!ownRegular(aside)) {
-            continue;
-        }
-        int error = RenameWithFlags(dir, aside, name, RENAME_NOREPLACE);
-        if (Unsupported(error)) {  // as the two renames were made: where nothing stands
-            struct stat there {};
-            error = ::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
-                    : errno != ENOENT                                              ? errno
-                    : ::renameat(dir, aside.c_str(), dir, name.c_str()) == 0       ? 0
-                                                                                   : errno;
-        }
-        if (error == EEXIST) {
-            ::unlinkat(dir, aside.c_str(), 0);
-        }
-    }
-    for (const std::string& left :
-         NamesIn(dir, [&](const std::string& entry) { return IsOwnName(entry, name); })) {
-        if (ownRegular(left)) {
-            ::unlinkat(dir, left.c_str(), 0);
-        }
-    }
     // An unnamed file where the system has them: a run that is killed leaves nothing behind.
     int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    std::string own;
+    std::string part;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         do {
-            own = OwnName(name);
-            fd = ::openat(dir, own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            part = outputsets::HiddenName(name, outputsets::PartMark, outputsets::RandomToken());
+            fd = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0600);
         } while (fd < 0 && errno == EEXIST);
     }
@@ -770,13 +847,13 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
     if (::fchmod(fd, 0600) != 0) {
         systemError = errno;
         ::close(fd);
-        if (!own.empty()) {
-            ::unlinkat(dir, own.c_str(), 0);
+        if (!part.empty()) {
+            ::unlinkat(dir, part.c_str(), 0);
         }
         return nullptr;
     }
     systemError = 0;
-    return std::make_unique<PosixSinkFile>(dir, fd, name, own);
+    return std::make_unique<PosixSinkFile>(dir, fd, name, token_, part);
 }
 
 }  // namespace cvr30

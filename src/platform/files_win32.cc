@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -124,6 +125,31 @@ FileKind KindOf(const std::string& path, int* systemError) {
     return facts.kind;
 }
 
+FileKind FolderAt(const std::string& path, int& systemError) {
+    systemError = 0;
+    if (path.empty()) {
+        return FileKind::Missing;
+    }
+    const HANDLE folder = ::CreateFileW(win32::Widen(path).c_str(), FILE_LIST_DIRECTORY,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            systemError = static_cast<int>(error);
+        }
+        return FileKind::Missing;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    FileKind kind = FileKind::Other;
+    if (::GetFileType(folder) == FILE_TYPE_DISK && ::GetFileInformationByHandle(folder, &info)) {
+        kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder
+                                                                       : FileKind::Regular;
+    }
+    ::CloseHandle(folder);
+    return kind;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
     // The C run-time's st_ino is always 0 here; the volume and the file's index say it.
     const FileFacts factsA = Examine(a);
@@ -173,7 +199,7 @@ std::string FileNameOf(const std::string& path) {
     return path.substr(path.find_last_of("\\/") + 1);  // all of it without one (npos + 1 is 0)
 }
 
-FileInput::FileInput(const std::string& path) {
+FileInput::FileInput(const std::string& path) : path_(path) {
     // Others may read along, nobody may write while the run reads.
     const HANDLE file =
         ::CreateFileW(win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -199,9 +225,18 @@ FileInput::~FileInput() {
 std::size_t FileInput::Read(char* buffer, std::size_t size) {
     DWORD got = 0;
     if (!::ReadFile(HandleOf(handle_), buffer, static_cast<DWORD>(size), &got, nullptr)) {
-        throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
+        throw IoError::FromSystemError(static_cast<int>(::GetLastError()))
+            .WithDetail("reading " + path_);
     }
     return got;
+}
+
+void FileInput::Rewind() {
+    LARGE_INTEGER start = {};
+    if (!::SetFilePointerEx(HandleOf(handle_), start, nullptr, FILE_BEGIN)) {
+        throw IoError::FromSystemError(static_cast<int>(::GetLastError()))
+            .WithDetail("reading " + path_);
+    }
 }
 
 namespace {
@@ -417,6 +452,7 @@ bool OutputFolder::Open(const std::string& path) {
     lock_ = Stored(lock);
     path_ = fullPath;
     error_ = 0;
+    token_ = outputsets::RandomToken();
     return true;
 }
 
@@ -452,13 +488,13 @@ bool MarkForDeletion(HANDLE file, bool mark) {
                                         sizeof disposition) != 0;
 }
 
-/// Gives the open file the name path, a full path in the same folder; what stands there is
-/// never replaced.
-bool RenameOpenFile(HANDLE file, const std::string& path) {
+/// Gives the open file the name path, a full path in the same folder, replacing what stands
+/// there only when replace says so (and never a file that is open).
+bool RenameOpenFile(HANDLE file, const std::string& path, bool replace = false) {
     const std::wstring name = win32::Widen(path);
     std::vector<char> storage(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
     auto* const info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    info->ReplaceIfExists = FALSE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::copy(name.begin(), name.end(), info->FileName);
@@ -483,24 +519,86 @@ DWORD ReplaceRefusal(const std::string& path) {
     throw IoError::FromSystemError(static_cast<int>(::GetLastError()));
 }
 
-/// A new output file of a run, under a hidden name of its own (own_) in the folder, marked for
-/// deletion until it is put in place: a run that is killed, or a console that is closed, leaves
-/// nothing of it behind. Link opens what stands at the name without any sharing and holds it
-/// (earlier_), so that no other program can take it up until the set stands; Rename moves it
-/// to a hidden name of its own (kept_) and the new file to the name, both through their
-/// handles, so that nothing put at a name meanwhile is moved instead.
+/// Which file the open handle is.
+std::optional<outputsets::FileId> IdOfHandle(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) {
+        return std::nullopt;
+    }
+    return outputsets::FileId{info.dwVolumeSerialNumber,
+                              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+/// Which file stands at path, a link not followed; nothing when none does.
+std::optional<outputsets::FileId> IdAt(const std::string& path) {
+    const HANDLE file = ::CreateFileW(
+        win32::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const std::optional<outputsets::FileId> id = IdOfHandle(file);
+    ::CloseHandle(file);
+    return id;
+}
+
+/// Whether CreateHardLinkW's error says that the volume gives this file no second name (FAT,
+/// exFAT, some network shares).
+bool LinkUnsupported(DWORD error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_TOO_MANY_LINKS || error == ERROR_NOT_SAME_DEVICE;
+}
+
+/// Whether the volume of the folder keeps access rights: on one that does not (FAT, exFAT),
+/// anyone may write into every folder.
+bool VolumeKeepsRights(const std::string& folder) {
+    const HANDLE held = ::CreateFileW(win32::Widen(folder).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD flags = 0;
+    const bool known =
+        held != INVALID_HANDLE_VALUE &&
+        ::GetVolumeInformationByHandleW(held, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+    if (held != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(held);
+    }
+    return known && (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+/// A new output file of a run, under the hidden name of its set (own_) in the folder, marked
+/// for deletion until it is put in place: a run that is killed, or a console that is closed,
+/// leaves nothing of it behind. Link opens what stands at the name without any sharing and
+/// holds it (earlier_), so that no other program can take it up until the set's names change,
+/// and gives it a second name (kept_) where the volume can; Rename then lets it go and puts the
+/// new file at the name in one step, which replaces it. Where no second name can be made the
+/// earlier file moves to its hidden name first and the new file follows (both through their
+/// handles, so that nothing put at a name meanwhile is moved instead): the name then stands
+/// empty for a moment, which is refused on a volume that keeps no access rights.
 class Win32SinkFile final : public SinkFile {
 public:
-    Win32SinkFile(const std::string& folder, HANDLE file, std::string name, std::string own)
-        : folder_(folder), file_(file), name_(std::move(name)), own_(std::move(own)) {}
+    Win32SinkFile(const std::string& folder, HANDLE file, std::string name, std::string token,
+                  std::string own)
+        : folder_(folder),
+          file_(file),
+          name_(std::move(name)),
+          token_(std::move(token)),
+          own_(std::move(own)) {}
 
     ~Win32SinkFile() override {
-        // A file not in place is still marked, and goes with its handle.
+        // A file not in place is still marked, and goes with its handle; a second name of the
+        // earlier file while that still stands at its name goes too.
         if (file_ != INVALID_HANDLE_VALUE) {
             ::CloseHandle(file_);
         }
         if (earlier_ != INVALID_HANDLE_VALUE) {
             ::CloseHandle(earlier_);
+        }
+        if (!inPlace_ && linked_) {
+            const std::string kept = JoinPath(folder_, kept_);
+            const std::optional<outputsets::FileId> id = IdAt(kept);
+            if (id && id == IdAt(Target())) {
+                ::DeleteFileW(win32::Widen(kept).c_str());
+            }
         }
     }
 
@@ -523,8 +621,7 @@ public:
     }
 
     void Link() override {
-        const std::string target = JoinPath(folder_, name_);
-        if (const DWORD refusal = ReplaceRefusal(target)) {
+        if (const DWORD refusal = ReplaceRefusal(Target())) {
             throw IoError::FromSystemError(static_cast<int>(refusal));
         }
         // Hidden while it is written; under its name it is a file like any other.
@@ -533,52 +630,57 @@ public:
         if (!::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic)) {
             ThrowLastError();
         }
-        if (earlier_ != INVALID_HANDLE_VALUE) {
-            return;
+        if (earlier_ == INVALID_HANDLE_VALUE) {
+            // A name that another program holds open cannot be replaced: the file system keeps
+            // an open file's name until its last handle goes. That is found out here, before
+            // the first of the three names changes, so that a refused replace never leaves a
+            // mix of two runs' files; other programs open files for a moment too (an indexer,
+            // a virus scanner), so the run waits a little for them.
+            const std::wstring path = win32::Widen(Target());
+            HANDLE earlier = INVALID_HANDLE_VALUE;
+            const bool free = WhileOthersLetGo([&] {
+                earlier = ::CreateFileW(
+                    path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                return earlier != INVALID_HANDLE_VALUE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+            });
+            if (!free) {
+                ThrowLastError();
+            }
+            earlier_ = earlier;
         }
-        // A name that another program holds open cannot be replaced: the file system keeps an
-        // open file's name until its last handle goes. That is found out here, before the first
-        // of the three names changes, so that a refused replace never leaves a mix of two runs'
-        // files; other programs open files for a moment too (an indexer, a virus scanner), so
-        // the run waits a little for them.
-        const std::wstring path = win32::Widen(target);
-        HANDLE earlier = INVALID_HANDLE_VALUE;
-        const bool free = WhileOthersLetGo([&] {
-            earlier = ::CreateFileW(
-                path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-            return earlier != INVALID_HANDLE_VALUE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
-        });
-        if (!free) {
-            ThrowLastError();
+        if (earlier_ != INVALID_HANDLE_VALUE && !linked_) {
+            // The earlier file gets a second name first, so that the rename that replaces it
+            // leaves the name never empty and the earlier file kept until the set stands.
+            const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+            if (::CreateHardLinkW(win32::Widen(JoinPath(folder_, kept)).c_str(),
+                                  win32::Widen(Target()).c_str(), nullptr)) {
+                kept_ = kept;
+                linked_ = true;
+            } else if (!LinkUnsupported(::GetLastError())) {
+                ThrowLastError();
+            }
         }
-        earlier_ = earlier;
     }
 
     void Rename() override {
-        std::string kept;
-        while (earlier_ != INVALID_HANDLE_VALUE) {
-            // Told apart from the run's own new files, so that a run killed before the new
-            // file takes the name leaves the earlier file to be put back, not removed.
-            kept = "." + name_ + ".kept." + RandomText(10);
-            if (RenameOpenFile(earlier_, JoinPath(folder_, kept))) {
-                break;
-            }
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-                throw IoError::FromSystemError(static_cast<int>(error));
-            }
+        if (earlier_ != INVALID_HANDLE_VALUE && !linked_) {
+            RenameInTwoSteps();
+            return;
+        }
+        // In one step. A rename may not replace a file that is open, so the earlier file's
+        // handle goes first; a program that opens it in the moment between is waited for.
+        if (earlier_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(earlier_);
+            earlier_ = INVALID_HANDLE_VALUE;
         }
         // The mark goes just before the file takes its name, and comes back if it cannot.
-        if (!MarkForDeletion(file_, false) || !RenameOpenFile(file_, JoinPath(folder_, name_))) {
+        if (!MarkForDeletion(file_, false) ||
+            !WhileOthersLetGo([&] { return RenameOpenFile(file_, Target(), linked_); })) {
             const DWORD error = ::GetLastError();
             MarkForDeletion(file_, true);
-            if (!kept.empty()) {
-                RenameOpenFile(earlier_, JoinPath(folder_, name_));
-            }
             throw IoError::FromSystemError(static_cast<int>(error));
         }
-        kept_ = kept;
         inPlace_ = true;
     }
 
@@ -586,45 +688,165 @@ public:
         if (!inPlace_) {
             return;
         }
+        if (linked_) {
+            // The earlier file back at its name in one step; the new file's handle goes first,
+            // as a rename may not replace an open file, and the new file goes with its name.
+            ::CloseHandle(file_);
+            file_ = INVALID_HANDLE_VALUE;
+            const std::wstring from = win32::Widen(JoinPath(folder_, kept_));
+            const std::wstring to = win32::Widen(Target());
+            if (!WhileOthersLetGo([&] {
+                    return ::MoveFileExW(from.c_str(), to.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                })) {
+                ThrowLastError();
+            }
+            kept_.clear();
+            linked_ = false;
+            inPlace_ = false;
+            return;
+        }
         if (!RenameOpenFile(file_, JoinPath(folder_, own_))) {
             ThrowLastError();
         }
         MarkForDeletion(file_, true);
-        if (!kept_.empty() && !RenameOpenFile(earlier_, JoinPath(folder_, name_))) {
+        if (!kept_.empty() && !RenameOpenFile(earlier_, Target())) {
             // The earlier file stays under its hidden name, and the new one goes back in place.
             const DWORD error = ::GetLastError();
             MarkForDeletion(file_, false);
-            RenameOpenFile(file_, JoinPath(folder_, name_));
+            RenameOpenFile(file_, Target());
             throw IoError::FromSystemError(static_cast<int>(error));
         }
         kept_.clear();
         inPlace_ = false;
     }
 
-    void Finish() override {
-        if (earlier_ != INVALID_HANDLE_VALUE) {
-            MarkForDeletion(earlier_, true);  // the earlier file goes with its handle
+    void RemoveEarlier() override {
+        if (linked_) {
+            if (!::DeleteFileW(win32::Widen(JoinPath(folder_, kept_)).c_str())) {
+                ThrowLastError();
+            }
+        } else if (earlier_ != INVALID_HANDLE_VALUE) {
+            if (!MarkForDeletion(earlier_, true)) {  // the earlier file goes with its handle
+                ThrowLastError();
+            }
             ::CloseHandle(earlier_);
             earlier_ = INVALID_HANDLE_VALUE;
-            kept_.clear();
+        }
+        kept_.clear();
+        linked_ = false;
+    }
+
+    bool StandsAtName() const override {
+        const std::optional<outputsets::FileId> own = IdOfHandle(file_);
+        return own && own == IdAt(Target());
+    }
+
+    void Finish() override {
+        if (earlier_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(earlier_);
+            earlier_ = INVALID_HANDLE_VALUE;
         }
         ::CloseHandle(file_);
         file_ = INVALID_HANDLE_VALUE;
     }
 
-    std::string KeptName() const override { return kept_; }
+    std::string KeptName() const override {
+        // Before the rename a second name is a precaution: the earlier file is at its name.
+        return inPlace_ || nameEmpty_ ? kept_ : std::string();
+    }
+    bool InPlace() const override { return inPlace_; }
 
 private:
+    std::string Target() const { return JoinPath(folder_, name_); }
+
+    void RenameInTwoSteps() {
+        // No second name here: on a volume that keeps no access rights anyone could put a
+        // file at the name in the moment it stands empty.
+        if (!VolumeKeepsRights(folder_)) {
+            throw IoError(5, UnsafeReplaceText);
+        }
+        // Told apart from the run's own new files, so that a run killed before the new file
+        // takes the name leaves the earlier file to be put back, not removed.
+        const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+        if (!RenameOpenFile(earlier_, JoinPath(folder_, kept))) {
+            ThrowLastError();
+        }
+        kept_ = kept;
+        // The mark goes just before the file takes its name, and comes back if it cannot.
+        if (!MarkForDeletion(file_, false) || !RenameOpenFile(file_, Target())) {
+            const DWORD error = ::GetLastError();
+            MarkForDeletion(file_, true);
+            if (RenameOpenFile(earlier_, Target())) {
+                kept_.clear();
+            } else {
+                nameEmpty_ = true;  // the name holds neither file; kept_ is the earlier one
+            }
+            throw IoError::FromSystemError(static_cast<int>(error));
+        }
+        inPlace_ = true;
+    }
+
     std::string folder_;
     HANDLE file_;
     std::string name_;
+    std::string token_;
     std::string own_;
     HANDLE earlier_ = INVALID_HANDLE_VALUE;  // what stood at the name, held from Link on
-    std::string kept_;
+    std::string kept_;     // the earlier file's hidden name: a second one, or the one it moved to
+    bool linked_ = false;  // kept_ is a second name of the earlier file
     bool inPlace_ = false;
+    bool nameEmpty_ = false;  // a step of two failed, and the earlier file could not go back
+};
+
+/// The output folder's calls for the tidying of what earlier runs left.
+class Win32FolderAccess final : public outputsets::FolderAccess {
+public:
+    explicit Win32FolderAccess(const std::string& folder) : folder_(folder) {}
+
+    std::vector<std::string> OwnEntries() override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        const HANDLE search =
+            ::FindFirstFileW(win32::Widen(JoinPath(folder_, "*")).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return names;
+        }
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                names.push_back(win32::Narrow(found.cFileName));
+            }
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+        return names;
+    }
+    std::optional<outputsets::FileId> IdOf(const std::string& name) override {
+        return IdAt(JoinPath(folder_, name));
+    }
+    bool Replace(const std::string& from, const std::string& to) override {
+        return ::MoveFileExW(win32::Widen(JoinPath(folder_, from)).c_str(),
+                             win32::Widen(JoinPath(folder_, to)).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    bool Remove(const std::string& name) override {
+        return ::DeleteFileW(win32::Widen(JoinPath(folder_, name)).c_str()) != 0;
+    }
+
+private:
+    std::string folder_;
 };
 
 }  // namespace
+
+outputsets::Leftovers OutputFolder::Tidy(const std::vector<std::string>& names) {
+    if (!IsOpen()) {
+        return {};
+    }
+    // The lock file keeps every other run out: the hidden files of the outputs' names are what
+    // earlier runs left.
+    Win32FolderAccess folder(path_);
+    return outputsets::TidyLeftovers(folder, names);
+}
 
 std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& systemError) {
     if (!IsOpen()) {
@@ -635,46 +857,12 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
         systemError = static_cast<int>(refusal);
         return nullptr;
     }
-    // The lock file keeps every other run out, so a hidden file for this name is what a run
-    // left that ended between taking its name's mark away and taking the name: it goes. An
-    // earlier file that such a run moved aside goes back to the name it left empty, so that
-    // nothing the user had is lost; with the name taken it is stale, and goes.
-    constexpr const char* Random = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string ownPrefix = "." + name + ".";
-    const std::string keptPrefix = ownPrefix + "kept.";
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = win32::Widen(JoinPath(path_, ownPrefix + "*"));
-    if (const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-        search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string entry = win32::Narrow(found.cFileName);
-            const std::wstring path = win32::Widen(JoinPath(path_, entry));
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                continue;
-            }
-            if (entry.size() == ownPrefix.size() + 10 &&
-                entry.find_first_not_of(Random, ownPrefix.size()) == std::string::npos) {
-                ::DeleteFileW(path.c_str());
-            } else if (entry.size() == keptPrefix.size() + 10 &&
-                       entry.compare(0, keptPrefix.size(), keptPrefix) == 0 &&
-                       entry.find_first_not_of(Random, keptPrefix.size()) == std::string::npos &&
-                       !::MoveFileExW(path.c_str(), win32::Widen(JoinPath(path_, name)).c_str(),
-                                      MOVEFILE_WRITE_THROUGH)) {
-                ::DeleteFileW(path.c_str());  // the name is taken
-            }
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
-    }
-    // A new file of the run's own, which nothing that stood before can redirect. Others may
-    // read it, none may write it.
-    std::string own;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    do {
-        own = "." + name + "." + RandomText(10);
-        file = ::CreateFileW(win32::Widen(JoinPath(path_, own)).c_str(), GENERIC_WRITE | DELETE,
-                             FILE_SHARE_READ, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
-    } while (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
+    // A new file of the run's own, under the hidden name of its set, which nothing that stood
+    // before can redirect. Others may read it, none may write it.
+    const std::string own = outputsets::HiddenName(name, outputsets::NewMark, token_);
+    const HANDLE file = ::CreateFileW(win32::Widen(JoinPath(path_, own)).c_str(),
+                                      GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE || !MarkForDeletion(file, true)) {
         systemError = static_cast<int>(::GetLastError());
         if (file != INVALID_HANDLE_VALUE) {
@@ -684,7 +872,7 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
         return nullptr;
     }
     systemError = 0;
-    return std::make_unique<Win32SinkFile>(path_, file, name, own);
+    return std::make_unique<Win32SinkFile>(path_, file, name, token_, own);
 }
 
 // ---- The private folder of a download.
@@ -800,7 +988,34 @@ bool PrivateFolder::Read(const std::string& name,
     return read;
 }
 
-bool PrivateFolder::MoveOut(const std::string& name, const std::string& target) {
+std::unique_ptr<FileInput> PrivateFolder::OpenFile(const std::string& name) const {
+    if (handle_ < 0) {
+        return nullptr;
+    }
+    // Nobody else may write, rename or remove it while it is open; a link is not followed, and
+    // a device is not kept. The client that wrote it may hold it for a moment after it ended.
+    const std::wstring path = win32::Widen(JoinPath(path_, name));
+    HANDLE file = INVALID_HANDLE_VALUE;
+    WhileOthersLetGo([&] {
+        file = ::CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        ::CloseHandle(file);
+        return nullptr;
+    }
+    return std::unique_ptr<FileInput>(new FileInput(Stored(file), JoinPath(path_, name)));
+}
+
+bool PrivateFolder::MoveOut(FileInput& file, const std::string& /*name: moved by its handle*/,
+                            const std::string& target) {
     const std::string to = JoinPath(parent_, target);
     if (handle_ < 0) {
         error_ = ERROR_PATH_NOT_FOUND;
@@ -811,12 +1026,36 @@ bool PrivateFolder::MoveOut(const std::string& name, const std::string& target) 
         error_ = ERROR_ACCESS_DENIED;
         return false;
     }
-    const std::wstring from = win32::Widen(JoinPath(path_, name));
-    const std::wstring into = win32::Widen(to);
-    if (!WhileOthersLetGo([&] {
-            return ::MoveFileExW(from.c_str(), into.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        })) {
+    // Through the open file itself, so that it is the very file that was checked; under the
+    // target's full path, which the system takes whatever the current directory.
+    const std::wstring wide = win32::Widen(to);
+    std::wstring full(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD length = full.empty()
+                             ? 0
+                             : ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
+                                                  full.data(), nullptr);
+    if (length == 0 || length >= full.size()) {
+        error_ = static_cast<int>(::GetLastError());
+        return false;
+    }
+    full.resize(length);
+    const HANDLE opened = HandleOf(file.handle_);
+    if (!WhileOthersLetGo([&] { return RenameOpenFile(opened, win32::Narrow(full), true); })) {
+        error_ = static_cast<int>(::GetLastError());
+        return false;
+    }
+    file.path_ = parent_ == "." ? target : to;
+    // Moved, it needs no right to move any more: without it, other programs may read along, as
+    // they may with any input. Writers stay refused; a rename or a removal of the name no longer
+    // matters, as the run reads the file through its handle.
+    const HANDLE reading =
+        ::ReOpenFile(opened, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+    if (reading != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(opened);
+        file.handle_ = Stored(reading);
+    }
+    LARGE_INTEGER start = {};
+    if (!::SetFilePointerEx(HandleOf(file.handle_), start, nullptr, FILE_BEGIN)) {
         error_ = static_cast<int>(::GetLastError());
         return false;
     }

@@ -558,8 +558,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FinalStep{"terminate_at_the_first_fsync", SYS_fsync, SIGTERM, false},
                     FinalStep{"hang_up_at_the_first_fsync", SYS_fsync, SIGHUP, false},
                     FinalStep{"kill_at_the_first_fsync", SYS_fsync, SIGKILL, false},
-                    FinalStep{"interrupt_at_the_first_rename", SYS_renameat2, SIGINT, true},
-                    FinalStep{"terminate_at_the_first_rename", SYS_renameat2, SIGTERM, true}),
+                    FinalStep{"interrupt_at_the_first_rename", SYS_renameat, SIGINT, true},
+                    FinalStep{"terminate_at_the_first_rename", SYS_renameat, SIGTERM, true}),
     [](const testing::TestParamInfo<FinalStep>& info) { return info.param.name; });
 
 // A real full disk: a small file system of its own in a mount namespace of the test's own. The

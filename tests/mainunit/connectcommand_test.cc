@@ -45,7 +45,7 @@ protected:
                 RunConnectCommand(connectAllowed, work.path(), desktop, client, logReason)) {
             handedBack = file->path;
             fetched = file->fetched;
-            test::Convert(*handedBack, startDir.path(), view);
+            test::Convert(*handedBack, startDir.path(), view, file->file.get());
         }
     }
 

@@ -64,7 +64,8 @@ protected:
                                   [this](const std::string& reason) { said += reason + "\n"; });
             if (fetched) {
                 RecordingView view;
-                EXPECT_TRUE(test::Convert(fetched->path, startDir.path(), view).converted);
+                EXPECT_TRUE(test::Convert(fetched->path, startDir.path(), view, fetched->file.get())
+                                .converted);
                 EXPECT_EQ(view.log,
                           ExpectOutputsOfConverting(served / "cfgtxtfile", startDir.path()));
             }

@@ -67,17 +67,20 @@ TEST(PrivateFolderTest, OnlyItsOwnerMayEnterAndWhatAKilledProgramLeftGoes) {
     EXPECT_EQ(FileNames(dir.path()), expected);
 }
 
-// What is moved out is a regular file that only its owner may read, whatever mode the client
-// gave it; a link or a FIFO put in its place is not moved, and nothing waits on the FIFO.
-TEST(PrivateFolderTest, OnlyARegularFileIsMovedOutAndItIsMadePrivate) {
+// What is opened is a regular file that only its owner may read, whatever mode the client gave
+// it; a link or a FIFO put in its place is not opened, and nothing waits on the FIFO.
+TEST(PrivateFolderTest, OnlyARegularFileIsOpenedAndItIsMadePrivate) {
     TempDir dir;
     TempDir outside;
     WriteFile(outside / "victim", "not to be moved\n");
+    ASSERT_EQ(::chmod((outside / "victim").c_str(), 0644), 0);
     PrivateFolder folder;
     ASSERT_TRUE(folder.Make(dir.path(), ".download-"));
     WriteFile(JoinPath(folder.Path(), "file"), "fetched\n");
     ASSERT_EQ(::chmod(JoinPath(folder.Path(), "file").c_str(), 0644), 0);
-    ASSERT_TRUE(folder.MoveOut("file", "cfgtxtfile")) << SystemErrorText(folder.Error());
+    const std::unique_ptr<FileInput> file = folder.OpenFile("file");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(folder.MoveOut(*file, "file", "cfgtxtfile")) << SystemErrorText(folder.Error());
     struct stat info {};
     ASSERT_EQ(::lstat((dir / "cfgtxtfile").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -85,10 +88,13 @@ TEST(PrivateFolderTest, OnlyARegularFileIsMovedOutAndItIsMadePrivate) {
     ASSERT_EQ(::symlink((outside / "victim").c_str(), JoinPath(folder.Path(), "link").c_str()), 0);
     ASSERT_EQ(::mkfifo(JoinPath(folder.Path(), "fifo").c_str(), 0600), 0);
     for (const char* name : {"link", "fifo"}) {
-        EXPECT_FALSE(folder.MoveOut(name, "cfgtxtfile")) << name;
-        EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "fetched\n") << name;
+        EXPECT_EQ(folder.OpenFile(name), nullptr) << name;
     }
+    EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "fetched\n");
     EXPECT_EQ(ReadFile(outside / "victim"), "not to be moved\n");
+    struct stat victim {};
+    ASSERT_EQ(::stat((outside / "victim").c_str(), &victim), 0);
+    EXPECT_EQ(victim.st_mode & 07777, 0644u);  // the link's target is not made private
 }
 
 // An input is never locked: another program's lock of either kind keeps no run from reading
@@ -108,56 +114,33 @@ TEST(InputFileTest, NoLockKeepsARunFromItsInput) {
     }
 }
 
-// A folder's lock keeps every other run out, so hidden files of this user for an output's name
-// are what a killed run left (where the system has no unnamed files): the next run removes
-// them, and nothing else.
-TEST(OutputFolderTest, HiddenFilesThatAKilledRunLeftAreRemoved) {
+// A folder's lock keeps every other run out, so files of this user that a run was still
+// writing (where the system has no unnamed files) are what a killed run left: the next run
+// removes them, and nothing else. A hidden file of the earlier form, which tells neither its
+// set nor what it holds, stays and is named.
+TEST(OutputFolderTest, FilesThatAKilledRunWasWritingAreRemoved) {
     TempDir dir;
-    for (const char* left : {".out.abcdefghij", ".out.0123456789"}) {
+    for (const char* left : {".out.part.abcdefghij", ".out.part.0123456789"}) {
         WriteFile(dir / left, "passwords of a killed run\n");
     }
-    const std::vector<std::string> others = {".out.ABCDEFGHIJ",   ".out.abcdefghij.x",
-                                             ".out.abcdefghijk",  ".out.short",
-                                             ".other.abcdefghij", "out.abcdefghij"};
+    const std::vector<std::string> others = {".out.part.ABCDEFGHIJ",   ".out.part.abcdefghij.x",
+                                             ".out.part.abcdefghijk",  ".out.part.short",
+                                             ".other.part.abcdefghij", "out.part.abcdefghij",
+                                             ".out.abcdefghij"};
     for (const std::string& name : others) {
         WriteFile(dir / name, "not a run's\n");
     }
-    MakeFolder(dir / ".out.aaaaaaaaaa");
+    MakeFolder(dir / ".out.part.aaaaaaaaaa");
     OutputFolder folder;
     ASSERT_TRUE(folder.Open(dir.path()));
-    OutputFile file;
-    ASSERT_TRUE(file.Create(folder, "out"));
+    const outputsets::Leftovers left = folder.Tidy({"out"});
+    EXPECT_TRUE(left.putBack.empty());
+    EXPECT_EQ(left.kept,
+              std::vector<std::string>{".out.abcdefghij (the earlier out or a new one)"});
     std::vector<std::string> expected = others;
-    expected.push_back(".out.aaaaaaaaaa");
+    expected.push_back(".out.part.aaaaaaaaaa");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FileNames(dir.path()), expected);
-}
-
-// Where the system cannot exchange two names, the earlier file moves aside before the new one
-// takes its name. A run killed between the two steps leaves the name empty and the earlier
-// file aside: the next run puts it back, so that nothing is lost, whatever that run does next.
-// One that finds the name taken again leaves the name alone and removes the stale copy.
-TEST(OutputFolderTest, AnEarlierFileThatAKilledRunMovedAsideIsPutBack) {
-    TempDir dir;
-    WriteFile(dir / ".out.kept.abcdefghij", "the earlier file\n");
-    WriteFile(dir / ".other.kept.abcdefghij", "another name's\n");
-    {
-        OutputFolder folder;
-        ASSERT_TRUE(folder.Open(dir.path()));
-        OutputFile file;
-        ASSERT_TRUE(file.Create(folder, "out"));
-        file.Discard();  // a run that stops
-    }
-    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
-    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{".other.kept.abcdefghij", "out"}));
-
-    WriteFile(dir / ".out.kept.0123456789", "older than what stands at the name\n");
-    OutputFolder folder;
-    ASSERT_TRUE(folder.Open(dir.path()));
-    OutputFile file;
-    ASSERT_TRUE(file.Create(folder, "out"));
-    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
-    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{".other.kept.abcdefghij", "out"}));
 }
 
 // In a folder that lets only owners replace their files, another user's name is never

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,19 @@
 namespace cvr30::test {
 namespace {
 
-// A download's folder: made inside its parent under a hidden name, a file moved out of it
-// replaces what stood at the target as a name (never a folder), and the folder goes with
-// whatever is left in it.
+/// Everything that input delivers from where it stands.
+std::string ReadAll(InputSource& input) {
+    std::string bytes;
+    char block[4096];
+    for (std::size_t got; (got = input.Read(block, sizeof block)) > 0;) {
+        bytes.append(block, got);
+    }
+    return bytes;
+}
+
+// A download's folder: made inside its parent under a hidden name, a file of it opened once and
+// moved out through what was opened replaces what stood at the target as a name (never a
+// folder), and the folder goes with whatever is left in it.
 TEST(PrivateFolderTest, MovesAFileOutAndGoesWithWhatIsLeftInIt) {
     TempDir dir;
     WriteFile(dir / "cfgtxtfile", "the older file\n");
@@ -31,16 +44,46 @@ TEST(PrivateFolderTest, MovesAFileOutAndGoesWithWhatIsLeftInIt) {
         EXPECT_EQ(folder.Path(), dir / names[0]);
 
         WriteFile(JoinPath(folder.Path(), "cfgtxtfile"), "the new file\n");
-        ASSERT_TRUE(folder.MoveOut("cfgtxtfile", "cfgtxtfile")) << SystemErrorText(folder.Error());
+        const std::unique_ptr<FileInput> file = folder.OpenFile("cfgtxtfile");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ReadAll(*file), "the new file\n");
+        ASSERT_TRUE(folder.MoveOut(*file, "cfgtxtfile", "cfgtxtfile"))
+            << SystemErrorText(folder.Error());
         EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "the new file\n");
+        EXPECT_EQ(file->Path(), dir / "cfgtxtfile");
+        EXPECT_EQ(ReadAll(*file), "the new file\n");  // from its start again
 
         WriteFile(JoinPath(folder.Path(), "left"), "left behind\n");
-        EXPECT_FALSE(folder.MoveOut("left", "folder"));
+        const std::unique_ptr<FileInput> left = folder.OpenFile("left");
+        ASSERT_NE(left, nullptr);
+        EXPECT_FALSE(folder.MoveOut(*left, "left", "folder"));
         EXPECT_NE(folder.Error(), 0);
         EXPECT_EQ(KindOf(dir / "folder"), FileKind::Folder);
-        EXPECT_FALSE(folder.MoveOut("missing", "elsewhere"));
+        EXPECT_EQ(folder.OpenFile("missing"), nullptr);
     }
     EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"cfgtxtfile", "folder"}));
+}
+
+// The moved-out file is read through what was opened: a file that someone else puts at its
+// name afterwards is not what is read. (On Windows no file can take the name of one that is
+// open: the name keeps it.)
+TEST(PrivateFolderTest, TheOpenedFileIsReadWhateverComesToItsNameAfterwards) {
+    TempDir dir;
+    PrivateFolder folder;
+    ASSERT_TRUE(folder.Make(dir.path(), ".download-"));
+    WriteFile(JoinPath(folder.Path(), "cfgtxtfile"), "the fetched file\n");
+    const std::unique_ptr<FileInput> file = folder.OpenFile("cfgtxtfile");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(folder.MoveOut(*file, "cfgtxtfile", "cfgtxtfile"));
+    WriteFile(dir / "planted", "someone else's phonebook\n");
+#ifdef _WIN32
+    EXPECT_FALSE(MoveOverName(dir / "planted", dir / "cfgtxtfile"));
+    EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "the fetched file\n");
+#else
+    ASSERT_TRUE(MoveOverName(dir / "planted", dir / "cfgtxtfile"));
+    EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "someone else's phonebook\n");
+#endif
+    EXPECT_EQ(ReadAll(*file), "the fetched file\n");
 }
 
 TEST(PrivateFolderTest, AParentThatCannotTakeItGivesTheSystemsReason) {
@@ -51,6 +94,184 @@ TEST(PrivateFolderTest, AParentThatCannotTakeItGivesTheSystemsReason) {
     EXPECT_FALSE(SystemErrorText(folder.Error()).empty());
     EXPECT_TRUE(FileNames(dir.path()).empty());
 }
+
+// What earlier runs left of a set in the output folder, as a kill at each step leaves it (and as
+// a run whose names could not all be taken back leaves it): the next run puts back the earlier
+// set where every name tells whether it was replaced, removes what only a run's own new files
+// and second names are, and otherwise keeps every file of the set and names it.
+struct LeftSet {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  ///< name, bytes
+    std::vector<std::pair<std::string, std::string>> links;  ///< second name, first name
+    std::map<std::string, std::string> after;                ///< the folder afterwards
+    std::vector<std::string> putBack;
+    std::vector<std::string> kept;
+    friend void PrintTo(const LeftSet& value, std::ostream* os) { *os << value.name; }
+};
+
+std::string Hidden(const std::string& name, const char* mark, const char* token = "aaaaaaaaaa") {
+    return "." + name + "." + mark + "." + token;
+}
+
+const std::map<std::string, std::string> EarlierSet = {
+    {"admins", "earlier admins\n"}, {"routes", "earlier routes\n"}, {"users", "earlier users\n"}};
+
+class LeftSetTest : public testing::TestWithParam<LeftSet> {};
+
+TEST_P(LeftSetTest, TheEarlierSetIsPutBackOnlyWhenItIsWhole) {
+    TempDir dir;
+    for (const auto& [name, bytes] : GetParam().files) {
+        WriteFile(dir / name, bytes);
+    }
+    for (const auto& [second, first] : GetParam().links) {
+        std::filesystem::create_hard_link(std::filesystem::u8path(dir / first),
+                                          std::filesystem::u8path(dir / second));
+    }
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    const outputsets::Leftovers left = folder.Tidy({"users", "routes", "admins"});
+    folder.Close();
+    EXPECT_EQ(left.putBack, GetParam().putBack);
+    EXPECT_EQ(left.kept, GetParam().kept);
+    std::map<std::string, std::string> after;
+    for (const std::string& name : FileNames(dir.path())) {
+        after[name] = ReadFile(dir / name);
+    }
+    EXPECT_EQ(after, GetParam().after);
+}
+
+std::map<std::string, std::string> With(std::map<std::string, std::string> files,
+                                        const std::map<std::string, std::string>& more) {
+    for (const auto& [name, bytes] : more) {
+        files[name] = bytes;
+    }
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftSetTest,
+    testing::Values(
+        LeftSet{"renames_not_begun",
+                {{"users", "earlier users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"},
+                 {Hidden("users", "new"), "new users\n"},
+                 {Hidden("routes", "new"), "new routes\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {{Hidden("users", "kept"), "users"},
+                 {Hidden("routes", "kept"), "routes"},
+                 {Hidden("admins", "kept"), "admins"}},
+                EarlierSet,
+                {},
+                {}},
+        LeftSet{"killed_after_the_first_rename",
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"},
+                 {Hidden("routes", "new"), "new routes\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {{Hidden("routes", "kept"), "routes"}, {Hidden("admins", "kept"), "admins"}},
+                EarlierSet,
+                {"users (from .users.kept.aaaaaaaaaa)"},
+                {}},
+        LeftSet{"killed_after_the_second_rename",
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {"routes", "new routes\n"},
+                 {Hidden("routes", "kept"), "earlier routes\n"},
+                 {"admins", "earlier admins\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {{Hidden("admins", "kept"), "admins"}},
+                EarlierSet,
+                {"users (from .users.kept.aaaaaaaaaa)", "routes (from .routes.kept.aaaaaaaaaa)"},
+                {}},
+        LeftSet{"killed_between_the_two_steps_of_a_name",
+                {{Hidden("users", "kept"), "earlier users\n"},
+                 {Hidden("users", "swap"), "new users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"},
+                 {Hidden("routes", "new"), "new routes\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {},
+                EarlierSet,
+                {"users (from .users.kept.aaaaaaaaaa)"},
+                {}},
+        LeftSet{"killed_after_the_last_rename",
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {"routes", "new routes\n"},
+                 {Hidden("routes", "kept"), "earlier routes\n"},
+                 {"admins", "new admins\n"},
+                 {Hidden("admins", "kept"), "earlier admins\n"}},
+                {},
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {"routes", "new routes\n"},
+                 {Hidden("routes", "kept"), "earlier routes\n"},
+                 {"admins", "new admins\n"},
+                 {Hidden("admins", "kept"), "earlier admins\n"}},
+                {},
+                {".users.kept.aaaaaaaaaa (the earlier users)",
+                 ".routes.kept.aaaaaaaaaa (the earlier routes)",
+                 ".admins.kept.aaaaaaaaaa (the earlier admins)"}},
+        LeftSet{"a_name_not_taken_back_whose_earlier_file_a_message_named",
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"}},
+                {},
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"}},
+                {},
+                {".users.kept.aaaaaaaaaa (the earlier users)"}},
+        LeftSet{"killed_after_an_exchange",
+                {{"users", "new users\n"},
+                 {Hidden("users", "swap"), "earlier users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"},
+                 {Hidden("routes", "new"), "new routes\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {},
+                {{"users", "new users\n"},
+                 {Hidden("users", "swap"), "earlier users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"},
+                 {Hidden("routes", "new"), "new routes\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {},
+                {".users.swap.aaaaaaaaaa (the earlier users or a new one)",
+                 ".routes.new.aaaaaaaaaa (a new routes that never took its name)",
+                 ".admins.new.aaaaaaaaaa (a new admins that never took its name)"}},
+        LeftSet{"no_earlier_file_to_put_back",
+                {{"users", "new users\n"},
+                 {Hidden("routes", "new"), "new routes\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {},
+                {{"users", "new users\n"}},
+                {},
+                {}},
+        LeftSet{"two_sets_each_on_its_own",
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {Hidden("users", "kept", "bbbbbbbbbb"), "older users\n"},
+                 {"routes", "earlier routes\n"},
+                 {"admins", "earlier admins\n"},
+                 {Hidden("routes", "new"), "new routes\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {{Hidden("routes", "kept"), "routes"}, {Hidden("admins", "kept"), "admins"}},
+                With(EarlierSet, {{Hidden("users", "kept", "bbbbbbbbbb"), "older users\n"}}),
+                {"users (from .users.kept.aaaaaaaaaa)"},
+                {".users.kept.bbbbbbbbbb (the earlier users)"}},
+        LeftSet{"an_earlier_form_of_hidden_name",
+                {{"users", "earlier users\n"}, {".users.abcdefghij", "a file\n"}},
+                {},
+                {{"users", "earlier users\n"}, {".users.abcdefghij", "a file\n"}},
+                {},
+                {".users.abcdefghij (the earlier users or a new one)"}}),
+    [](const testing::TestParamInfo<LeftSet>& info) { return info.param.name; });
 
 TEST(IoErrorTest, MessagesFollowTheCodeTable) {
     const std::pair<int, const char*> cases[] = {

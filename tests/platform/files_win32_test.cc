@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,9 @@ TEST(Utf8PathsTest, EveryCharacterReachesTheSystem) {
         PrivateFolder download;
         ASSERT_TRUE(download.Make(folder, ".download-"));
         WriteFile(JoinPath(download.Path(), "cfgtxtfile"), "bytes");
-        ASSERT_TRUE(download.MoveOut("cfgtxtfile", "\xc3\xa9t\xc3\xa9"));  // été
+        const std::unique_ptr<FileInput> file = download.OpenFile("cfgtxtfile");
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(download.MoveOut(*file, "cfgtxtfile", "\xc3\xa9t\xc3\xa9"));  // été
     }
     EXPECT_EQ(FileNames(folder), std::vector<std::string>{"\xc3\xa9t\xc3\xa9"});
     EXPECT_EQ(ReadFile(JoinPath(folder, "\xc3\xa9t\xc3\xa9")), "bytes");
@@ -117,6 +120,7 @@ void PutInPlace(OutputFile& file) {
     file.Flush();
     file.Link();
     file.Rename();
+    file.RemoveEarlier();
     file.Finish();
 }
 
@@ -182,31 +186,6 @@ TEST(OutputFileTest, AReadOnlyFileAtTheNameIsNotReplaced) {
     for (const char* name : {"later", "locked"}) {
         ::SetFileAttributesW(win32::Widen(dir / name).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-}
-
-// A run killed after it moved the earlier file aside and before the new one took the name
-// leaves the name empty: the next run puts the earlier file back; with the name taken again it
-// removes the stale copy.
-TEST(OutputFolderTest, AnEarlierFileThatAKilledRunMovedAsideIsPutBack) {
-    TempDir dir;
-    WriteFile(dir / ".out.kept.abcdefghij", "the earlier file\n");
-    {
-        OutputFolder folder;
-        ASSERT_TRUE(folder.Open(dir.path()));
-        OutputFile file;
-        ASSERT_TRUE(file.Create(folder, "out"));
-        file.Discard();
-    }
-    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
-    EXPECT_FALSE(Exists(dir / ".out.kept.abcdefghij"));
-
-    WriteFile(dir / ".out.kept.0123456789", "older than what stands at the name\n");
-    OutputFolder folder;
-    ASSERT_TRUE(folder.Open(dir.path()));
-    OutputFile file;
-    ASSERT_TRUE(file.Create(folder, "out"));
-    EXPECT_EQ(ReadFile(dir / "out"), "the earlier file\n");
-    EXPECT_FALSE(Exists(dir / ".out.kept.0123456789"));
 }
 
 TEST(OutputFolderTest, OneRunPerFolderAndTheLockGoesWithTheRun) {

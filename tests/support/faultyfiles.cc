@@ -25,6 +25,8 @@ const char* NameOf(SinkCall call) {
             return "link";
         case SinkCall::Rename:
             return "rename";
+        case SinkCall::Remove:
+            return "remove";
     }
     return "";
 }
@@ -57,8 +59,14 @@ public:
         sink_.Call(SinkCall::Rename);
         file_->Undo();
     }
+    void RemoveEarlier() override {
+        sink_.Call(SinkCall::Remove);
+        file_->RemoveEarlier();
+    }
+    bool StandsAtName() const override { return file_->StandsAtName(); }
     void Finish() override { file_->Finish(); }
     std::string KeptName() const override { return file_->KeptName(); }
+    bool InPlace() const override { return file_->InPlace(); }
 
 private:
     FaultySink& sink_;

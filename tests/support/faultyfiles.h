@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -31,13 +32,15 @@ enum class SinkCall {
     Sync,    ///< a file, or the folder, forced to disk
     Link,    ///< SinkFile::Link
     Rename,  ///< SinkFile::Rename and SinkFile::Undo
+    Remove,  ///< SinkFile::RemoveEarlier, once the set stands
 };
-inline constexpr std::array<SinkCall, 4> SinkCalls = {SinkCall::Write, SinkCall::Sync,
-                                                      SinkCall::Link, SinkCall::Rename};
+inline constexpr std::array<SinkCall, 5> SinkCalls = {
+    SinkCall::Write, SinkCall::Sync, SinkCall::Link, SinkCall::Rename, SinkCall::Remove};
 const char* NameOf(SinkCall call);
 
 /// The system's output folder (OutputFolder) behind a sink that counts the calls of each kind
-/// and fails the one that FailAt names with IoError(101), "Disk full", without making it.
+/// and fails the one that FailAt names with IoError(101), "Disk full", without making it (a
+/// removal that fails leaves the earlier file where it is kept).
 class FaultySink final : public OutputSink {
 public:
     /// Fails call number at (counted from 1) of kind, and with onward every later one of that
@@ -49,6 +52,9 @@ public:
     bool Open(const std::string& path) override { return folder_.Open(path); }
     bool IsOpen() const override { return folder_.IsOpen(); }
     int Error() const override { return folder_.Error(); }
+    outputsets::Leftovers Tidy(const std::vector<std::string>& names) override {
+        return folder_.Tidy(names);
+    }
     std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
     void Sync() override;
     void Close() override { folder_.Close(); }
@@ -58,7 +64,7 @@ public:
 
 private:
     OutputFolder folder_;
-    std::array<int, 4> counts_{};
+    std::array<int, SinkCalls.size()> counts_{};
     SinkCall failKind_ = SinkCall::Write;
     int failAt_ = 0;  // 0: none fails
     bool onward_ = false;

@@ -244,6 +244,12 @@ void RemoveFile(const std::string& path) {
     std::filesystem::remove(std::filesystem::u8path(path), ignored);
 }
 
+bool MoveOverName(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    return !error;
+}
+
 std::vector<std::string> FileNames(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir))) {
@@ -254,7 +260,7 @@ std::vector<std::string> FileNames(const std::string& dir) {
 }
 
 ConversionSummary Convert(const std::string& inputFileName, const std::string& startDir,
-                          RecordingView& view) {
+                          RecordingView& view, InputSource* opened) {
     ConversionSummary summary;
     const auto keepFindings = [&] {
         for (const Finding& finding : summary.findings) {
@@ -262,7 +268,11 @@ ConversionSummary Convert(const std::string& inputFileName, const std::string& s
         }
     };
     try {
-        ConvertConfigFile(inputFileName, startDir, view, summary);
+        if (opened != nullptr) {
+            ConvertInput(*opened, startDir, view, summary);
+        } else {
+            ConvertConfigFile(inputFileName, startDir, view, summary);
+        }
     } catch (...) {
         keepFindings();
         throw;

@@ -119,11 +119,11 @@ public:
     int steps = 0;
 };
 
-/// Converts inputFileName into startDir as ConvertConfigFile does, and gives back the run's
-/// summary; the run's findings are added to the view's (also when the run stops with an error,
-/// which is then thrown on).
+/// Converts inputFileName into startDir as ConvertConfigFile does (or opened, the file already
+/// open, as a fetched one is handed over), and gives back the run's summary; the run's findings
+/// are added to the view's (also when the run stops with an error, which is then thrown on).
 ConversionSummary Convert(const std::string& inputFileName, const std::string& startDir,
-                          RecordingView& view);
+                          RecordingView& view, InputSource* opened = nullptr);
 
 /// The bundled example configuration (model CV740, twelve phonebook entries).
 std::string ExampleConfig();
@@ -183,6 +183,9 @@ void UnsetEnvironment(const std::string& name);
 
 /// Removes the file at path, if there is one.
 void RemoveFile(const std::string& path);
+
+/// Renames from to to, replacing what stands there as a name; false when the system refuses.
+bool MoveOverName(const std::string& from, const std::string& to);
 
 /// The names in dir, sorted.
 std::vector<std::string> FileNames(const std::string& dir);

@@ -1,0 +1,154 @@
+#include "platform/outputsets.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace cvr30::outputsets {
+
+namespace {
+
+constexpr std::string_view TokenCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+bool IsToken(std::string_view text) {
+    return text.size() == TokenLength && text.find_first_not_of(TokenCharacters) == text.npos;
+}
+
+}  // namespace
+
+std::string RandomToken() {
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::string token;
+    for (std::size_t i = 0; i < TokenLength; ++i) {
+        token += TokenCharacters[random() % TokenCharacters.size()];
+    }
+    return token;
+}
+
+std::string HiddenName(const std::string& name, std::string_view mark, const std::string& token) {
+    return "." + name + "." + std::string(mark) + "." + token;
+}
+
+std::optional<HiddenEntry> ParseHiddenName(const std::string& entry,
+                                           const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::size_t head = name.size() + 2;  // ".NAME."
+        if (entry.size() <= head || entry[0] != '.' || entry.compare(1, name.size(), name) != 0 ||
+            entry[head - 1] != '.') {
+            continue;
+        }
+        const std::string_view rest = std::string_view(entry).substr(head);
+        if (IsToken(rest)) {
+            return HiddenEntry{name, "", std::string(rest)};
+        }
+        for (const std::string_view mark : {PartMark, NewMark, KeptMark, SwapMark}) {
+            if (rest.size() == mark.size() + 1 + TokenLength &&
+                rest.compare(0, mark.size(), mark) == 0 && rest[mark.size()] == '.' &&
+                IsToken(rest.substr(mark.size() + 1))) {
+                return HiddenEntry{name, std::string(mark),
+                                   std::string(rest.substr(mark.size() + 1))};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+/// What a hidden file of a set that is left as it is holds, for the user.
+std::string WhatItHolds(const std::string& mark, const std::string& name) {
+    if (mark == KeptMark) {
+        return "the earlier " + name;
+    }
+    if (mark == NewMark) {
+        return "a new " + name + " that never took its name";
+    }
+    return "the earlier " + name + " or a new one";
+}
+
+/// Whether a name of a set was replaced by the set's new file, as far as its hidden files tell.
+enum class Was { Replaced, NotReplaced, Unknown };
+
+}  // namespace
+
+Leftovers TidyLeftovers(FolderAccess& folder, const std::vector<std::string>& names) {
+    Leftovers left;
+    // The hidden files of each set, by the set's token, the output's name and the mark.
+    std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> sets;
+    for (const std::string& entry : folder.OwnEntries()) {
+        const std::optional<HiddenEntry> hidden = ParseHiddenName(entry, names);
+        if (!hidden) {
+            continue;
+        }
+        if (hidden->mark == PartMark) {
+            folder.Remove(entry);  // never whole, never at a name
+        } else if (hidden->mark.empty()) {
+            // An earlier form, which tells neither its set nor what it holds.
+            left.kept.push_back(entry + " (" + WhatItHolds("", hidden->name) + ")");
+        } else {
+            sets[hidden->token][hidden->name][hidden->mark] = entry;
+        }
+    }
+    for (auto& [token, files] : sets) {
+        std::vector<Was> was;
+        bool earlierHidden = false;  // an earlier file of the set may be away from its name
+        for (const std::string& name : names) {
+            std::map<std::string, std::string>& marks = files[name];
+            const std::optional<FileId> at = folder.IdOf(name);
+            if (const auto kept = marks.find(std::string(KeptMark)); kept != marks.end()) {
+                const std::optional<FileId> keptId = folder.IdOf(kept->second);
+                if (at && keptId && *at == *keptId) {
+                    // A second name of the file that still stands at its name: nothing to keep.
+                    folder.Remove(kept->second);
+                    marks.erase(kept);
+                    was.push_back(Was::NotReplaced);
+                } else {
+                    was.push_back(Was::Replaced);
+                    earlierHidden = true;
+                }
+            } else if (marks.count(std::string(SwapMark)) != 0) {
+                was.push_back(Was::Unknown);
+                earlierHidden = true;
+            } else {
+                was.push_back(marks.count(std::string(NewMark)) != 0 ? Was::NotReplaced
+                                                                     : Was::Unknown);
+            }
+        }
+        const bool whole =
+            std::none_of(was.begin(), was.end(), [](Was w) { return w == Was::Unknown; });
+        const bool someLeft =
+            std::any_of(was.begin(), was.end(), [](Was w) { return w == Was::NotReplaced; });
+        if (earlierHidden && !(whole && someLeft)) {
+            // Nothing tells the set whole: every file of it stays, and the user is told.
+            for (const std::string& name : names) {
+                for (const auto& [mark, entry] : files[name]) {
+                    left.kept.push_back(entry + " (" + WhatItHolds(mark, name) + ")");
+                }
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::map<std::string, std::string>& marks = files[names[i]];
+            if (was[i] == Was::Replaced) {
+                const std::string kept = marks[std::string(KeptMark)];
+                if (folder.Replace(kept, names[i])) {
+                    left.putBack.push_back(names[i] + " (from " + kept + ")");
+                } else {
+                    left.kept.push_back(kept + " (" + WhatItHolds(std::string(KeptMark), names[i]) +
+                                        ")");
+                }
+                marks.erase(std::string(KeptMark));
+            }
+            for (const auto& [mark, entry] : marks) {
+                folder.Remove(entry);  // new files that never took a name
+            }
+        }
+    }
+    return left;
+}
+
+}  // namespace cvr30::outputsets
