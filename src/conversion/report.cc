@@ -146,7 +146,17 @@ void WriteReportFile(const std::string& path, const Findings& findings,
         file.Link();
         const StopSignalsHeld held;  // the name changes in one step; the earlier file then goes
         file.Rename();
-        file.Finish();
+    } catch (IoError& error) {
+        throw error.WithDetail("writing " + path);
+    }
+    // The report stands. An earlier one that the disk will not remove stays under its hidden
+    // name (".NAME.kept.TOKEN"), which the report's next run into the folder leaves alone.
+    try {
+        file.RemoveEarlier();
+    } catch (const IoError&) {
+    }
+    file.Finish();
+    try {
         folder.Sync();
     } catch (IoError& error) {
         throw error.WithDetail("writing " + path);

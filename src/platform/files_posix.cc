@@ -581,72 +581,63 @@ public:
         const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
         if (::linkat(dir_, name_.c_str(), dir_, kept.c_str(), 0) == 0) {
             kept_ = kept;
-        } else if (errno != ENOENT) {  // ENOENT: nothing stands at the name
-            if (!LinkUnsupported(errno)) {
-                throw IoError::FromSystemError(errno);
-            }
-            exchange_ = true;  // no second name here: Rename exchanges the two names instead
+            return;
+        }
+        if (errno == ENOENT) {
+            return;  // nothing stands at the name
+        }
+        if (!LinkUnsupported(errno)) {
+            throw IoError::FromSystemError(errno);
+        }
+        // No second name here: the names are exchanged instead, where the file system can.
+        const int exchange = ExchangeError();
+        if (exchange == 0) {
+            mode_ = Mode::Exchange;
+        } else if (!Unsupported(exchange)) {
+            throw IoError::FromSystemError(exchange);
+        } else if (OthersMayWrite(dir_)) {
+            // Neither: the earlier file would have to move aside first, and the name would
+            // stand empty for a moment in which anyone who may write here could take it.
+            throw IoError(5, UnsafeReplaceText);
+        } else {
+            mode_ = Mode::TwoSteps;
         }
     }
 
     void Rename() override {
-        if (!exchange_) {
-            // One step: the name holds the earlier file (kept under its second name too) until
-            // it holds the new one.
-            if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
-                throw IoError::FromSystemError(errno);
+        switch (mode_) {
+            case Mode::Link:
+                // One step: the name holds the earlier file (kept under its second name too)
+                // until it holds the new one.
+                PutHiddenAtName();
+                return;
+            case Mode::Exchange: {
+                // The new file exchanges names with the earlier one, under a name that tells a
+                // run that finds it after a kill that it may hold either.
+                const std::string swap =
+                    outputsets::HiddenName(name_, outputsets::SwapMark, token_);
+                if (::renameat(dir_, hidden_.c_str(), dir_, swap.c_str()) != 0) {
+                    throw IoError::FromSystemError(errno);
+                }
+                hidden_ = swap;
+                const int error = RenameWithFlags(dir_, swap, name_, RENAME_EXCHANGE);
+                if (error == ENOENT) {  // nothing stands at the name any more
+                    PutHiddenAtName();
+                    return;
+                }
+                if (error != 0) {
+                    throw IoError::FromSystemError(error);
+                }
+                kept_ = swap;
+                hidden_.clear();
+                exchanged_ = true;
+                inPlace_ = true;
+                return;
             }
-            hidden_.clear();
-            inPlace_ = true;
-            return;
+            case Mode::TwoSteps:
+                RenameInTwoSteps();
+                return;
         }
-        // The new file exchanges names with the earlier one, under a name that tells a run that
-        // finds it after a kill that it may hold either.
-        const std::string swap = outputsets::HiddenName(name_, outputsets::SwapMark, token_);
-        if (::renameat(dir_, hidden_.c_str(), dir_, swap.c_str()) != 0) {
-            throw IoError::FromSystemError(errno);
-        }
-        hidden_ = swap;
-        const int error = RenameWithFlags(dir_, swap, name_, RENAME_EXCHANGE);
-        if (error == 0) {
-            kept_ = swap;
-            hidden_.clear();
-            exchanged_ = true;
-            inPlace_ = true;
-            return;
-        }
-        if (error == ENOENT) {  // nothing stands at the name any more
-            PutHiddenAtName();
-            return;
-        }
-        if (!Unsupported(error)) {
-            throw IoError::FromSystemError(error);
-        }
-        // Neither a second name nor an exchange: the earlier file must move aside first, and the
-        // name stands empty for a moment. Only where nobody else may put a file there then.
-        if (OthersMayWrite(dir_)) {
-            throw IoError(5, UnsafeReplaceText);
-        }
-        const std::string aside = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
-        if (::renameat(dir_, name_.c_str(), dir_, aside.c_str()) != 0) {
-            if (errno != ENOENT) {
-                throw IoError::FromSystemError(errno);
-            }
-            PutHiddenAtName();
-            return;
-        }
-        kept_ = aside;
-        if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
-            const int failed = errno;
-            if (::renameat(dir_, aside.c_str(), dir_, name_.c_str()) == 0) {
-                kept_.clear();
-            } else {
-                nameEmpty_ = true;  // the name holds neither file; kept_ is the earlier one
-            }
-            throw IoError::FromSystemError(failed);
-        }
-        hidden_.clear();
-        inPlace_ = true;
     }
 
     void Undo() override {
@@ -682,7 +673,9 @@ public:
     void RemoveEarlier() override {
         if (!kept_.empty()) {
             if (::unlinkat(dir_, kept_.c_str(), 0) != 0) {
-                throw IoError::FromSystemError(errno);
+                // Told as a warning: the system's own words say more than a code's.
+                const int error = errno;
+                throw IoError(IoError::FromSystemError(error).code(), SystemErrorText(error));
             }
             kept_.clear();
         }
@@ -708,10 +701,68 @@ public:
     bool InPlace() const override { return inPlace_; }
 
 private:
-    // The new file from its hidden name to the name, where nothing stands there.
+    enum class Mode {
+        Link,      // the earlier file has a second name (or there is none): one rename
+        Exchange,  // the two names are exchanged
+        TwoSteps,  // the earlier file moves aside, then the new one takes the name
+    };
+
+    // The new file from its hidden name to the name, in one step.
     void PutHiddenAtName() {
         if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
             throw IoError::FromSystemError(errno);
+        }
+        hidden_.clear();
+        inPlace_ = true;
+    }
+
+    // Whether the file system exchanges two names: tried on the new file and an empty file of
+    // the run's own, both under hidden names that no output name depends on, and taken back.
+    // 0 when it does, otherwise renameat2's error.
+    int ExchangeError() {
+        std::string probe;
+        int fd;
+        do {
+            probe = outputsets::HiddenName(name_, outputsets::PartMark, outputsets::RandomToken());
+            fd = ::openat(dir_, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+        } while (fd < 0 && errno == EEXIST);
+        if (fd < 0) {
+            return errno;
+        }
+        ::close(fd);
+        int error = RenameWithFlags(dir_, hidden_, probe, RENAME_EXCHANGE);
+        if (error == 0) {
+            error = RenameWithFlags(dir_, probe, hidden_, RENAME_EXCHANGE);
+            if (error != 0) {
+                hidden_ = probe;  // the new file stays under the probe's name, and goes with it
+                return error;
+            }
+        }
+        ::unlinkat(dir_, probe.c_str(), 0);
+        return error;
+    }
+
+    // In a folder that nobody else may write into: the earlier file moves aside, then the new
+    // one takes the name.
+    void RenameInTwoSteps() {
+        const std::string aside = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+        if (::renameat(dir_, name_.c_str(), dir_, aside.c_str()) != 0) {
+            if (errno != ENOENT) {
+                throw IoError::FromSystemError(errno);
+            }
+            PutHiddenAtName();  // nothing stands at the name any more
+            return;
+        }
+        kept_ = aside;
+        if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
+            const int failed = errno;
+            if (::renameat(dir_, aside.c_str(), dir_, name_.c_str()) == 0) {
+                kept_.clear();
+            } else {
+                nameEmpty_ = true;  // the name holds neither file; kept_ is the earlier one
+            }
+            throw IoError::FromSystemError(failed);
         }
         hidden_.clear();
         inPlace_ = true;
@@ -721,10 +772,10 @@ private:
     int fd_;
     std::string name_;
     std::string token_;
-    std::string hidden_;      // the new file's hidden name while it has one and is not in place
-    std::string kept_;        // what stood at the name before, under a hidden name
-    bool exchange_ = false;   // no second name could be made: the names are exchanged
-    bool exchanged_ = false;  // they were: kept_ is the new file's former name
+    std::string hidden_;  // the new file's hidden name while it has one and is not in place
+    std::string kept_;    // what stood at the name before, under a hidden name
+    Mode mode_ = Mode::Link;
+    bool exchanged_ = false;  // the names were exchanged: kept_ is the new file's former name
     bool inPlace_ = false;
     bool nameEmpty_ = false;  // a step of two failed, and the earlier file could not go back
 };

@@ -722,13 +722,19 @@ public:
     }
 
     void RemoveEarlier() override {
+        // Told as a warning: the system's own words say more than a code's.
+        const auto fail = [] {
+            const DWORD error = ::GetLastError();
+            throw IoError(IoError::FromSystemError(static_cast<int>(error)).code(),
+                          win32::ErrorText(error));
+        };
         if (linked_) {
             if (!::DeleteFileW(win32::Widen(JoinPath(folder_, kept_)).c_str())) {
-                ThrowLastError();
+                fail();
             }
         } else if (earlier_ != INVALID_HANDLE_VALUE) {
             if (!MarkForDeletion(earlier_, true)) {  // the earlier file goes with its handle
-                ThrowLastError();
+                fail();
             }
             ::CloseHandle(earlier_);
             earlier_ = INVALID_HANDLE_VALUE;

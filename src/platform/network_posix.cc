@@ -9,7 +9,7 @@
 
 namespace cvr30 {
 
-bool IsWildcardAddress(const std::string& address) {
+bool IsWildcardNumericAddress(const std::string& address) {
     in_addr v4{};
     if (::inet_aton(address.c_str(), &v4) != 0) {  // every spelling of IPv4, "0" and "0x0" too
         return v4.s_addr == htonl(INADDR_ANY);

@@ -8,7 +8,7 @@
 
 namespace cvr30 {
 
-bool IsWildcardAddress(const std::string& address) {
+bool IsWildcardNumericAddress(const std::string& address) {
     if (address.empty()) {
         return false;
     }

@@ -120,9 +120,14 @@ Leftovers TidyLeftovers(FolderAccess& folder, const std::vector<std::string>& na
         }
         const bool whole =
             std::none_of(was.begin(), was.end(), [](Was w) { return w == Was::Unknown; });
-        const bool someLeft =
-            std::any_of(was.begin(), was.end(), [](Was w) { return w == Was::NotReplaced; });
-        if (earlierHidden && !(whole && someLeft)) {
+        // The set's renames did not all happen: a name kept what it had, or a new file never
+        // took its name (where the earlier one had moved aside first).
+        const bool unfinished =
+            std::any_of(was.begin(), was.end(), [](Was w) { return w == Was::NotReplaced; }) ||
+            std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+                return files[name].count(std::string(NewMark)) != 0;
+            });
+        if (earlierHidden && !(whole && unfinished)) {
             // Nothing tells the set whole: every file of it stays, and the user is told.
             for (const std::string& name : names) {
                 for (const auto& [mark, entry] : files[name]) {

@@ -83,9 +83,9 @@ struct Leftovers {
 /// - a second name of the file that still stands at its name goes, as does a file still being
 ///   written;
 /// - where no earlier file is hidden away, the set's new files go: they never took a name;
-/// - where some names were replaced and the others not, and it is known of every name which,
-///   the earlier set is whole: each replaced name gets its earlier file back, and the new files
-///   go;
+/// - where the set's renames did not all happen (a name kept what it had, or a new file never
+///   took its name) and it is known of every name whether it was replaced, the earlier set is
+///   whole: each replaced name gets its earlier file back, and the new files go;
 /// - otherwise (a name of which nothing tells whether it was replaced, every name replaced, an
 ///   exchange that may or may not have happened, or a file put back that the system refuses)
 ///   every other file of the set stays as it is, and Leftovers::kept names it.

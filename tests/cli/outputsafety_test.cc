@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -361,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stop{"a_full_log", "exec \"$CVR\" -v -o \"$OUT\" \"$CFG\" >/dev/full",
              "Disk full (writing the log to standard output)"},
         Stop{"an_input_that_cannot_be_read", "exec \"$CVR\" -o \"$OUT\" /proc/self/mem",
-             "I/O error 5 (Input/output error)"},
+             "I/O error 5 (Input/output error) (reading /proc/self/mem)"},
         Stop{"an_empty_standard_input", "exec \"$CVR\" -o \"$OUT\" - </dev/null",
              "The configuration file is empty"},
         Stop{"a_file_cut_short_in_its_phonebook",
@@ -372,6 +373,74 @@ INSTANTIATE_TEST_SUITE_P(
         Stop{"a_file_size_limit", "ulimit -f 200; exec \"$CVR\" -o \"$OUT\" \"$CFG\"",
              "Disk full (writing " /* the file that reached the limit */}),
     [](const testing::TestParamInfo<Stop>& info) { return info.param.name; });
+
+// What a run says when the system refuses it something: the file or folder and the system's
+// reason, and for a standard output that fails after the run, what became of the files.
+struct Said {
+    const char* name;
+    const char* shim;    ///< the preloaded rules, with {OUT} and {CFG}; empty for none
+    const char* script;  ///< for InShell
+    const char* err;     ///< all of standard error, with {OUT} and {CFG}
+    bool newSet;         ///< the run's set stands afterwards
+    friend void PrintTo(const Said& value, std::ostream* os) { *os << value.name; }
+};
+
+class SaidTest : public testing::TestWithParam<Said> {};
+
+TEST_P(SaidTest, NamesTheFileAndTheCause) {
+    TempDir work;
+    const std::string out = work / "out";
+    ::mkdir(out.c_str(), 0700);
+    WriteFile(out + "/" + UsersFileName, "an earlier run's\n");
+    const auto filled = [&](std::string text) {
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"{OUT}", out}, {"{CFG}", ExamplePath()}}) {
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+                text.replace(at, mark.size(), value);
+            }
+        }
+        return text;
+    };
+    ProgramOutcome outcome;
+    {
+        const std::unique_ptr<PreloadedShim> shim =
+            *GetParam().shim == '\0' ? nullptr
+                                     : std::make_unique<PreloadedShim>(filled(GetParam().shim));
+        outcome = InShell(GetParam().script, out, ExamplePath());
+    }
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, filled(GetParam().err));
+    if (GetParam().newSet) {
+        ExpectExampleOutputs(out);
+    } else {
+        EXPECT_EQ(FileNames(out), std::vector<std::string>{UsersFileName});
+        EXPECT_EQ(ReadFile(out + "/" + UsersFileName), "an earlier run's\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaidTest,
+    testing::Values(
+        Said{"an_output_folder_that_cannot_be_opened", "eio-open={OUT}",
+             "exec \"$CVR\" -o \"$OUT\" \"$CFG\"",
+             "cvr30convert: error: {OUT}: Input/output error\n", false},
+        Said{"an_input_that_cannot_be_looked_at", "eio-stat={CFG}",
+             "exec \"$CVR\" -o \"$OUT\" \"$CFG\"",
+             "cvr30convert: error: {CFG}: Input/output error\n", false},
+        Said{"an_opened_input_that_cannot_be_looked_at", "eio-fstat={CFG}",
+             "exec \"$CVR\" -o \"$OUT\" \"$CFG\"",
+             "cvr30convert: error: I/O error 5 (Input/output error) (opening {CFG}); the files in "
+             "{OUT} were left as they were\n",
+             false},
+        Said{"a_full_standard_output", "", "exec \"$CVR\" -o \"$OUT\" \"$CFG\" >/dev/full",
+             "cvr30convert: error: cannot write to standard output; the files in {OUT} were "
+             "replaced by the new ones\n",
+             true},
+        Said{"a_full_standard_output_of_a_dry_run", "",
+             "exec \"$CVR\" -n -o \"$OUT\" \"$CFG\" >/dev/full",
+             "cvr30convert: error: cannot write to standard output; the dry run wrote no file\n",
+             false}),
+    [](const testing::TestParamInfo<Said>& info) { return info.param.name; });
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CVR30_ADDRESS_SANITIZER 1
@@ -445,70 +514,6 @@ TEST_F(StoppedRunTest, AnInterruptedDryRunSpeaksOfNoFile) {
     EXPECT_EQ(FileNames(out), Names);
 }
 
-/// The entry into a system call as ptrace(PTRACE_GET_SYSCALL_INFO) reports it (the kernel's
-/// struct ptrace_syscall_info, up to the call's number).
-struct SyscallEntry {
-    std::uint8_t op;
-    std::uint8_t pad[3];
-    std::uint32_t arch;
-    std::uint64_t instructionPointer;
-    std::uint64_t stackPointer;
-    std::uint64_t number;
-    std::uint64_t arguments[6];
-};
-constexpr std::uint8_t SyscallInfoEntry = 1;
-
-/// Runs cvr30convert with the arguments under ptrace until it enters the system call number
-/// call for the first time, sends it signal right there and lets it run on untraced: the
-/// signal then arrives at exactly that step of the run, whatever the machine's speed.
-ProgramOutcome RunAndSignalAtCall(const std::vector<std::string>& arguments, long call, int signal,
-                                  const std::string& streams) {
-    const std::string outPath = streams + "/out";
-    const std::string errPath = streams + "/err";
-    std::vector<std::string> all = arguments;
-    all.insert(all.begin(), CVR30CONVERT);
-    std::vector<char*> argv;
-    for (std::string& argument : all) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execv(argv[0], argv.data());  // stops with SIGTRAP for the tracer
-        ::_exit(127);
-    }
-    ProgramOutcome outcome;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int pass = 0;  // the signal that stopped the tracee, to be delivered when it goes on
-    for (;;) {
-        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0 ||
-            ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
-            ADD_FAILURE() << "the run ended before the system call " << call;
-            break;
-        }
-        pass = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
-        SyscallEntry entry{};
-        if (pass == 0 && ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof entry, &entry) > 0 &&
-            entry.op == SyscallInfoEntry && entry.number == static_cast<std::uint64_t>(call)) {
-            ::kill(pid, signal);
-            ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
-            break;
-        }
-    }
-    ::waitpid(pid, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(outPath);
-    outcome.err = ReadFile(errPath);
-    return outcome;
-}
-
 // A signal that comes once the whole phonebook has been read, while the files are forced to
 // disk (the first fsync) or while their names change (the first rename). Before the names
 // change a stop signal stops the run with nothing replaced, and so does SIGKILL; once they
@@ -517,6 +522,7 @@ ProgramOutcome RunAndSignalAtCall(const std::vector<std::string>& arguments, lon
 struct FinalStep {
     const char* name;
     long call;
+    int nth;  ///< the call's how-manieth entry, from 1
     int signal;
     bool newSet;  ///< the new set stands afterwards
     friend void PrintTo(const FinalStep& value, std::ostream* os) { *os << value.name; }
@@ -534,8 +540,10 @@ TEST_P(FinalStepTest, LeavesTheOldSetOrTheNewOneNeverAMix) {
     ::mkdir(newOut.c_str(), 0700);
     ASSERT_EQ(RunProgram({CVR30CONVERT, "-o", newOut, config}, "/").exitCode, 0);
     TempDir streams;
-    const ProgramOutcome outcome =
-        RunAndSignalAtCall({"-o", out, config}, GetParam().call, GetParam().signal, streams.path());
+    const ProgramOutcome outcome = RunAndStopAtCall(
+        {"-o", out, config}, GetParam().call, GetParam().nth,
+        [signal = GetParam().signal](long pid) { ::kill(static_cast<pid_t>(pid), signal); },
+        streams.path());
 
     EXPECT_EQ(outcome.exitCode, 128 + GetParam().signal) << outcome.err;
     EXPECT_EQ(OutputFilesIn(out), GetParam().newSet ? OutputFilesIn(newOut) : earlier);
@@ -554,12 +562,15 @@ TEST_P(FinalStepTest, LeavesTheOldSetOrTheNewOneNeverAMix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FinalStepTest,
-    testing::Values(FinalStep{"interrupt_at_the_first_fsync", SYS_fsync, SIGINT, false},
-                    FinalStep{"terminate_at_the_first_fsync", SYS_fsync, SIGTERM, false},
-                    FinalStep{"hang_up_at_the_first_fsync", SYS_fsync, SIGHUP, false},
-                    FinalStep{"kill_at_the_first_fsync", SYS_fsync, SIGKILL, false},
-                    FinalStep{"interrupt_at_the_first_rename", SYS_renameat, SIGINT, true},
-                    FinalStep{"terminate_at_the_first_rename", SYS_renameat, SIGTERM, true}),
+    testing::Values(FinalStep{"interrupt_at_the_first_fsync", SYS_fsync, 1, SIGINT, false},
+                    FinalStep{"terminate_at_the_first_fsync", SYS_fsync, 1, SIGTERM, false},
+                    FinalStep{"hang_up_at_the_first_fsync", SYS_fsync, 1, SIGHUP, false},
+                    FinalStep{"kill_at_the_first_fsync", SYS_fsync, 1, SIGKILL, false},
+                    // Two files forced to disk, the third not yet: none has a name (the test
+                    // finds nothing but the three names), as none gets one before all are.
+                    FinalStep{"kill_at_the_last_fsync", SYS_fsync, 3, SIGKILL, false},
+                    FinalStep{"interrupt_at_the_first_rename", SYS_renameat, 1, SIGINT, true},
+                    FinalStep{"terminate_at_the_first_rename", SYS_renameat, 1, SIGTERM, true}),
     [](const testing::TestParamInfo<FinalStep>& info) { return info.param.name; });
 
 // A real full disk: a small file system of its own in a mount namespace of the test's own. The
@@ -650,6 +661,46 @@ TEST(LongPathTest, AStartUpFolderBeyondThePathLimitIsWrittenInto) {
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     // The folder cannot be removed by its whole name either.
     RunProgram({"/bin/rm", "-rf", work / step}, "/");
+}
+
+// An output folder given with -o whose path is longer than the system takes in one call is
+// there: it is opened step by step, as the run opens it, and written into.
+TEST(LongPathTest, AnOutputFolderBeyondThePathLimitIsWrittenInto) {
+    TempDir work;
+    const std::string step(200, 'd');
+    std::string deep = work.path();
+    std::string into;
+    for (int i = 0; i < 25; ++i) {  // 25 * 201 characters: beyond 4096
+        into += "mkdir " + step + " && cd " + step + " && ";
+        deep += "/" + step;
+    }
+    const ProgramOutcome outcome =
+        RunProgram({"/bin/bash", "-c",
+                    into + "cd / && '" + CVR30CONVERT + "' -o '" + deep + "' '" + ExamplePath() +
+                        "' && cd '" + work.path() + "' && for i in $(seq 25); do cd " + step +
+                        " || exit 9; done && cmp cvr50users.csv '" + CVR30_EXAMPLES_DIR +
+                        "/expected/cvr50users.csv'"},
+                   work.path());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("files written to " + deep), std::string::npos) << outcome.out;
+    RunProgram({"/bin/rm", "-rf", work / step}, "/");
+}
+
+// An output folder whose parent its user may not search is there, but cannot be opened: the
+// system's reason, not "no such folder".
+TEST(OutputFolderMessageTest, AFolderThatCannotBeReachedSaysWhy) {
+    if (::geteuid() != 0 || !Exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to act as an ordinary user";
+    }
+    TempDir locked;  // mode 0700, root's
+    const std::string out = locked / "out";
+    ::mkdir(out.c_str(), 0777);
+    const ProgramOutcome outcome =
+        RunProgram({"/usr/bin/setpriv", "--reuid=61002", "--regid=61002", "--clear-groups",
+                    CVR30CONVERT, "-o", out, ExamplePath()},
+                   "/");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "cvr30convert: error: " + out + ": Permission denied\n");
 }
 
 }  // namespace

@@ -394,7 +394,75 @@ TEST(FailingCallTest, EveryFailureLeavesTheEarlierSetOrWhatTheReportSays) {
                                         : names[2] + " was left as it was";
                 }
                 EXPECT_EQ(report, expected) << what;
+
+                // A file that the report named as kept outlives the next run into the folder,
+                // even one that fails at once: that run cannot tell the set whole, and says so.
+                test::ChunkedInput nothing("", 1);
+                test::RecordingView nextView;
+                ConversionSummary next;
+                EXPECT_THROW(ConvertInput(nothing, dir.path(), nextView, next), ConversionError)
+                    << what;
+                const bool keptAny = present.size() > names.size();
+                EXPECT_EQ(std::count(nextView.warnings.begin(), nextView.warnings.end(),
+                                     std::string(FilesLeftText)),
+                          keptAny ? 1 : 0)
+                    << what;
+                EXPECT_EQ(test::FileNames(dir.path()), present) << what;
+                for (const FilesState::Name& name : summary.files.names) {
+                    if (!name.keptAs.empty()) {
+                        EXPECT_EQ(test::ReadFile(dir / name.keptAs), earlier.at(name.name)) << what;
+                    }
+                }
             }
+        }
+    }
+}
+
+// Once the set stands, an earlier file that cannot be removed changes nothing of it: the run
+// finishes, the names hold the new files, the earlier one stays under the hidden name that a
+// warning of the run's state names, and nothing else is left.
+TEST(FailingCallTest, AnEarlierFileThatCannotBeRemovedIsAWarningAndTheSetStands) {
+    const std::map<std::string, std::string> earlier =
+        OutputsOf(test::GeneratedConfig(4, "earlier"));
+    const std::string newConfig = test::GeneratedConfig(6, "new");
+    const std::map<std::string, std::string> fresh = OutputsOf(newConfig);
+    const std::vector<std::string> names = {UsersFileName, RoutesFileName, AdminsFileName};
+    for (int at = 1; at <= 3; ++at) {
+        for (const bool onward : {false, true}) {
+            const std::string what = std::to_string(at) + (onward ? " onward" : "");
+            test::TempDir dir;
+            for (const auto& [name, bytes] : earlier) {
+                test::WriteFile(dir / name, bytes);
+            }
+            test::FaultySink sink;
+            sink.FailAt(test::SinkCall::Remove, at, onward);
+            test::ChunkedInput input(newConfig, 1 << 20);
+            test::RecordingView view;
+            ConversionSummary summary;
+            ConvertInput(input, dir.path(), view, summary, &sink);
+            EXPECT_TRUE(summary.converted) << what;
+            EXPECT_TRUE(summary.files.AllReplaced()) << what;
+            EXPECT_EQ(test::OutputFilesIn(dir.path()), fresh) << what;
+
+            std::vector<std::string> present = names;
+            std::vector<std::string> warnings;
+            for (int i = 0; i < 3; ++i) {
+                const FilesState::Name& name = summary.files.names[static_cast<std::size_t>(i)];
+                if (i + 1 < at || (i + 1 > at && !onward)) {
+                    EXPECT_EQ(name.keptAs, "") << what << ": " << name.name;
+                    continue;
+                }
+                ASSERT_FALSE(name.keptAs.empty()) << what << ": " << name.name;
+                EXPECT_EQ(test::ReadFile(dir / name.keptAs), earlier.at(name.name)) << what;
+                present.push_back(name.keptAs);
+                warnings.push_back(
+                    "the earlier " + name.name + " could not be removed (Disk full): it stays as " +
+                    JoinPath(dir.path(), name.keptAs) + " and holds its passwords: remove it");
+            }
+            EXPECT_EQ(summary.files.warnings, warnings) << what;
+            EXPECT_TRUE(summary.files.NeedsALook()) << what;
+            std::sort(present.begin(), present.end());
+            EXPECT_EQ(test::FileNames(dir.path()), present) << what;
         }
     }
 }

@@ -1,12 +1,14 @@
 // cvr30convert --fetch with tftpd-hpa and the system's client, with a served file that does not
 // fit the disk, against another user in a shared folder, into a folder that cannot take the
 // download, and stopped by a signal or killed during the wait: POSIX's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -255,6 +257,46 @@ INSTANTIATE_TEST_SUITE_P(Modes, SharedFolderFetchTest, testing::Values(01777, 07
                              return info.param == 01777 ? std::string("sticky")
                                                         : std::string("not_sticky");
                          });
+
+// A folder that others may write into, without the sticky bit: another user who keeps renaming
+// a phonebook of their own over "cfgtxtfile" gets it converted by no run. The run converts the
+// file that it fetched and checked, through what it opened, whatever stands at the name.
+TEST_F(CliPosixFetchTest, AFileRenamedOverTheFetchedOneIsNotConverted) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 0777), 0);
+    tftp.SetDownload(ExampleConfig());
+    const std::string theirs = GeneratedConfig(5, "theirs");
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setgid(61001) != 0 || ::setuid(61001) != 0) {
+            ::_exit(2);
+        }
+        const std::string spare = shared / ".spare";
+        const std::string name = shared / "cfgtxtfile";
+        for (;;) {
+            const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                const ssize_t written = ::write(fd, theirs.data(), theirs.size());
+                ::close(fd);
+                if (written == static_cast<ssize_t>(theirs.size())) {
+                    ::rename(spare.c_str(), name.c_str());
+                }
+            }
+        }
+    }
+    ASSERT_GT(other, 0);
+    for (int run = 0; run < 10; ++run) {
+        const Outcome outcome =
+            RunConverter({"-o", output.path(), "--fetch", "192.0.2.40"}, shared.path());
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        ExpectExampleOutputs(output.path());
+    }
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
 
 // A folder that cannot take the download is one message that says why, and no client
 // runs: one that the user may not write into, and a read-only file system.

@@ -128,16 +128,31 @@ TEST_F(CliFetchTest, AFailedTransferSaysWhy) {
 // fetch from this machine instead of a device: a usage error, and no client runs. (The window
 // keeps "0.0.0.0" as its answer for no fetch.)
 TEST_F(CliFetchTest, TheWildcardAddressOfThisMachineIsAUsageError) {
-    for (const std::string address :
-         {"0", "0.0.0.0", "0.0", "0x0", "000.000.000.000", "::", "0:0::0", "::ffff:0.0.0.0"}) {
-        const Outcome outcome = Run({"--fetch", address});
-        EXPECT_EQ(outcome.exitCode, 2) << address;
-        EXPECT_EQ(outcome.err.rfind("cvr30convert: --fetch needs the device's address, not " +
-                                        address + ", which means this machine\n",
+    // As typed, and as the message shows it: an IPv6 address without its brackets.
+    const std::pair<const char*, const char*> addresses[] = {
+        {"0", "0"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"0.0", "0.0"},
+        {"0x0", "0x0"},
+        {"000.000.000.000", "000.000.000.000"},
+        {"::", "::"},
+        {"0:0::0", "0:0::0"},
+        {"::ffff:0.0.0.0", "::ffff:0.0.0.0"},
+        {"[::]", "::"},
+        {"[0::0]", "0::0"},
+        {"[::ffff:0.0.0.0]", "::ffff:0.0.0.0"},
+        {"::%1", "::%1"},  // with a zone: the interface that the address is meant on
+    };
+    for (const auto& [typed, shown] : addresses) {
+        const Outcome outcome = Run({"--fetch", typed});
+        EXPECT_EQ(outcome.exitCode, 2) << typed;
+        EXPECT_EQ(outcome.err.rfind(std::string("cvr30convert: --fetch needs the device's "
+                                                "address, not ") +
+                                        shown + ", which means this machine\n",
                                     0),
                   0u)
             << outcome.err;
-        EXPECT_FALSE(tftp.HasRun()) << address;
+        EXPECT_FALSE(tftp.HasRun()) << typed;
     }
     EXPECT_TRUE(FileNames(work.path()).empty());
 }

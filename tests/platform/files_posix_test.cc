@@ -97,6 +97,27 @@ TEST(PrivateFolderTest, OnlyARegularFileIsOpenedAndItIsMadePrivate) {
     EXPECT_EQ(victim.st_mode & 07777, 0644u);  // the link's target is not made private
 }
 
+// The moved-out file is read through what was opened: a file that someone else puts at its
+// name afterwards is not what is read.
+TEST(PrivateFolderTest, TheOpenedFileIsReadWhateverComesToItsNameAfterwards) {
+    TempDir dir;
+    PrivateFolder folder;
+    ASSERT_TRUE(folder.Make(dir.path(), ".download-"));
+    WriteFile(JoinPath(folder.Path(), "cfgtxtfile"), "the fetched file\n");
+    const std::unique_ptr<FileInput> file = folder.OpenFile("cfgtxtfile");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(folder.MoveOut(*file, "cfgtxtfile", "cfgtxtfile"));
+    WriteFile(dir / "planted", "someone else's phonebook\n");
+    ASSERT_TRUE(MoveOverName(dir / "planted", dir / "cfgtxtfile"));
+    EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "someone else's phonebook\n");
+    std::string read;
+    char block[4096];
+    for (std::size_t got; (got = file->Read(block, sizeof block)) > 0;) {
+        read.append(block, got);
+    }
+    EXPECT_EQ(read, "the fetched file\n");
+}
+
 // An input is never locked: another program's lock of either kind keeps no run from reading
 // it, and two runs read one file at once.
 TEST(InputFileTest, NoLockKeepsARunFromItsInput) {

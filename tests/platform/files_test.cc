@@ -64,28 +64,6 @@ TEST(PrivateFolderTest, MovesAFileOutAndGoesWithWhatIsLeftInIt) {
     EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"cfgtxtfile", "folder"}));
 }
 
-// The moved-out file is read through what was opened: a file that someone else puts at its
-// name afterwards is not what is read. (On Windows no file can take the name of one that is
-// open: the name keeps it.)
-TEST(PrivateFolderTest, TheOpenedFileIsReadWhateverComesToItsNameAfterwards) {
-    TempDir dir;
-    PrivateFolder folder;
-    ASSERT_TRUE(folder.Make(dir.path(), ".download-"));
-    WriteFile(JoinPath(folder.Path(), "cfgtxtfile"), "the fetched file\n");
-    const std::unique_ptr<FileInput> file = folder.OpenFile("cfgtxtfile");
-    ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(folder.MoveOut(*file, "cfgtxtfile", "cfgtxtfile"));
-    WriteFile(dir / "planted", "someone else's phonebook\n");
-#ifdef _WIN32
-    EXPECT_FALSE(MoveOverName(dir / "planted", dir / "cfgtxtfile"));
-    EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "the fetched file\n");
-#else
-    ASSERT_TRUE(MoveOverName(dir / "planted", dir / "cfgtxtfile"));
-    EXPECT_EQ(ReadFile(dir / "cfgtxtfile"), "someone else's phonebook\n");
-#endif
-    EXPECT_EQ(ReadAll(*file), "the fetched file\n");
-}
-
 TEST(PrivateFolderTest, AParentThatCannotTakeItGivesTheSystemsReason) {
     TempDir dir;
     PrivateFolder folder;
@@ -93,6 +71,66 @@ TEST(PrivateFolderTest, AParentThatCannotTakeItGivesTheSystemsReason) {
     EXPECT_NE(folder.Error(), 0);
     EXPECT_FALSE(SystemErrorText(folder.Error()).empty());
     EXPECT_TRUE(FileNames(dir.path()).empty());
+}
+
+/// A new file for the name "out" of the open folder, written, forced to disk and linked.
+void MakeLinked(OutputFolder& folder, OutputFile& file) {
+    ASSERT_TRUE(file.Create(folder, "out"));
+    file.Write("new\n");
+    file.Flush();
+    file.Link();
+}
+
+// While a new file takes its name, the earlier file at the name keeps a second name of its own
+// (from Link on), so that the name holds the earlier file or the new one at every moment and
+// the earlier one is kept until the set stands; it goes with RemoveEarlier.
+TEST(OutputFileTest, TheEarlierFileKeepsASecondNameUntilTheSetStands) {
+    TempDir dir;
+    WriteFile(dir / "out", "earlier\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    OutputFile file;
+    MakeLinked(folder, file);
+    const auto keptNames = [&] { return NamesBeginningWith(dir.path(), ".out.kept."); };
+    ASSERT_EQ(keptNames().size(), 1u);
+    const std::string kept = keptNames()[0];
+    EXPECT_EQ(file.KeptName(), "");  // the earlier file is still at its name
+#ifndef _WIN32  // Windows: the earlier file is held without sharing until the names change
+    EXPECT_EQ(ReadFile(dir / "out"), "earlier\n");
+    EXPECT_EQ(ReadFile(dir / kept), "earlier\n");
+#endif
+    file.Rename();
+    EXPECT_TRUE(file.InPlace());
+    EXPECT_EQ(file.KeptName(), kept);
+#ifndef _WIN32  // Windows: nobody else may open the new file until the run lets it go
+    EXPECT_EQ(ReadFile(dir / "out"), "new\n");
+#endif
+    EXPECT_EQ(ReadFile(dir / kept), "earlier\n");
+    EXPECT_TRUE(file.StandsAtName());
+    file.RemoveEarlier();
+    file.Finish();
+    EXPECT_TRUE(keptNames().empty());
+    folder.Close();
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"out"});
+    EXPECT_EQ(ReadFile(dir / "out"), "new\n");
+}
+
+// A Rename taken back puts the earlier file back at its name in one step; the new file and the
+// earlier file's second name go.
+TEST(OutputFileTest, AnUndoPutsTheEarlierFileBackAndLeavesNothingElse) {
+    TempDir dir;
+    WriteFile(dir / "out", "earlier\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    OutputFile file;
+    MakeLinked(folder, file);
+    file.Rename();
+    file.Undo();
+    EXPECT_FALSE(file.InPlace());
+    EXPECT_EQ(ReadFile(dir / "out"), "earlier\n");
+    file.Discard();
+    folder.Close();
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"out"});
 }
 
 // What earlier runs left of a set in the output folder, as a kill at each step leaves it (and as
@@ -196,6 +234,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 EarlierSet,
                 {"users (from .users.kept.aaaaaaaaaa)"},
+                {}},
+        LeftSet{"two_steps_with_the_last_name_empty",
+                {{"users", "new users\n"},
+                 {Hidden("users", "kept"), "earlier users\n"},
+                 {"routes", "new routes\n"},
+                 {Hidden("routes", "kept"), "earlier routes\n"},
+                 {Hidden("admins", "kept"), "earlier admins\n"},
+                 {Hidden("admins", "new"), "new admins\n"}},
+                {},
+                EarlierSet,
+                {"users (from .users.kept.aaaaaaaaaa)", "routes (from .routes.kept.aaaaaaaaaa)",
+                 "admins (from .admins.kept.aaaaaaaaaa)"},
                 {}},
         LeftSet{"killed_after_the_last_rename",
                 {{"users", "new users\n"},

@@ -104,17 +104,6 @@ TEST(Utf8PathsTest, EveryCharacterReachesTheSystem) {
     ASSERT_TRUE(SetCurrentDirectory(dir.path()));
 }
 
-/// The names in dir that begin with prefix.
-std::vector<std::string> NamesBeginningWith(const std::string& dir, const std::string& prefix) {
-    std::vector<std::string> names;
-    for (const std::string& name : FileNames(dir)) {
-        if (name.rfind(prefix, 0) == 0) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
 /// Puts a linked file in place alone, as a set of one.
 void PutInPlace(OutputFile& file) {
     file.Flush();

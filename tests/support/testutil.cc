@@ -244,6 +244,16 @@ void RemoveFile(const std::string& path) {
     std::filesystem::remove(std::filesystem::u8path(path), ignored);
 }
 
+std::vector<std::string> NamesBeginningWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const std::string& name : FileNames(dir)) {
+        if (name.rfind(prefix, 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 bool MoveOverName(const std::string& from, const std::string& to) {
     std::error_code error;
     std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);

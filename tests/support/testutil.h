@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -189,6 +190,8 @@ bool MoveOverName(const std::string& from, const std::string& to);
 
 /// The names in dir, sorted.
 std::vector<std::string> FileNames(const std::string& dir);
+/// The names in dir that begin with prefix, sorted.
+std::vector<std::string> NamesBeginningWith(const std::string& dir, const std::string& prefix);
 
 #ifndef _WIN32
 /// True once the process pid has ended: gone, or a zombie that nobody collects (a container's
@@ -206,6 +209,29 @@ bool CoreFilesAreWritten();
 /// wait status. extraEnvironment holds NAME=VALUE entries added to this process's environment.
 int QuitWhenRunning(const std::vector<std::string>& arguments, const std::string& dir,
                     const std::vector<std::string>& extraEnvironment = {});
+
+/// Runs the built cvr30convert with the arguments under ptrace until it enters the system call
+/// number call for the nth time (from 1), calls atCall with its process id right there, while
+/// it waits at that step (to send it a signal, or to change the folder behind its back), and
+/// lets it run on untraced; its output and error go to files in streams. Root only, as the
+/// program keeps others from tracing it.
+ProgramOutcome RunAndStopAtCall(const std::vector<std::string>& arguments, long call, int nth,
+                                const std::function<void(long pid)>& atCall,
+                                const std::string& streams);
+
+/// For as long as the object lives, the programs that the test starts run with
+/// tests/support/syscallshim.cc preloaded and its rules set (see there): a file system without
+/// exchanges or second names, calls that fail as on a failing disk.
+class PreloadedShim {
+public:
+    explicit PreloadedShim(const std::string& rules);
+    ~PreloadedShim();
+    PreloadedShim(const PreloadedShim&) = delete;
+    PreloadedShim& operator=(const PreloadedShim&) = delete;
+
+private:
+    std::string savedAsanOptions_;
+};
 
 /// A file system of its own mounted over a folder, in a mount namespace of the test process's
 /// own, so that nothing outside the process sees it (root only). Unmounted when the object

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,8 +13,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -259,6 +262,93 @@ std::unique_ptr<PrivateMount> PrivateMount::Bindfs(const std::string& source,
 PrivateMount::~PrivateMount() {
     // The file system, and the bind mount under it where there is one.
     for (int i = 0; i < 2 && ::umount2(dir_.c_str(), MNT_DETACH) == 0; ++i) {
+    }
+}
+
+namespace {
+
+/// The entry into a system call as ptrace(PTRACE_GET_SYSCALL_INFO) reports it (the kernel's
+/// struct ptrace_syscall_info, up to the call's number).
+struct SyscallEntry {
+    std::uint8_t op;
+    std::uint8_t pad[3];
+    std::uint32_t arch;
+    std::uint64_t instructionPointer;
+    std::uint64_t stackPointer;
+    std::uint64_t number;
+    std::uint64_t arguments[6];
+};
+constexpr std::uint8_t SyscallInfoEntry = 1;
+
+}  // namespace
+
+ProgramOutcome RunAndStopAtCall(const std::vector<std::string>& arguments, long call, int nth,
+                                const std::function<void(long pid)>& atCall,
+                                const std::string& streams) {
+    const std::string outPath = streams + "/out";
+    const std::string errPath = streams + "/err";
+    std::vector<std::string> all = arguments;
+    all.insert(all.begin(), CVR30CONVERT);
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execv(argv[0], argv.data());  // stops with SIGTRAP for the tracer
+        ::_exit(127);
+    }
+    ProgramOutcome outcome;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int pass = 0;  // the signal that stopped the tracee, to be delivered when it goes on
+    int seen = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0 ||
+            ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+            ADD_FAILURE() << "the run ended before entry " << nth << " of system call " << call;
+            break;
+        }
+        pass = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        SyscallEntry entry{};
+        if (pass == 0 && ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof entry, &entry) > 0 &&
+            entry.op == SyscallInfoEntry && entry.number == static_cast<std::uint64_t>(call) &&
+            ++seen == nth) {
+            atCall(pid);
+            ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
+            break;
+        }
+    }
+    ::waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadFile(outPath);
+    outcome.err = ReadFile(errPath);
+    return outcome;
+}
+
+PreloadedShim::PreloadedShim(const std::string& rules)
+    : savedAsanOptions_(GetEnvironment("ASAN_OPTIONS")) {
+    SetEnvironment("LD_PRELOAD", CVR30_SYSCALL_SHIM);
+    SetEnvironment("CVR30_SHIM", rules);
+    // The sanitizers' runtime wants to come first; the shim goes before it, and leaves it be.
+    SetEnvironment("ASAN_OPTIONS", savedAsanOptions_ + (savedAsanOptions_.empty() ? "" : ":") +
+                                       "verify_asan_link_order=0");
+}
+
+PreloadedShim::~PreloadedShim() {
+    UnsetEnvironment("LD_PRELOAD");
+    UnsetEnvironment("CVR30_SHIM");
+    if (savedAsanOptions_.empty()) {
+        UnsetEnvironment("ASAN_OPTIONS");
+    } else {
+        SetEnvironment("ASAN_OPTIONS", savedAsanOptions_);
     }
 }
 
