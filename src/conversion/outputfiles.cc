@@ -15,61 +15,104 @@ inline std::string_view Stripped(const Value& value) {
     return StripTrailing(StripLeading(value));
 }
 
-// Whether the field holds a comma, eight bytes at a time: fields are short, and a library search
-// call costs more than the search. A field of eight bytes or more ends with a word that overlaps
-// the one before, so no byte of it is searched one by one.
-bool HoldsComma(std::string_view field) {
-    const auto commaIn = [](const char* bytes) {
-        constexpr std::uint64_t Ones = 0x0101010101010101u;
-        constexpr std::uint64_t HighBits = 0x8080808080808080u;
-        std::uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        const std::uint64_t commas = word ^ (Ones * ',');  // a zero byte where a comma is
-        return ((commas - Ones) & ~commas & HighBits) != 0;
-    };
-    // In bounds: a word is loaded at i with i + 8 < size in the loop, or at size - 8 where
-    // size >= 8; a shorter field goes byte by byte.
-    const std::size_t size = field.size();
-    if (size >= 8) {
-        for (std::size_t i = 0; i + 8 < size; i += 8) {
-            if (commaIn(field.data() + i)) {
-                return true;
+constexpr std::uint64_t Ones = 0x0101010101010101u;
+constexpr std::uint64_t HighBits = 0x8080808080808080u;
+
+// Not 0 when one of the bytes of word is a comma (the high bit of such a byte is set, and perhaps
+// of a byte above it, a borrow: a result that is not 0 only says that the word holds one).
+std::uint64_t CommasIn(std::uint64_t word) {
+    const std::uint64_t commas = word ^ (Ones * ',');  // a zero byte where a comma is
+    return (commas - Ones) & ~commas & HighBits;
+}
+
+// Where a line is being written in an OutputLine's room, through a pointer of its own: a byte
+// written through OutputLine::Add makes the compiler load the line's size again, as a char may
+// alias it, and a users line takes some fifty pieces. The builders below write at most the
+// longest users line, which the room holds (OutputLine::Capacity).
+class LineCursor {
+public:
+    explicit LineCursor(OutputLine& line) : line_(line), at_(line.Room()) {}
+    /// The line ends where the cursor stands.
+    ~LineCursor() { line_.EndAt(at_); }
+    LineCursor(const LineCursor&) = delete;
+    LineCursor& operator=(const LineCursor&) = delete;
+
+    void Put(std::string_view text) {
+        CopyShort(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    /// Puts text unless it holds a comma; false, with the cursor where it was, when it does.
+    /// Copies and looks for the comma eight bytes at a time, each word loaded once: fields are
+    /// short, and a library search call costs more than the search. A text of eight bytes or
+    /// more ends with a word that overlaps the one before, so no byte of it goes one by one.
+    bool PutUnlessComma(std::string_view text) {
+        const char* const from = text.data();
+        const std::size_t size = text.size();
+        std::uint64_t commas = 0;
+        // In bounds: a word is loaded and stored at i with i + 8 < size in the loop, or at
+        // size - 8 where size >= 8; halves at 0 and size - 4 where size >= 4. The bytes written
+        // are the text's size, within the room.
+        const auto copyWord = [&](std::size_t i) {
+            std::uint64_t word;
+            std::memcpy(&word, from + i, 8);
+            std::memcpy(at_ + i, &word, 8);
+            commas |= CommasIn(word);
+        };
+        if (size >= 8) {
+            for (std::size_t i = 0; i + 8 < size; i += 8) {
+                copyWord(i);
+            }
+            copyWord(size - 8);
+        } else if (size >= 4) {
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, from, 4);
+            std::memcpy(&high, from + size - 4, 4);
+            std::memcpy(at_, &low, 4);
+            std::memcpy(at_ + size - 4, &high, 4);
+            commas = CommasIn(std::uint64_t{high} << 32 | low);
+        } else {
+            for (std::size_t i = 0; i < size; ++i) {
+                at_[i] = from[i];
+                commas |= from[i] == ',' ? 1 : 0;
             }
         }
-        return commaIn(field.data() + size - 8);
-    }
-    for (const char c : field) {
-        if (c == ',') {
-            return true;
+        if (commas != 0) {
+            return false;
         }
+        at_ += size;
+        return true;
     }
-    return false;
-}
+    void Put(char c) { *at_++ = c; }
+    const char* at() const { return at_; }
+
+private:
+    OutputLine& line_;
+    char* at_;
+};
 
 // A field that holds a comma, in double quotes, each double quote inside it doubled.
-[[gnu::noinline]] void AddQuotedField(OutputLine& line, std::string_view field) {
-    line.Add("\"");
+[[gnu::noinline]] void PutQuotedField(LineCursor& line, std::string_view field) {
+    line.Put('"');
     for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
-        line.Add(field.substr(0, quote + 1));
-        line.Add("\"");
+        line.Put(field.substr(0, quote + 1));
+        line.Put('"');
         field.remove_prefix(quote + 1);
     }
-    line.Add(field);
-    line.Add("\"");
+    line.Put(field);
+    line.Put('"');
 }
 
-// Adds a field as a CSV reader takes it back whole: a field that holds a comma goes in double
+// Puts a field as a CSV reader takes it back whole: a field that holds a comma goes in double
 // quotes, each double quote inside it doubled. Every other field is written as it is, so that
 // EmptyValue stays the empty quoted field and a lone quote in a value stays a lone quote.
 // Returns the field as it now stands in the line.
-[[gnu::always_inline]] inline std::string_view AddField(OutputLine& line, std::string_view field) {
-    const std::size_t start = line.view().size();
-    if (!HoldsComma(field)) {
-        line.Add(field);
-    } else {
-        AddQuotedField(line, field);
+[[gnu::always_inline]] inline std::string_view PutField(LineCursor& line, std::string_view field) {
+    const char* const start = line.at();
+    if (!line.PutUnlessComma(field)) {
+        PutQuotedField(line, field);
     }
-    return line.view().substr(start);
+    return {start, static_cast<std::size_t>(line.at() - start)};
 }
 
 // The fields of a users line that the routes line repeats, as they stand in the users line:
@@ -80,37 +123,38 @@ struct RepeatedFields {
     std::string_view emailaddress;
 };
 
-RepeatedFields BuildUsersLine(const EntryFields& entry, OutputLine& line) {
+RepeatedFields BuildUsersLine(const EntryFields& entry, OutputLine& output) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
     RepeatedFields repeated;
-    line.Clear();
-    line.Add(admin ? std::string_view("Admin") : std::string_view("User"));  // lengths known
+    output.Clear();
+    LineCursor line(output);
+    line.Put(admin ? std::string_view("Admin,") : std::string_view("User,"));  // lengths known
     // The columns of UsersHeader after the type, in its order; the last three hold EmptyValue.
-    line.Add(',');
-    repeated.userid = AddField(line, Stripped(entry.userid));
-    line.Add(',');
-    AddField(line, Stripped(entry.password));
-    line.Add(',');
-    AddField(line, Stripped(entry.name));
-    line.Add(',');
-    repeated.emailaddress = AddField(line, Stripped(entry.emailaddress));
-    line.Add(',');
-    AddField(line, Stripped(entry.phoneextension));
-    line.Add(',');
-    repeated.phonenumber = AddField(line, Stripped(entry.phonenumber));
-    line.Add(",\"\",\"\",\"\"");
+    repeated.userid = PutField(line, Stripped(entry.userid));
+    line.Put(',');
+    PutField(line, Stripped(entry.password));
+    line.Put(',');
+    PutField(line, Stripped(entry.name));
+    line.Put(',');
+    repeated.emailaddress = PutField(line, Stripped(entry.emailaddress));
+    line.Put(',');
+    PutField(line, Stripped(entry.phoneextension));
+    line.Put(',');
+    repeated.phonenumber = PutField(line, Stripped(entry.phonenumber));
+    line.Put(",\"\",\"\",\"\"");
     return repeated;
 }
 
 // The routes line of the entry whose users line holds the fields repeated; one field per
 // column of RoutesHeader, in its order.
-void BuildRoutesLine(const RepeatedFields& repeated, OutputLine& line) {
-    line.Clear();
-    line.Add(repeated.phonenumber);
-    line.Add(',');
-    line.Add(repeated.userid);
-    line.Add(",Email,");
-    line.Add(repeated.emailaddress);
+void BuildRoutesLine(const RepeatedFields& repeated, OutputLine& output) {
+    output.Clear();
+    LineCursor line(output);
+    line.Put(repeated.phonenumber);
+    line.Put(',');
+    line.Put(repeated.userid);
+    line.Put(",Email,");
+    line.Put(repeated.emailaddress);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ std::string RoutesLine(const EntryFields& entry);
 
 /// A line being built for an output file: room for the longest users line (ten fields of at
 /// most 50 characters, each quoted with every character doubled, and their commas) and its line
-/// end.
+/// end, which its builders write without a check of the room per piece.
 class OutputLine {
 public:
     static constexpr std::size_t Capacity = 10 * (2 * ValueCapacity + 3) + 2;
@@ -83,6 +83,11 @@ public:
         }
     }
     std::string_view view() const { return {data_.data(), size_}; }
+
+    /// Where the line goes on, for a writer that puts at most Capacity - size() bytes there
+    /// and then ends the line with EndAt.
+    char* Room() { return data_.data() + size_; }
+    void EndAt(const char* end) { size_ = static_cast<std::size_t>(end - data_.data()); }
 
 private:
     std::array<char, Capacity> data_;
