@@ -313,7 +313,7 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
     }
 }
 
-bool KeyFinder::Matches(const Key& key, const char* start, std::size_t room) {
+inline bool KeyFinder::Matches(const Key& key, const char* start, std::size_t room) {
     // Most keys are compared as two words of eight bytes, the second one overlapping the first
     // for a key shorter than sixteen; a key shorter than eight is compared as one word where the
     // text holds eight bytes. Only the key's bytes are compared either way.
@@ -329,72 +329,139 @@ bool KeyFinder::Matches(const Key& key, const char* start, std::size_t room) {
     return std::memcmp(key.text.data(), start, size) == 0;
 }
 
-void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const {
-    std::fill_n(positions.begin(), count_, 0);
-    unsigned missing = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits
+// Inline: it runs for every '=' of every line, and its call would cost as much as its work.
+[[gnu::always_inline]] inline void KeyFinder::TryEquals(
+    std::string_view text, std::size_t equals, unsigned& missing,
+    std::array<std::size_t, MaxKeys>& positions) const {
+    // Only the keys whose '=' follows the same characters can end here; equals >= 1, so
+    // equals - 1 is in the text, and equals - 2 where equals >= 2.
     const char* const begin = text.data();
     const std::size_t size = text.size();
-    // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
-    // finds each key's first occurrence first. equals >= 1: the first byte cannot end a key.
-    const auto tryEquals = [&](std::size_t equals) {
-        // Only the keys whose '=' follows the same characters can end here; equals - 1 is in
-        // the text, and equals - 2 where equals >= 2.
-        const unsigned twoChars =
-            equals >= 2 ? byTwoCharsBeforeEquals_[Slot(begin[equals - 2], begin[equals - 1])] : 0;
-        for (unsigned candidates =
-                 (twoChars |
-                  byOneCharBeforeEquals_[static_cast<unsigned char>(begin[equals - 1])]) &
-                 missing;
-             candidates != 0; candidates &= candidates - 1) {
-            const auto i = static_cast<unsigned>(__builtin_ctz(candidates));  // candidates is not 0
-            const Key& key = keys_[i];
-            // equals >= key.equalsAt: the key's start is at or after the text's first byte.
-            if (equals >= key.equalsAt && size - (equals - key.equalsAt) >= key.text.size() &&
-                Matches(key, begin + equals - key.equalsAt, size - (equals - key.equalsAt))) {
-                positions[i] = equals - key.equalsAt + 1;
-                missing &= ~(1u << i);
-            }
+    const unsigned twoChars =
+        equals >= 2 ? byTwoCharsBeforeEquals_[Slot(begin[equals - 2], begin[equals - 1])] : 0;
+    for (unsigned candidates =
+             (twoChars | byOneCharBeforeEquals_[static_cast<unsigned char>(begin[equals - 1])]) &
+             missing;
+         candidates != 0; candidates &= candidates - 1) {
+        const auto i = static_cast<std::size_t>(__builtin_ctz(candidates));  // candidates != 0
+        const Key& key = keys_[i];
+        // equals >= key.equalsAt: the key's start is at or after the text's first byte.
+        if (equals >= key.equalsAt && size - (equals - key.equalsAt) >= key.text.size() &&
+            Matches(key, begin + equals - key.equalsAt, size - (equals - key.equalsAt))) {
+            positions[i] = equals - key.equalsAt + 1;
+            missing &= ~(1u << i);
         }
-    };
+    }
+}
+
+namespace {
+
+// The '=' among up to 64 bytes of text from index at on (at < text.size(), a multiple of 64), as
+// bits: sixteen bytes at a time, the last sixteen bytes of the text loaded whole.
+std::uint64_t EqualsAt(std::string_view text, std::size_t at) {
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t equals = 0;
 #if defined(__SSE2__)
     if (size >= 16) {
-        // Lines are short and hold several '=': the '=' of up to 64 bytes are found as one mask
-        // of bits, sixteen bytes at a time, and only then tried one by one, in order.
         const __m128i equals16 = _mm_set1_epi8('=');
-        // The '=' among the sixteen bytes from from on; every caller leaves from + 16 <= size.
         const auto equalsIn = [&](std::size_t from) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
-            return static_cast<std::uint64_t>(
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals16))));
+            // In bounds: every caller leaves from + 16 <= size.
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, equals16)));
         };
-        for (std::size_t window = 0; window < size && missing != 0; window += 64) {
-            const std::size_t length = std::min<std::size_t>(64, size - window);
-            std::uint64_t found = 0;
-            std::size_t block = 0;
-            for (; block + 16 <= length; block += 16) {
-                found |= equalsIn(window + block) << block;  // block <= 48: the shift fits
-            }
-            if (block < length) {
-                // The last sixteen bytes of the text (size >= 16), of which the first
-                // 16 - (length - block) were searched already: a shift of 1 to 15 bits.
-                found |= equalsIn(size - 16) >> (16 - (length - block)) << block;
-            }
-            if (window == 0) {
-                found &= ~std::uint64_t{1};  // the first byte cannot end a key
-            }
-            // found is not 0 inside the loop, so its lowest set bit exists.
-            for (; found != 0 && missing != 0; found &= found - 1) {
-                tryEquals(window + static_cast<std::size_t>(__builtin_ctzll(found)));
-            }
+        std::size_t block = 0;
+        for (; block < 64 && at + block + 16 <= size; block += 16) {
+            equals |= std::uint64_t{equalsIn(at + block)} << block;  // block <= 48: it fits
         }
-        return;
+        if (block < 64 && at + block < size) {
+            // The last sixteen bytes of the text, of which the first 16 - left were searched
+            // already: a shift of 1 to 15 bits.
+            const std::size_t left = size - at - block;
+            equals |= std::uint64_t{equalsIn(size - 16) >> (16 - left)} << block;
+        }
+        return equals;
     }
 #endif
-    for (std::size_t equals = 1; equals < size && missing != 0; ++equals) {
-        if (begin[equals] == '=') {
-            tryEquals(equals);
+    for (std::size_t i = at; i < size && i < at + 64; ++i) {
+        equals |= std::uint64_t{text[i] == '='} << (i - at);
+    }
+    return equals;
+}
+
+}  // namespace
+
+void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const {
+    positions.fill(0);
+    unsigned missing = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits
+    // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
+    // finds each key's first occurrence first. The first byte cannot end a key.
+    for (std::size_t at = 0; at < text.size() && missing != 0; at += 64) {
+        std::uint64_t equals =
+            EqualsAt(text, at) & (at == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0});
+        for (; equals != 0 && missing != 0; equals &= equals - 1) {
+            // equals is not 0, so its lowest set bit exists.
+            TryEquals(text, at + static_cast<std::size_t>(__builtin_ctzll(equals)), missing,
+                      positions);
         }
     }
+}
+
+std::size_t PlainValueLength(std::string_view line, std::size_t start) {
+    const std::size_t size = line.size();
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const __m128i quote16 = _mm_set1_epi8('"');
+        const __m128i hash16 = _mm_set1_epi8('#');
+        const __m128i space16 = _mm_set1_epi8(' ');
+        const __m128i delete16 = _mm_set1_epi8(127);
+        // The quotes and the bytes to look at one by one among the sixteen bytes from from on
+        // (from + 16 <= size), as bits.
+        const auto marksAt = [&](std::size_t from, unsigned& specials) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+            // A byte below 32, or above 127, is below 32 as a signed byte.
+            specials = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi8(block, space16), _mm_cmpeq_epi8(block, hash16)),
+                _mm_cmpeq_epi8(block, delete16))));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote16)));
+        };
+        for (std::size_t at = start; at < size; at += 16) {
+            unsigned specials;
+            unsigned quotes;
+            if (at + 16 <= size) {
+                quotes = marksAt(at, specials);
+            } else {
+                // The last sixteen bytes of the line, of which the first ones were looked at
+                // already or come before the value: a shift of 1 to 15 bits.
+                const auto skip = static_cast<unsigned>(at - (size - 16));
+                quotes = marksAt(size - 16, specials) >> skip;
+                specials >>= skip;
+            }
+            if (quotes != 0) {
+                // quotes is not 0, so its lowest set bit exists; the bits below it are the
+                // value's own bytes.
+                const auto quoteAt = static_cast<unsigned>(__builtin_ctz(quotes));
+                return (specials & ((1u << quoteAt) - 1)) != 0 ? std::string_view::npos
+                                                               : at + quoteAt - start;
+            }
+            if (specials != 0) {
+                return std::string_view::npos;
+            }
+        }
+        return std::string_view::npos;
+    }
+#endif
+    for (std::size_t at = start; at < size; ++at) {
+        const auto code = static_cast<unsigned char>(line[at]);
+        if (code == '"') {
+            return at - start;
+        }
+        if (code < 32 || code >= 127 || code == '#') {
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace cvr30

@@ -99,6 +99,13 @@ struct QuoteScan {
 /// text.find('"') and FilterPrintable of what comes before, sixteen or eight bytes at a time.
 QuoteScan ScanToQuote(std::string_view text, char* out);
 
+/// The length of the plain value that starts at index start of line: a double quote ends it, and
+/// none of the bytes before that quote is one that a value's scan drops or notes ('#', which
+/// may begin "#$A", and every byte below 32, 127 and above), so that the value is its bytes as
+/// they stand. npos for any other value. Sixteen bytes at a time, the last sixteen bytes of the
+/// line loaded whole: most values of a phonebook are plain, and this is all their scan costs.
+std::size_t PlainValueLength(std::string_view line, std::size_t start);
+
 /// Finds the first occurrence of each of a fixed set of keys in one pass over a text. Every key
 /// holds exactly one '=', and the pass only looks at the places where a text has one: the same
 /// positions as Find gives for each key, at a fraction of the cost on a line with many keys.
@@ -125,6 +132,9 @@ private:
     };
     // Whether the key stands at start, where the text holds room >= the key's size bytes.
     static bool Matches(const Key& key, const char* start, std::size_t room);
+    // Notes the keys not yet found (bits of missing) that end at the text's '=' at index equals.
+    void TryEquals(std::string_view text, std::size_t equals, unsigned& missing,
+                   std::array<std::size_t, MaxKeys>& positions) const;
 
     // The slot of the two characters before an '=' in byTwoCharsBeforeEquals_.
     static std::size_t Slot(char first, char second) {

@@ -52,23 +52,26 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
     if (showsLines_) {
         view_.AddLogLine(LogLine(stored, logged_));
     }
-    // A value starts at its key's position plus the key's length.
+    const BodyLine line{reader, stored};
+    // A value starts right after its key: at the key's index (its 1-based position less one)
+    // plus the key's length.
     const auto valueStart = [this](Attribute attribute) {
-        return static_cast<long>(at_[Index(attribute)] + Attributes[Index(attribute)].key.size());
+        return at_[Index(attribute)] - 1 + Attributes[Index(attribute)].key.size();
     };
     for (const Attribute attribute : QuotedAttributes) {
         if (at_[Index(attribute)] != 0) {
-            ScanQuotedValue(reader, stored, valueStart(attribute),
-                            entry_.*Attributes[Index(attribute)].field, scans_[Index(attribute)]);
+            ScanQuotedValue(line, valueStart(attribute), entry_.*Attributes[Index(attribute)].field,
+                            scans_[Index(attribute)]);
         }
     }
     if (at_[Index(Attribute::Security)] != 0) {
-        entry_.security = LineCharAt(stored, valueStart(Attribute::Security));
+        // The line feed comes after the key, so the value's one character is in the line.
+        entry_.security = stored.substr(valueStart(Attribute::Security), 1);
         scans_[Index(Attribute::Security)].present = true;
     }
     if (at_[Index(Attribute::Phoneextension)] != 0) {
-        ScanPhoneextension(reader, stored, valueStart(Attribute::Phoneextension),
-                           entry_.phoneextension, scans_[Index(Attribute::Phoneextension)]);
+        ScanPhoneextension(line, valueStart(Attribute::Phoneextension), entry_.phoneextension,
+                           scans_[Index(Attribute::Phoneextension)]);
         CompleteEntry();  // the line with phoneextension completes the entry
     }
     return at_[EndAt] != 0;

@@ -76,8 +76,9 @@ RawValue RawValueAt(std::string_view stored, long start) {
 
 }  // namespace
 
-void ScanQuotedValue(LineReader& reader, std::string_view stored, long start, Value& value,
-                     ValueScan& scan) {
+void ScanOtherValue(const BodyLine& line, std::size_t index, Value& value, ValueScan& scan) {
+    const std::string_view stored = line.stored;
+    const long start = static_cast<long>(index) + 1;
     char kept[LineBufferSize];
     std::string_view clean;
     if (ScanClosedValue(stored, start, kept, clean, scan)) {
@@ -87,11 +88,13 @@ void ScanQuotedValue(LineReader& reader, std::string_view stored, long start, Va
     }
     const RawValue raw = RawValueAt(stored, start);
     NoteScan(raw.text, std::string_view(kept, FilterPrintable(raw.text, kept)), scan);
-    value = QuotedValue(reader.Line(), start);  // runs on through the line end
+    value = QuotedValue(line.reader.Line(), start);  // runs on through the line end
 }
 
-void ScanPhoneextension(LineReader& reader, std::string_view stored, long start, Value& value,
-                        ValueScan& scan) {
+void ScanOtherPhoneextension(const BodyLine& line, std::size_t index, Value& value,
+                             ValueScan& scan) {
+    const std::string_view stored = line.stored;
+    const long start = static_cast<long>(index) + 1;
     const std::string_view first = LineCharAt(stored, start);
     if (first.empty() || first[0] < '0' || first[0] > '9') {
         value = "0000";
@@ -107,7 +110,7 @@ void ScanPhoneextension(LineReader& reader, std::string_view stored, long start,
         return;
     }
     char scanned[LineBufferSize];
-    const std::string_view text = Sub(reader.Line(), start, LineLength - start);
+    const std::string_view text = Sub(line.reader.Line(), start, LineLength - start);
     value = std::string_view(scanned, ValueUpTo(text, '"', scanned));
     const std::string_view raw = RawValueAt(stored, start).text;
     NoteScan(raw, std::string_view(kept, FilterPrintable(raw, kept)), scan);

@@ -2,6 +2,7 @@
 // and what the check is told about the scan.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "conversion/check.h"
@@ -10,16 +11,62 @@
 
 namespace cvr30 {
 
-/// Scans the quoted value that starts at position start (1-based) of the reader's line, whose
-/// stored bytes are stored, into value, and notes in scan what the scan saw: the value up to
-/// its closing quote (or on through the line end), passed through FilterPrintable, empty when
-/// it holds "#$A", EmptyValue when the scan comes out empty.
-void ScanQuotedValue(LineReader& reader, std::string_view stored, long start, Value& value,
-                     ValueScan& scan);
+/// A body line as its values are scanned: the reader that holds it and its stored bytes (its
+/// line feed last).
+struct BodyLine {
+    LineReader& reader;
+    std::string_view stored;
+};
+
+/// Takes the value that starts at index start of the line's bytes when it is plain
+/// (PlainValueLength): gives it to value (cut at ValueCapacity) and notes the scan; false,
+/// touching nothing, for any other value. Inline: most values of a phonebook are plain.
+inline bool TakePlainValue(const BodyLine& line, std::size_t start, Value& value, ValueScan& scan) {
+    const std::size_t length = PlainValueLength(line.stored, start);
+    if (length == std::string_view::npos) {
+        return false;
+    }
+    // Its quote lies before the line feed, so before the line's 255th character, where the scan
+    // of a value stops.
+    const std::string_view text = line.stored.substr(start, length);
+    value.Assign(text);
+    scan.present = true;
+    scan.cut = text.size() > ValueCapacity && CutLosesCharacters(text);
+    scan.emptied = scan.dropped = scan.replaced = scan.control = false;
+    scan.read.clear();
+    return true;
+}
+
+/// Scans a value that is not plain; as ScanQuotedValue.
+void ScanOtherValue(const BodyLine& line, std::size_t start, Value& value, ValueScan& scan);
+
+/// Scans the quoted value that starts at index start of the line's bytes into value, and notes
+/// in scan what the scan saw: the value up to its closing quote (or on through the line end,
+/// up to the line's 255th character), passed through FilterPrintable, empty when it holds "#$A",
+/// EmptyValue when the scan comes out empty.
+inline void ScanQuotedValue(const BodyLine& line, std::size_t start, Value& value,
+                            ValueScan& scan) {
+    if (!TakePlainValue(line, start, value, scan)) {
+        ScanOtherValue(line, start, value, scan);
+    } else if (value.empty()) {
+        value = EmptyValue;
+    }
+}
+
+/// Scans a phone extension that begins with a digit and is not plain, or that does not begin
+/// with a digit; as ScanPhoneextension.
+void ScanOtherPhoneextension(const BodyLine& line, std::size_t start, Value& value,
+                             ValueScan& scan);
 
 /// The same for the phone extension, except that one which does not begin with a digit becomes
 /// "0000", and that an empty scan stays empty.
-void ScanPhoneextension(LineReader& reader, std::string_view stored, long start, Value& value,
-                        ValueScan& scan);
+inline void ScanPhoneextension(const BodyLine& line, std::size_t start, Value& value,
+                               ValueScan& scan) {
+    // The line feed comes after the key, so the value's first byte is in the line.
+    const char first = line.stored[start];
+    if (first < '0' || first > '9' || !TakePlainValue(line, start, value, scan)) {
+        ScanOtherPhoneextension(line, start, value, scan);
+    }
+}
 
 }  // namespace cvr30

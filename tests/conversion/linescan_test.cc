@@ -278,6 +278,45 @@ TEST(ScanToQuoteTest, SeesWhatFindAndFilterPrintableSee) {
     }
 }
 
+TEST(PlainValueLengthTest, IsTheValueUpToItsQuoteWhereNoByteBeforeItNeedsALook) {
+    // Lines of pieces that the scan treats apart, from a fixed pseudo-random sequence, with the
+    // value starting at every place of them: before, in and after the line's last sixteen bytes,
+    // in lines shorter than sixteen. The sanitizer build stops on a load out of bounds.
+    const std::string_view pieces[] = {"abc",  "\"",   "#",    "\t", "\0"s,        "\n", "\x1f",
+                                       "\x7f", "\x80", "\xff", " ",  "0123456789", "=",  "~"};
+    const auto plainByTheRule = [](std::string_view line, std::size_t start) {
+        for (std::size_t at = start; at < line.size(); ++at) {
+            const auto code = static_cast<unsigned char>(line[at]);
+            if (code == '"') {
+                return at - start;
+            }
+            if (code < 32 || code > 126 || code == '#') {
+                return std::string_view::npos;
+            }
+        }
+        return std::string_view::npos;
+    };
+    unsigned seed = 5;
+    std::size_t plain = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const auto count = ((seed = seed * 1103515245u + 12345u) >> 16) % 24;
+        for (unsigned i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string_view piece = pieces[(seed >> 16) % std::size(pieces)];
+            // Quotes and bytes that need a look are rarer, so that many values run long.
+            line += (seed >> 20) % 4 != 0 && piece.size() == 1 ? std::string_view("x") : piece;
+        }
+        for (std::size_t start = 0; start <= line.size(); ++start) {
+            const std::size_t expected = plainByTheRule(line, start);
+            ASSERT_EQ(PlainValueLength(line, start), expected)
+                << testing::PrintToString(line) << " from " << start;
+            plain += expected != std::string_view::npos ? 1 : 0;
+        }
+    }
+    EXPECT_GT(plain, 1000u);  // the plain values, not only the others, were compared
+}
+
 TEST(KeyFinderTest, RefusesKeysItCannotFind) {
     EXPECT_THROW(KeyFinder({"name"}), std::invalid_argument);
     EXPECT_THROW(KeyFinder({"a=b=c"}), std::invalid_argument);
