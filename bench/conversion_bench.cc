@@ -6,17 +6,28 @@
 // once through the library (the check must find nothing), then times cvr30convert against the
 // floor of what any converter must do: copying the input file, plus writing as many bytes as the
 // three output files hold in blocks of 64 KiB with an fsync of each file (as `dd bs=64K
-// conv=fsync` does). It also runs single conversions through the library in child processes and
-// prints their peak resident memory: the run streams, and only the check keeps a few bytes per
-// entry (the values it compares).
+// conv=fsync` does), in wall time and in processor time, and counts the instructions that one
+// conversion takes per entry (the machine's own counter where it has one, otherwise callgrind's
+// count, which the load of the machine does not move). It also runs single conversions through
+// the library in child processes and prints their peak resident memory: the run streams, and only
+// the check keeps a few bytes per entry (the values it compares).
 //
 //   cvr30_bench_conversion [--entries N]... [--repetitions R] [--program CVR30CONVERT]
+//                          [--busy N] [--no-instructions]
 //   cvr30_bench_conversion --write N FILE   (only writes the phonebook of N entries to FILE)
+//
+// --busy N keeps N processes spinning beside the timed runs, for the figures of a loaded
+// machine (N = the number of cores: every core busy).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -157,8 +168,17 @@ void Convert(const fs::path& input, const fs::path& outputFolder) {
     }
 }
 
-// One run of the converter program, as a user starts it.
-void RunProgram(const std::string& program, const fs::path& input, const fs::path& outputFolder) {
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+double ProcessorSeconds(const rusage& usage) {
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// One run of the converter program, as a user starts it; returns the processor time it took (in
+// the program and in the system for it).
+double RunProgram(const std::string& program, const fs::path& input, const fs::path& outputFolder) {
     const pid_t child = fork();
     if (child < 0) {
         SystemFailure("fork");
@@ -171,34 +191,176 @@ void RunProgram(const std::string& program, const fs::path& input, const fs::pat
         _exit(127);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         throw std::runtime_error(program + " failed");
     }
+    return ProcessorSeconds(usage);
 }
 
-// Seconds of several runs of work: the fastest, and every run in order.
+// Several runs of work, each in wall time and in processor time, in order, and the fastest.
 struct Timing {
     double best = 0;
     std::vector<double> runs;
-    void Measure(const std::function<void()>& work) {
+    std::vector<double> processor;
+    // work returns the processor time it took.
+    void Measure(const std::function<double()>& work) {
         const auto start = std::chrono::steady_clock::now();
-        work();
+        const double processorTime = work();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = best == 0 ? took.count() : std::min(best, took.count());
         runs.push_back(took.count());
+        processor.push_back(processorTime);
     }
 };
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The median of the ratios of runs taken side by side: the machine's speed drifts over
 // seconds, and a pair sees the same drift.
-double MedianPairedRatio(const Timing& a, const Timing& b) {
+double MedianPairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) {
-        ratios.push_back(a.runs[i] / b.runs[i]);
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        ratios.push_back(a[i] / b[i]);
     }
-    std::sort(ratios.begin(), ratios.end());
-    const std::size_t n = ratios.size();
-    return n == 0 ? 0 : n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    return Median(ratios);
+}
+
+// The lowest and the highest of the ratios of pairs, for their spread.
+std::pair<double, double> PairedRatioRange(const std::vector<double>& a,
+                                           const std::vector<double>& b) {
+    double low = 0;
+    double high = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const double ratio = a[i] / b[i];
+        low = i == 0 ? ratio : std::min(low, ratio);
+        high = i == 0 ? ratio : std::max(high, ratio);
+    }
+    return {low, high};
+}
+
+// Runs program with arguments, its output thrown away; returns its exit status. ready, when
+// set, is called with the child's process id before the child goes on to run the program.
+int RunWithArguments(const std::vector<std::string>& arguments, int errorOutput,
+                     const std::function<void(pid_t)>& ready = nullptr) {
+    int gate[2];
+    if (pipe(gate) != 0) {
+        SystemFailure("pipe");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        SystemFailure("fork");
+    }
+    if (child == 0) {
+        close(gate[1]);
+        char go;
+        if (read(gate[0], &go, 1) != 1) {
+            _exit(126);
+        }
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(errorOutput >= 0 ? errorOutput : null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(gate[0]);
+    if (ready) {
+        ready(child);
+    }
+    const char go = 1;
+    if (write(gate[1], &go, 1) != 1) {
+        SystemFailure("write");
+    }
+    close(gate[1]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        SystemFailure("waitpid");
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// The instructions that one run of program with arguments takes in user space, by the
+// machine's own counter; -1 where the machine has none (a virtual machine, a container).
+long long CountedByTheMachine(const std::vector<std::string>& arguments) {
+#ifdef __linux__
+    long long count = -1;
+    int counter = -1;
+    RunWithArguments(arguments, -1, [&](pid_t child) {
+        perf_event_attr attributes{};
+        attributes.type = PERF_TYPE_HARDWARE;
+        attributes.size = sizeof attributes;
+        attributes.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attributes.disabled = 1;
+        attributes.enable_on_exec = 1;
+        attributes.inherit = 1;
+        attributes.exclude_kernel = 1;
+        attributes.exclude_hv = 1;
+        counter = static_cast<int>(syscall(SYS_perf_event_open, &attributes, child, -1, -1, 0));
+    });
+    if (counter >= 0) {
+        if (read(counter, &count, sizeof count) != sizeof count || count <= 0) {
+            count = -1;
+        }
+        close(counter);
+    }
+    return count;
+#else
+    (void)arguments;
+    return -1;
+#endif
+}
+
+// The same by callgrind (valgrind --tool=callgrind): the count of its "Collected" line; -1
+// without valgrind.
+long long CountedByCallgrind(const std::vector<std::string>& arguments) {
+    char pattern[] = "/tmp/cvr30bench-callgrind.XXXXXX";
+    const int log = mkstemp(pattern);
+    if (log < 0) {
+        SystemFailure("mkstemp");
+    }
+    unlink(pattern);
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind",
+                                        "--callgrind-out-file=/dev/null"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    RunWithArguments(command, log);
+    std::string text;
+    char buffer[4096];
+    lseek(log, 0, SEEK_SET);
+    for (ssize_t got; (got = read(log, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(log);
+    const std::size_t at = text.find("Collected : ");
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 12);
+}
+
+// The instructions per entry of converting input (entries of them) with program, beyond those
+// of a start that converts nothing; what counted them, or an empty name where nothing could.
+std::pair<double, std::string> InstructionsPerEntry(const std::string& program,
+                                                    const fs::path& input,
+                                                    const fs::path& outputFolder, int entries) {
+    const std::vector<std::string> run = {program, "-o", outputFolder.string(), input.string()};
+    const std::vector<std::string> none = {program, "-o", outputFolder.string(),
+                                           (outputFolder / "missing").string()};
+    for (const auto& [count, name] : {std::pair{&CountedByTheMachine, "the machine's counter"},
+                                      std::pair{&CountedByCallgrind, "callgrind"}}) {
+        const long long all = count(run);
+        const long long start = all < 0 ? -1 : count(none);
+        if (all > 0 && start > 0) {
+            return {static_cast<double>(all - start) / entries, name};
+        }
+    }
+    return {0, ""};
 }
 
 class Fd {
@@ -230,8 +392,10 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 // The floor: the input copied in blocks of 64 KiB, then each output's size written to a file of
 // its own in blocks of 64 KiB (the last block may be shorter) and forced to disk.
-void CopyAndWriteBlocks(const fs::path& input, const fs::path& folder,
-                        const std::array<std::uintmax_t, 3>& outputSizes) {
+double CopyAndWriteBlocks(const fs::path& input, const fs::path& folder,
+                          const std::array<std::uintmax_t, 3>& outputSizes) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     static std::vector<char> buffer(64 * 1024);
     {
         Fd from(input, O_RDONLY);
@@ -260,6 +424,9 @@ void CopyAndWriteBlocks(const fs::path& input, const fs::path& folder,
             SystemFailure("fsync");
         }
     }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    return ProcessorSeconds(after) - ProcessorSeconds(before);
 }
 
 // Peak resident memory in KiB of a child process that runs one conversion of input.
@@ -289,9 +456,17 @@ double MiB(double bytes) {
     return bytes / (1024.0 * 1024.0);
 }
 
-// The paired timing of one phonebook size: prints the figures and returns the median ratio.
-double MeasureSize(const fs::path& folder, int entries, int repetitions,
-                   const std::string& program) {
+// The figures of one phonebook size against the floor.
+struct SizeFigures {
+    int entries = 0;
+    double wallRatio = 0;
+    double processorRatio = 0;
+    double instructionsPerEntry = 0;  // 0 where nothing could count them
+};
+
+// The paired timing of one phonebook size, and its instructions: prints the figures.
+SizeFigures MeasureSize(const fs::path& folder, int entries, int repetitions,
+                        const std::string& program, bool countInstructions) {
     const fs::path input = folder / ("entries-" + std::to_string(entries)) / cvr30::ConfigFileName;
     const fs::path out = input.parent_path();
     fs::create_directories(out);
@@ -309,25 +484,75 @@ double MeasureSize(const fs::path& folder, int entries, int repetitions,
     // Conversion and floor take turns, so that both see the same load of the machine.
     Timing conversionTime, floorTime;
     for (int i = 0; i < repetitions; ++i) {
-        conversionTime.Measure([&] { RunProgram(program, input, out); });
-        floorTime.Measure([&] { CopyAndWriteBlocks(input, out, outputSizes); });
+        conversionTime.Measure([&] { return RunProgram(program, input, out); });
+        floorTime.Measure([&] { return CopyAndWriteBlocks(input, out, outputSizes); });
     }
-    const double ratio = MedianPairedRatio(conversionTime, floorTime);
+    SizeFigures figures;
+    figures.entries = entries;
+    figures.wallRatio = MedianPairedRatio(conversionTime.runs, floorTime.runs);
+    figures.processorRatio = MedianPairedRatio(conversionTime.processor, floorTime.processor);
+    const auto [lowest, highest] = PairedRatioRange(conversionTime.runs, floorTime.runs);
     std::printf("Conversion of %d entries: input %.2f MiB, outputs %.2f MiB in three files\n",
                 entries, MiB(static_cast<double>(fs::file_size(input))),
                 MiB(static_cast<double>(outputBytes)));
-    std::printf("  %s, best of %d: %8.4f s\n", program.c_str(), repetitions, conversionTime.best);
-    std::printf("  floor (copy input, 64 KiB writes, fsync), best of %d: %8.4f s\n", repetitions,
-                floorTime.best);
-    std::printf("  ratio of the best times:                         %8.2f\n",
-                conversionTime.best / floorTime.best);
-    std::printf("  ratio conversion / floor, median of %d pairs:    %8.2f (target: at most 2)\n",
-                repetitions, ratio);
+    std::printf("  %s, best of %d: %8.4f s, processor %8.4f s (median)\n", program.c_str(),
+                repetitions, conversionTime.best, Median(conversionTime.processor));
+    std::printf(
+        "  floor (copy input, 64 KiB writes, fsync), best of %d: %8.4f s, processor %8.4f s"
+        " (median)\n",
+        repetitions, floorTime.best, Median(floorTime.processor));
+    std::printf(
+        "  wall time / floor, median of %d pairs:      %8.2f (pairs %.2f to %.2f; target: "
+        "at most 2)\n",
+        repetitions, figures.wallRatio, lowest, highest);
+    std::printf("  processor time / floor, median of %d pairs: %8.2f\n", repetitions,
+                figures.processorRatio);
+    if (countInstructions) {
+        const auto [perEntry, countedBy] = InstructionsPerEntry(program, input, out, entries);
+        figures.instructionsPerEntry = perEntry;
+        if (countedBy.empty()) {
+            std::printf(
+                "  instructions per entry: not counted (no counter in this machine, no "
+                "valgrind)\n");
+        } else {
+            std::printf("  instructions per entry (%s):   %8.0f\n", countedBy.c_str(), perEntry);
+        }
+    }
     fs::remove_all(out);  // a large phonebook takes much of the memory file system
-    return ratio;
+    return figures;
 }
 
-int Run(const std::vector<int>& sizes, int repetitions, const std::string& program) {
+// Processes that keep the processor busy until they are ended, one per core asked for.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child < 0) {
+                SystemFailure("fork");
+            }
+            if (child == 0) {
+                for (volatile unsigned spin = 0;; spin = spin + 1) {
+                }
+            }
+            children_.push_back(child);
+        }
+    }
+    ~BusyProcesses() {
+        for (const pid_t child : children_) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
+int Run(const std::vector<int>& sizes, int repetitions, const std::string& program, int busy,
+        bool countInstructions) {
     TempFolder folder;
     std::printf("in %s\n", folder.path().c_str());
 
@@ -358,15 +583,29 @@ int Run(const std::vector<int>& sizes, int repetitions, const std::string& progr
         }
     }
 
-    std::vector<std::pair<int, double>> ratios;
-    for (const int entries : sizes) {
-        ratios.emplace_back(entries, MeasureSize(folder.path(), entries, repetitions, program));
+    std::vector<SizeFigures> figures;
+    {
+        const BusyProcesses load(busy);
+        if (busy > 0) {
+            std::printf("With %d busy processes beside the runs\n", busy);
+        }
+        for (const int entries : sizes) {
+            figures.push_back(
+                MeasureSize(folder.path(), entries, repetitions, program, countInstructions));
+        }
     }
-    std::printf("Ratios conversion / floor (median of %d pairs, target: at most 2):", repetitions);
-    for (const auto& [entries, ratio] : ratios) {
-        std::printf("  %d entries %.2f", entries, ratio);
+    std::printf(
+        "Against the floor (median of %d pairs; target: wall time at most 2), %d busy "
+        "processes beside:\n",
+        repetitions, busy);
+    for (const SizeFigures& size : figures) {
+        std::printf("  %8d entries: wall time %.2f, processor time %.2f", size.entries,
+                    size.wallRatio, size.processorRatio);
+        if (size.instructionsPerEntry > 0) {
+            std::printf(", %.0f instructions per entry", size.instructionsPerEntry);
+        }
+        std::printf("\n");
     }
-    std::printf("\n");
     return 0;
 }
 
@@ -397,6 +636,8 @@ int main(int argc, char** argv) {
         }
         std::vector<int> sizes;
         int repetitions = 15;
+        int busy = 0;
+        bool countInstructions = true;
         std::string program = CVR30CONVERT_PATH;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
@@ -406,10 +647,14 @@ int main(int argc, char** argv) {
                 repetitions = PositiveArgument(argv[++i], 999);
             } else if (option == "--program" && i + 1 < argc) {
                 program = argv[++i];
+            } else if (option == "--busy" && i + 1 < argc) {
+                busy = PositiveArgument(argv[++i], 4096);
+            } else if (option == "--no-instructions") {
+                countInstructions = false;
             } else {
                 std::fprintf(stderr,
                              "usage: %s [--entries N]... [--repetitions R] "
-                             "[--program CVR30CONVERT]\n",
+                             "[--program CVR30CONVERT] [--busy N] [--no-instructions]\n",
                              argv[0]);
                 return 2;
             }
@@ -417,7 +662,7 @@ int main(int argc, char** argv) {
         if (sizes.empty()) {
             sizes = {50000, 1000000};
         }
-        return Run(sizes, repetitions, program);
+        return Run(sizes, repetitions, program, busy, countInstructions);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cvr30_bench_conversion: %s\n", e.what());
         return 1;
