@@ -286,15 +286,15 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
         if (equalsAt == std::string_view::npos || key.find('=', equalsAt + 1) != key.npos) {
             throw std::invalid_argument("a key must hold exactly one '='");
         }
-        if (equalsAt == 0) {
-            throw std::invalid_argument("a key must not begin with '='");
+        if (equalsAt < 2) {
+            throw std::invalid_argument("a key must hold two characters before its '='");
         }
-        // count_ < MaxKeys = 16 here, so the shift stays inside the unsigned.
-        if (equalsAt >= 2) {
-            byTwoCharsBeforeEquals_[Slot(key[equalsAt - 2], key[equalsAt - 1])] |= 1u << count_;
-        } else {
-            byOneCharBeforeEquals_[static_cast<unsigned char>(key[0])] |= 1u << count_;
+        std::uint8_t& slot = keyBySlot_[Slot(key[equalsAt - 2], key[equalsAt - 1])];
+        if (slot != 0) {
+            throw std::invalid_argument("two keys share the slot of their '='");
         }
+        // count_ < MaxKeys = 16 here, so its index plus one fits.
+        slot = static_cast<std::uint8_t>(count_ + 1);
         Key& added = keys_[count_++];
         added.text = key;
         added.equalsAt = equalsAt;
@@ -303,7 +303,7 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
             std::copy_n(key.begin(), std::min<std::size_t>(key.size(), 8), bytes);
             added.head = LoadWord(bytes);
             // A key shorter than eight bytes shifts by at most 56 bits; the key holds at least
-            // its '=' and the byte before it.
+            // its '=' and the two bytes before it.
             added.headMask =
                 key.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * key.size())) - 1;
             if (key.size() >= 8) {
@@ -333,24 +333,24 @@ inline bool KeyFinder::Matches(const Key& key, const char* start, std::size_t ro
 [[gnu::always_inline]] inline void KeyFinder::TryEquals(
     std::string_view text, std::size_t equals, unsigned& missing,
     std::array<std::size_t, MaxKeys>& positions) const {
-    // Only the keys whose '=' follows the same characters can end here; equals >= 1, so
-    // equals - 1 is in the text, and equals - 2 where equals >= 2.
+    // Only the key whose '=' follows the same characters can end here, as every key holds two
+    // characters before its '='; equals - 2 and equals - 1 are in the text where equals >= 2.
     const char* const begin = text.data();
+    if (equals < 2) {
+        return;
+    }
+    const unsigned slot = keyBySlot_[Slot(begin[equals - 2], begin[equals - 1])];
+    if (slot == 0 || (missing & (1u << (slot - 1))) == 0) {
+        return;
+    }
+    const std::size_t i = slot - 1;
+    const Key& key = keys_[i];
     const std::size_t size = text.size();
-    const unsigned twoChars =
-        equals >= 2 ? byTwoCharsBeforeEquals_[Slot(begin[equals - 2], begin[equals - 1])] : 0;
-    for (unsigned candidates =
-             (twoChars | byOneCharBeforeEquals_[static_cast<unsigned char>(begin[equals - 1])]) &
-             missing;
-         candidates != 0; candidates &= candidates - 1) {
-        const auto i = static_cast<std::size_t>(__builtin_ctz(candidates));  // candidates != 0
-        const Key& key = keys_[i];
-        // equals >= key.equalsAt: the key's start is at or after the text's first byte.
-        if (equals >= key.equalsAt && size - (equals - key.equalsAt) >= key.text.size() &&
-            Matches(key, begin + equals - key.equalsAt, size - (equals - key.equalsAt))) {
-            positions[i] = equals - key.equalsAt + 1;
-            missing &= ~(1u << i);
-        }
+    // equals >= key.equalsAt: the key's start is at or after the text's first byte.
+    if (equals >= key.equalsAt && size - (equals - key.equalsAt) >= key.text.size() &&
+        Matches(key, begin + equals - key.equalsAt, size - (equals - key.equalsAt))) {
+        positions[i] = equals - key.equalsAt + 1;
+        missing &= ~(1u << i);
     }
 }
 
@@ -405,63 +405,6 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
                       positions);
         }
     }
-}
-
-std::size_t PlainValueLength(std::string_view line, std::size_t start) {
-    const std::size_t size = line.size();
-#if defined(__SSE2__)
-    if (size >= 16) {
-        const __m128i quote16 = _mm_set1_epi8('"');
-        const __m128i hash16 = _mm_set1_epi8('#');
-        const __m128i space16 = _mm_set1_epi8(' ');
-        const __m128i delete16 = _mm_set1_epi8(127);
-        // The quotes and the bytes to look at one by one among the sixteen bytes from from on
-        // (from + 16 <= size), as bits.
-        const auto marksAt = [&](std::size_t from, unsigned& specials) {
-            const __m128i block =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
-            // A byte below 32, or above 127, is below 32 as a signed byte.
-            specials = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmplt_epi8(block, space16), _mm_cmpeq_epi8(block, hash16)),
-                _mm_cmpeq_epi8(block, delete16))));
-            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote16)));
-        };
-        for (std::size_t at = start; at < size; at += 16) {
-            unsigned specials;
-            unsigned quotes;
-            if (at + 16 <= size) {
-                quotes = marksAt(at, specials);
-            } else {
-                // The last sixteen bytes of the line, of which the first ones were looked at
-                // already or come before the value: a shift of 1 to 15 bits.
-                const auto skip = static_cast<unsigned>(at - (size - 16));
-                quotes = marksAt(size - 16, specials) >> skip;
-                specials >>= skip;
-            }
-            if (quotes != 0) {
-                // quotes is not 0, so its lowest set bit exists; the bits below it are the
-                // value's own bytes.
-                const auto quoteAt = static_cast<unsigned>(__builtin_ctz(quotes));
-                return (specials & ((1u << quoteAt) - 1)) != 0 ? std::string_view::npos
-                                                               : at + quoteAt - start;
-            }
-            if (specials != 0) {
-                return std::string_view::npos;
-            }
-        }
-        return std::string_view::npos;
-    }
-#endif
-    for (std::size_t at = start; at < size; ++at) {
-        const auto code = static_cast<unsigned char>(line[at]);
-        if (code == '"') {
-            return at - start;
-        }
-        if (code < 32 || code >= 127 || code == '#') {
-            return std::string_view::npos;
-        }
-    }
-    return std::string_view::npos;
 }
 
 }  // namespace cvr30

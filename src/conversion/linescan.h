@@ -12,6 +12,10 @@
 
 #include "platform/files.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cvr30 {
 
 /// Bytes in the line buffer: one line holds at most this many bytes, its line feed included.
@@ -104,17 +108,75 @@ QuoteScan ScanToQuote(std::string_view text, char* out);
 /// may begin "#$A", and every byte below 32, 127 and above), so that the value is its bytes as
 /// they stand. npos for any other value. Sixteen bytes at a time, the last sixteen bytes of the
 /// line loaded whole: most values of a phonebook are plain, and this is all their scan costs.
-std::size_t PlainValueLength(std::string_view line, std::size_t start);
+/// Inline, so that the loads of its constants go out of the loop over a line's values.
+inline std::size_t PlainValueLength(std::string_view line, std::size_t start) {
+    const std::size_t size = line.size();
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const __m128i quote16 = _mm_set1_epi8('"');
+        const __m128i hash16 = _mm_set1_epi8('#');
+        const __m128i space16 = _mm_set1_epi8(' ');
+        const __m128i delete16 = _mm_set1_epi8(127);
+        // The quotes and the bytes to look at one by one among the sixteen bytes from from on
+        // (from + 16 <= size), as bits.
+        const auto marksAt = [&](std::size_t from, unsigned& specials) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+            // A byte below 32, or above 127, is below 32 as a signed byte.
+            specials = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi8(block, space16), _mm_cmpeq_epi8(block, hash16)),
+                _mm_cmpeq_epi8(block, delete16))));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote16)));
+        };
+        for (std::size_t at = start; at < size; at += 16) {
+            unsigned specials;
+            unsigned quotes;
+            if (at + 16 <= size) {
+                quotes = marksAt(at, specials);
+            } else {
+                // The last sixteen bytes of the line, of which the first ones were looked at
+                // already or come before the value: a shift of 1 to 15 bits.
+                const auto skip = static_cast<unsigned>(at - (size - 16));
+                quotes = marksAt(size - 16, specials) >> skip;
+                specials >>= skip;
+            }
+            if (quotes != 0) {
+                // quotes is not 0, so its lowest set bit exists; the bits below it are the
+                // value's own bytes.
+                const auto quoteAt = static_cast<unsigned>(__builtin_ctz(quotes));
+                return (specials & ((1u << quoteAt) - 1)) != 0 ? std::string_view::npos
+                                                               : at + quoteAt - start;
+            }
+            if (specials != 0) {
+                return std::string_view::npos;
+            }
+        }
+        return std::string_view::npos;
+    }
+#endif
+    for (std::size_t at = start; at < size; ++at) {
+        const auto code = static_cast<unsigned char>(line[at]);
+        if (code == '"') {
+            return at - start;
+        }
+        if (code < 32 || code >= 127 || code == '#') {
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
 
 /// Finds the first occurrence of each of a fixed set of keys in one pass over a text. Every key
-/// holds exactly one '=', and the pass only looks at the places where a text has one: the same
-/// positions as Find gives for each key, at a fraction of the cost on a line with many keys.
+/// holds exactly one '=', after two characters at least, and the pass only looks at the places
+/// where a text has one: the same positions as Find gives for each key, at a fraction of the
+/// cost on a line with many keys.
 class KeyFinder {
 public:
     static constexpr std::size_t MaxKeys = 16;
 
-    /// Throws std::invalid_argument for a key without exactly one '=' after its first
-    /// character, or too many keys.
+    /// Throws std::invalid_argument for a key without exactly one '=' after its first two
+    /// characters, for two keys whose two characters before the '=' share a slot (Slot), and
+    /// for too many keys.
     explicit KeyFinder(std::initializer_list<std::string_view> keys);
 
     /// Sets positions[i] to Find(key i, text): 1-based, 0 when the key does not occur.
@@ -132,11 +194,11 @@ private:
     };
     // Whether the key stands at start, where the text holds room >= the key's size bytes.
     static bool Matches(const Key& key, const char* start, std::size_t room);
-    // Notes the keys not yet found (bits of missing) that end at the text's '=' at index equals.
+    // Notes the key not yet found (a bit of missing) that ends at the text's '=' at index equals.
     void TryEquals(std::string_view text, std::size_t equals, unsigned& missing,
                    std::array<std::size_t, MaxKeys>& positions) const;
 
-    // The slot of the two characters before an '=' in byTwoCharsBeforeEquals_.
+    // The slot of the two characters before an '=' in keyBySlot_.
     static std::size_t Slot(char first, char second) {
         return (static_cast<unsigned char>(first) * 31u + static_cast<unsigned char>(second)) &
                255u;
@@ -144,12 +206,10 @@ private:
 
     std::array<Key, MaxKeys> keys_{};
     std::size_t count_ = 0;
-    // The keys that may end at an '=', by what stands before it: bit i is set in the slot of
-    // the two characters before the '=' of key i, or, for a key with only one character before
-    // its '=', for that character. A slot may stand for other characters too: it only narrows
-    // the keys to compare, so that an '=' of a line costs one comparison as a rule.
-    std::array<unsigned, 256> byTwoCharsBeforeEquals_{};
-    std::array<unsigned, 256> byOneCharBeforeEquals_{};
+    // The key that may end at an '=', by the slot of the two characters before it: its index
+    // plus one, 0 for none. A slot may stand for other characters too: it only narrows the keys
+    // to compare to one, so that an '=' of a line costs one comparison at most.
+    std::array<std::uint8_t, 256> keyBySlot_{};
 };
 
 }  // namespace cvr30

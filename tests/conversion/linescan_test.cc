@@ -321,6 +321,10 @@ TEST(KeyFinderTest, RefusesKeysItCannotFind) {
     EXPECT_THROW(KeyFinder({"name"}), std::invalid_argument);
     EXPECT_THROW(KeyFinder({"a=b=c"}), std::invalid_argument);
     EXPECT_THROW(KeyFinder({"=x"}), std::invalid_argument);
+    EXPECT_THROW(KeyFinder({"a=x"}), std::invalid_argument);
+    // The same two characters before the '=': one slot for two keys.
+    EXPECT_THROW(KeyFinder({"name=\"", "surname=\""}), std::invalid_argument);
+    EXPECT_NO_THROW(KeyFinder({"ab=", "name=\""}));
 }
 
 }  // namespace
