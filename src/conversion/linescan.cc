@@ -391,9 +391,10 @@ std::uint64_t EqualsAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const {
-    positions.fill(0);
-    unsigned missing = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits
+unsigned KeyFinder::FindAll(std::string_view text,
+                            std::array<std::size_t, MaxKeys>& positions) const {
+    const unsigned all = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits
+    unsigned missing = all;
     // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
     // finds each key's first occurrence first. The first byte cannot end a key.
     for (std::size_t at = 0; at < text.size() && missing != 0; at += 64) {
@@ -405,6 +406,7 @@ void KeyFinder::FindAll(std::string_view text, std::array<std::size_t, MaxKeys>&
                       positions);
         }
     }
+    return all & ~missing;
 }
 
 }  // namespace cvr30

@@ -179,8 +179,9 @@ public:
     /// for too many keys.
     explicit KeyFinder(std::initializer_list<std::string_view> keys);
 
-    /// Sets positions[i] to Find(key i, text): 1-based, 0 when the key does not occur.
-    void FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const;
+    /// Sets positions[i] to Find(key i, text) (1-based) for each key i that occurs, and returns
+    /// the set of them, bit i for key i; the positions of the other keys are left as they are.
+    unsigned FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const;
 
 private:
     struct Key {

@@ -30,10 +30,15 @@ constexpr std::size_t Index(Attribute attribute) {
     return static_cast<std::size_t>(attribute);
 }
 
+// The bit of an attribute's key among the keys that the finder found.
+constexpr unsigned KeyBit(Attribute attribute) {
+    return 1u << Index(attribute);
+}
+
 // The attributes whose value is a quoted text, scanned alike.
-constexpr Attribute QuotedAttributes[] = {Attribute::Name, Attribute::Phonenumber,
-                                          Attribute::Emailaddress, Attribute::Userid,
-                                          Attribute::Password};
+constexpr unsigned QuotedKeys = KeyBit(Attribute::Name) | KeyBit(Attribute::Phonenumber) |
+                                KeyBit(Attribute::Emailaddress) | KeyBit(Attribute::Userid) |
+                                KeyBit(Attribute::Password);
 
 const KeyFinder& BodyKeys() {
     static const KeyFinder keys{Attributes[0].key, Attributes[1].key, Attributes[2].key,
@@ -48,33 +53,31 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
     const std::string_view stored = reader.Stored();
     // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key holds);
     // values are cut from the whole 255-character line.
-    BodyKeys().FindAll(stored, at_);
+    const unsigned found = BodyKeys().FindAll(stored, at_);
     if (showsLines_) {
         view_.AddLogLine(LogLine(stored, logged_));
     }
     const BodyLine line{reader, stored};
     // A value starts right after its key: at the key's index (its 1-based position less one)
     // plus the key's length.
-    const auto valueStart = [this](Attribute attribute) {
-        return at_[Index(attribute)] - 1 + Attributes[Index(attribute)].key.size();
+    const auto valueStart = [this](std::size_t key) {
+        return at_[key] - 1 + Attributes[key].key.size();
     };
-    for (const Attribute attribute : QuotedAttributes) {
-        if (at_[Index(attribute)] != 0) {
-            ScanQuotedValue(line, valueStart(attribute), entry_.*Attributes[Index(attribute)].field,
-                            scans_[Index(attribute)]);
-        }
+    for (unsigned quoted = found & QuotedKeys; quoted != 0; quoted &= quoted - 1) {
+        const auto key = static_cast<std::size_t>(__builtin_ctz(quoted));  // quoted is not 0
+        ScanQuotedValue(line, valueStart(key), entry_.*Attributes[key].field, scans_[key]);
     }
-    if (at_[Index(Attribute::Security)] != 0) {
+    if ((found & KeyBit(Attribute::Security)) != 0) {
         // The line feed comes after the key, so the value's one character is in the line.
-        entry_.security = stored.substr(valueStart(Attribute::Security), 1);
+        entry_.security = stored.substr(valueStart(Index(Attribute::Security)), 1);
         scans_[Index(Attribute::Security)].present = true;
     }
-    if (at_[Index(Attribute::Phoneextension)] != 0) {
-        ScanPhoneextension(line, valueStart(Attribute::Phoneextension), entry_.phoneextension,
-                           scans_[Index(Attribute::Phoneextension)]);
+    if ((found & KeyBit(Attribute::Phoneextension)) != 0) {
+        ScanPhoneextension(line, valueStart(Index(Attribute::Phoneextension)),
+                           entry_.phoneextension, scans_[Index(Attribute::Phoneextension)]);
         CompleteEntry();  // the line with phoneextension completes the entry
     }
-    return at_[EndAt] != 0;
+    return (found & (1u << EndAt)) != 0;
 }
 
 void PhonebookBody::CompleteEntry() {

@@ -210,9 +210,10 @@ TEST(KeyFinderTest, FindsTheSamePositionsAsFind) {
             line += pieces[(seed >> 16) % std::size(pieces)];
         }
         std::array<std::size_t, KeyFinder::MaxKeys> positions{};
-        finder.FindAll(line, positions);
+        const unsigned found = finder.FindAll(line, positions);
         for (std::size_t k = 0; k < std::size(keys); ++k) {
             ASSERT_EQ(positions[k], Find(keys[k], line)) << keys[k] << " in '" << line << "'";
+            ASSERT_EQ((found >> k) & 1, Find(keys[k], line) != 0 ? 1u : 0u) << keys[k];
         }
     }
 }
@@ -239,10 +240,11 @@ TEST(KeyFinderTest, FindsEveryKeyAtEveryPlaceOfLinesOfEveryLength) {
                 line += text;
                 line.resize(length, 'x');
                 std::array<std::size_t, KeyFinder::MaxKeys> positions{};
-                finder.FindAll(line, positions);
+                const unsigned found = finder.FindAll(line, positions);
                 for (std::size_t k = 0; k < std::size(keys); ++k) {
                     ASSERT_EQ(positions[k], Find(keys[k], line))
                         << keys[k] << " in '" << line << "'";
+                    ASSERT_EQ((found >> k) & 1, Find(keys[k], line) != 0 ? 1u : 0u) << keys[k];
                 }
             }
         }
