@@ -12,49 +12,7 @@
 
 namespace cvr30 {
 
-namespace {
-
-// The position of the first line feed in text, or npos. Sixteen bytes at a time without a call
-// where sixteen bytes are left: lines are short, and a library search call costs about as much
-// as the search.
-std::size_t FindLineFeed(std::string_view text) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lineFeed16 = _mm_set1_epi8('\n');
-    for (; i + 16 <= text.size(); i += 16) {
-        // In bounds: the loop's test leaves sixteen bytes of text from i on.
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed16))) {
-            // found is not 0, so its lowest set bit exists.
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-        }
-    }
-#endif
-    // The fewer than sixteen bytes left, one at a time.
-    for (; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
-
-LineReader::Status LineReader::ReadConfigLine() {
-    ++lineNumber_;
-    // Most lines stand whole in the bytes read ahead: they stay there, which the next read
-    // ahead (in the next call, not before) may overwrite.
-    {
-        const std::string_view pending = input_.Pending().substr(0, buffer_.size());
-        const std::size_t lineFeed = FindLineFeed(pending);
-        if (lineFeed != std::string_view::npos) {
-            stored_ = pending.substr(0, lineFeed + 1);
-            inBuffer_ = false;
-            input_.Take(stored_.size());
-            return Status::Ok;
-        }
-    }
+LineReader::Status LineReader::ReadAcrossReads() {
     // Every byte past the used ones is 0 (or the repeated last byte after the end of the
     // input, which stops the run): clearing what the last line used clears the whole buffer.
     std::fill_n(buffer_.begin(), static_cast<long>(bufferUsed_), '\0');

@@ -21,6 +21,31 @@ namespace cvr30 {
 /// Bytes in the line buffer: one line holds at most this many bytes, its line feed included.
 inline constexpr std::size_t LineBufferSize = 255;
 
+/// The position of the first line feed in text, or npos. Sixteen bytes at a time without a call
+/// where sixteen bytes are left: lines are short, and a library search call costs about as much
+/// as the search.
+inline std::size_t FindLineFeed(std::string_view text) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed16 = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+        // In bounds: the loop's test leaves sixteen bytes of text from i on.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed16))) {
+            // found is not 0, so its lowest set bit exists.
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    // The fewer than sixteen bytes left, one at a time.
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 /// Reads lines of the configuration text. Every line comes back as the whole 255-byte buffer:
 /// the line's bytes, its line feed and carriage return included, then NUL bytes. A line that
 /// stands whole in the bytes read ahead is used where it stands (Stored) and copied into the
@@ -37,8 +62,22 @@ public:
     explicit LineReader(InputFile& input) : input_(input) {}
 
     /// Reads the next line into the buffer (ReadConfigLine). On any status but Ok the line is
-    /// overflowed and the buffer holds what was stored before the overflow.
-    Status ReadConfigLine();
+    /// overflowed and the buffer holds what was stored before the overflow. Inline: most lines
+    /// stand whole in the bytes read ahead, and then this is all a line costs.
+    Status ReadConfigLine() {
+        ++lineNumber_;
+        // Such a line stays where it stands, which the next read ahead (in a later call, not
+        // before) may overwrite.
+        const std::string_view pending = input_.Pending().substr(0, buffer_.size());
+        const std::size_t lineFeed = FindLineFeed(pending);
+        if (lineFeed == std::string_view::npos) {
+            return ReadAcrossReads();
+        }
+        stored_ = pending.substr(0, lineFeed + 1);
+        inBuffer_ = false;
+        input_.Take(stored_.size());
+        return Status::Ok;
+    }
 
     /// The whole 255-byte buffer as a text, valid until the next line is read.
     std::string_view Line() {
@@ -55,6 +94,9 @@ public:
     long LineNumber() const { return lineNumber_; }
 
 private:
+    // ReadConfigLine of a line that does not stand whole in the bytes read ahead: it is copied
+    // into the buffer, reading ahead as often as it takes.
+    Status ReadAcrossReads();
     void CopyIntoBuffer();
 
     InputFile& input_;
