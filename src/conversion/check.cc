@@ -572,13 +572,11 @@ bool CutLosesCharacters(std::string_view clean) {
 }
 
 void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
-    scan.present = true;
-    scan.control = clean.find_first_of("\x1f\x7f") != std::string_view::npos;
-    scan.replaced = false;
-    scan.dropped = clean.size() != raw.size();
-    scan.emptied = clean.find("#$A") != std::string_view::npos;
-    scan.cut = !scan.emptied && CutLosesCharacters(clean);
-    if (scan.dropped || scan.cut || scan.emptied) {
+    const bool dropped = clean.size() != raw.size();
+    const bool emptied = clean.find("#$A") != std::string_view::npos;
+    scan.NotePresent(!emptied && CutLosesCharacters(clean), emptied, dropped, false,
+                     clean.find_first_of("\x1f\x7f") != std::string_view::npos);
+    if (dropped || emptied || scan.Has(ValueScan::Cut)) {
         scan.read.assign(raw);
     } else {
         scan.read.clear();
@@ -663,22 +661,25 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
 
     for (std::size_t i = 0; i < AttributeCount; ++i) {
         const ValueScan& scan = scans[i];
+        if (scan.Plain()) {
+            continue;
+        }
         const auto attribute = static_cast<Attribute>(i);
         const bool password = attribute == Attribute::Password;
-        if (!scan.present) {
+        if (!scan.Has(ValueScan::Present)) {
             findings.Add(FindingKind::AttributeMissing, number, userid, attribute);
             continue;
         }
-        if (scan.replaced) {
+        if (scan.Has(ValueScan::Replaced)) {
             findings.Add(FindingKind::ExtensionReplaced, number, userid, attribute, scan.read);
         }
-        if (scan.emptied) {
+        if (scan.Has(ValueScan::Emptied)) {
             findings.Add(FindingKind::ValueEmptied, number, userid, attribute,
                          Kept(attribute, scan.read));
             continue;
         }
         const std::string_view written = WrittenText(*values[i]);
-        if (scan.dropped) {
+        if (scan.Has(ValueScan::Dropped)) {
             findings.Add(FindingKind::CharactersDropped, number, userid, attribute,
                          password ? PasswordMask : std::string_view(scan.read),
                          password ? PasswordMask : written);
@@ -686,13 +687,13 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
                 LookForReencoding(number, attribute, scan.read);
             }
         }
-        if (scan.cut) {
+        if (scan.Has(ValueScan::Cut)) {
             findings.Add(FindingKind::ValueCut, number, userid, attribute,
                          Kept(attribute, scan.read), Kept(attribute, written));
         }
         // The security value is one character that is not written, only looked at. A control
         // byte that the scan kept may still be cut off, or stripped from the value's end.
-        if (scan.control && attribute != Attribute::Security) {
+        if (scan.Has(ValueScan::Control) && attribute != Attribute::Security) {
             if (const unsigned code = ControlCharacterIn(written)) {
                 findings.Add(FindingKind::ControlCharacter, number, userid, attribute,
                              Kept(attribute, written), {}, code);
@@ -702,7 +703,8 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
 
     const ValueScan& email = scans[static_cast<int>(Attribute::Emailaddress)];
     const std::string_view address = WrittenText(entry.emailaddress);
-    if (email.present && !email.emptied && address.find('@') == std::string_view::npos) {
+    if (email.Has(ValueScan::Present) && !email.Has(ValueScan::Emptied) &&
+        address.find('@') == std::string_view::npos) {
         findings.Add(FindingKind::EmailWithoutAt, number, userid, Attribute::Emailaddress, address);
     }
     userids_.Add(userid, !userid.empty());

@@ -217,18 +217,33 @@ private:
 
 /// What the scan of one quoted attribute value of the entry saw.
 struct ValueScan {
-    bool present = false;   ///< a line of the entry held the attribute's key
-    bool cut = false;       ///< CutLosesCharacters of the value after the scan
-    bool emptied = false;   ///< the scan found "#$A"
-    bool dropped = false;   ///< the scan dropped characters of the value
-    bool replaced = false;  ///< the phone extension did not begin with a digit
-    bool control = false;   ///< the value after the scan holds byte 31 or 127
+    /// What the scan noted, each a bit of notes.
+    enum Note : std::uint8_t {
+        Present = 1,    ///< a line of the entry held the attribute's key
+        Cut = 2,        ///< CutLosesCharacters of the value after the scan
+        Emptied = 4,    ///< the scan found "#$A"
+        Dropped = 8,    ///< the scan dropped characters of the value
+        Replaced = 16,  ///< the phone extension did not begin with a digit
+        Control = 32,   ///< the value after the scan holds byte 31 or 127
+    };
+    std::uint8_t notes = 0;  ///< bits of Note
     /// The value as read, kept when it was dropped from, cut, emptied or replaced.
     std::string read;
 
+    bool Has(Note note) const { return (notes & note) != 0; }
+    /// Present and nothing else noted, as most values are: the check has nothing to say of it,
+    /// which one comparison tells.
+    bool Plain() const { return notes == Present; }
+    /// Notes a present value, with what else the scan saw of it.
+    void NotePresent(bool cut, bool emptied, bool dropped, bool replaced, bool control) {
+        notes = static_cast<std::uint8_t>(Present | (cut ? Cut : 0) | (emptied ? Emptied : 0) |
+                                          (dropped ? Dropped : 0) | (replaced ? Replaced : 0) |
+                                          (control ? Control : 0));
+    }
+
     /// Back to the state of an attribute that no line has held yet.
     void Clear() {
-        present = cut = emptied = dropped = replaced = control = false;
+        notes = 0;
         read.clear();
     }
 };

@@ -70,7 +70,8 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
     if ((found & KeyBit(Attribute::Security)) != 0) {
         // The line feed comes after the key, so the value's one character is in the line.
         entry_.security = stored.substr(valueStart(Index(Attribute::Security)), 1);
-        scans_[Index(Attribute::Security)].present = true;
+        // One character, only looked at: the scan notes nothing else of it.
+        scans_[Index(Attribute::Security)].notes = ValueScan::Present;
     }
     if ((found & KeyBit(Attribute::Phoneextension)) != 0) {
         ScanPhoneextension(line, valueStart(Index(Attribute::Phoneextension)),

@@ -57,18 +57,16 @@ RawValue RawValueAt(std::string_view stored, long start) {
     }
     // As NoteScan, without looking for "#$A" where no '#' stands.
     clean = std::string_view(kept, seen.kept);
-    scan.present = true;
-    scan.replaced = false;
-    scan.control = seen.controlSeen;
-    scan.dropped = seen.kept != seen.raw;
-    scan.emptied = seen.hashSeen && clean.find("#$A") != std::string_view::npos;
-    scan.cut = !scan.emptied && CutLosesCharacters(clean);
-    if (scan.dropped || scan.cut || scan.emptied) {
+    const bool dropped = seen.kept != seen.raw;
+    const bool emptied = seen.hashSeen && clean.find("#$A") != std::string_view::npos;
+    scan.NotePresent(!emptied && CutLosesCharacters(clean), emptied, dropped, false,
+                     seen.controlSeen);
+    if (dropped || emptied || scan.Has(ValueScan::Cut)) {
         scan.read.assign(rest.substr(0, seen.raw));
     } else {
         scan.read.clear();
     }
-    if (scan.emptied) {
+    if (emptied) {
         clean = {};
     }
     return true;
@@ -98,8 +96,7 @@ void ScanOtherPhoneextension(const BodyLine& line, std::size_t index, Value& val
     const std::string_view first = LineCharAt(stored, start);
     if (first.empty() || first[0] < '0' || first[0] > '9') {
         value = "0000";
-        scan.Clear();
-        scan.present = scan.replaced = true;
+        scan.NotePresent(false, false, false, true, false);
         scan.read.assign(RawValueAt(stored, start).text);
         return;
     }

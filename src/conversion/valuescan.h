@@ -30,10 +30,14 @@ inline bool TakePlainValue(const BodyLine& line, std::size_t start, Value& value
     // of a value stops.
     const std::string_view text = line.stored.substr(start, length);
     value.Assign(text);
-    scan.present = true;
-    scan.cut = text.size() > ValueCapacity && CutLosesCharacters(text);
-    scan.emptied = scan.dropped = scan.replaced = scan.control = false;
-    scan.read.clear();
+    const bool cut = text.size() > ValueCapacity && CutLosesCharacters(text);
+    scan.NotePresent(cut, false, false, false, false);
+    // As read, for the finding of a cut value.
+    if (cut) {
+        scan.read.assign(text);
+    } else {
+        scan.read.clear();
+    }
     return true;
 }
 
