@@ -93,7 +93,10 @@ Leftovers TidyLeftovers(FolderAccess& folder, const std::vector<std::string>& na
             sets[hidden->token][hidden->name][hidden->mark] = entry;
         }
     }
-    for (auto& [token, files] : sets) {
+    for (auto& set : sets) {
+        // The set's hidden files by the output's name (a plain reference: a lambda below looks
+        // at them).
+        std::map<std::string, std::map<std::string, std::string>>& files = set.second;
         std::vector<Was> was;
         bool earlierHidden = false;  // an earlier file of the set may be away from its name
         for (const std::string& name : names) {
