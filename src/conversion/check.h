@@ -141,6 +141,7 @@ public:
     /// The finding at index i, with its text.
     Finding operator[](std::size_t i) const;
     std::int64_t EntryAt(std::size_t i) const { return records_[i].entry; }
+    FindingKind KindAt(std::size_t i) const { return records_[i].kind; }
     /// Appends the line of the finding at index i (Finding::Text) to out.
     void AppendText(std::size_t i, std::string& out) const;
 

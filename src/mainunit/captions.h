@@ -51,4 +51,10 @@ inline constexpr const char* BusyFetchingMessage =
     "cfgtxtfile is being fetched from the device. Wait until it is done, or stop it with File, "
     "Stop (Esc), then try again.";
 
+/// "Save report...": the box before any run, and the log's lines after a save.
+inline constexpr const char* NoReportYetMessage =
+    "There is no report yet: the report holds the findings of a conversion.";
+inline constexpr const char* ReportWrittenLine = "Report written to ";
+inline constexpr const char* ReportNotWrittenLine = "The report was not written: ";
+
 }  // namespace cvr30

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "conversion/errorreport.h"
+#include "conversion/report.h"
 #include "conversion/text.h"
 #include "mainunit/captions.h"
 #include "mainunit/connectcommand.h"
@@ -248,10 +250,12 @@ void WindowCommands::ConvertInputFile(FileInput* opened) {
         // What the check saw before the stop, then the error with where and what and where
         // the files stand; the box keeps the error's own text.
         LogFindings(summary.findings);
-        AddOwnLogLine(ReportOf(error, summary.files).Line());
+        const std::string stopped = ReportOf(error, summary.files).Line();
+        AddOwnLogLine(stopped);
         for (const std::string& warning : summary.files.warnings) {
             AddOwnLogLine(FolderWarningPrefix + warning);
         }
+        ShowFindings(summary, "stopped: " + stopped);
         throw;
     }
     if (!summary.converted) {
@@ -280,12 +284,78 @@ void WindowCommands::ConvertInputFile(FileInput* opened) {
     for (const std::string& warning : summary.files.warnings) {
         AddOwnLogLine(FolderWarningPrefix + warning);
     }
-    if (!summary.findings.empty()) {
-        ShowWarning(CheckWarning(summary.findings), "");  // once the log shows what it speaks of
+    const bool found = !summary.findings.empty();
+    const std::string question = found ? CheckWarning(summary.findings) : std::string();
+    ShowFindings(summary, "finished");
+    if (found) {
+        FlushView();  // once the log shows what it speaks of
+        if (desktop_.AskWarning(question)) {
+            surface_.ShowFindingsTable();
+        }
     }
     if (!summary.files.warnings.empty()) {
         ShowWarning(FolderNeedsALook, "");
     }
+}
+
+void WindowCommands::ShowFindings(ConversionSummary& summary, const std::string& run) {
+    table_.Reset(std::move(summary.findings),
+                 {summary.modelCode, state_.InputFileName, ReportDate(), run});
+    // A run with findings began in the log (ResetProgress): the last one there.
+    tableRun_ = std::max<std::size_t>(log_.RunCount(), 1) - 1;
+    surface_.FindingsChanged();
+}
+
+void WindowCommands::ChooseFinding(std::size_t row) {
+    if (row >= table_.RowCount() || tableRun_ >= log_.RunCount()) {
+        return;
+    }
+    const std::int64_t entry = table_.AllFindings().EntryAt(table_.FindingAt(row));
+    std::optional<LogLines> lines;
+    if (entry != 0) {
+        lines = log_.EntryLines(tableRun_, entry);
+    }
+    if (!lines) {
+        const LogLines run = log_.RunLines(tableRun_);
+        const std::optional<LogLines> first = log_.EntryLines(tableRun_, 1);
+        lines = LogLines{run.first, first ? first->first - run.first : run.count};
+    }
+    ShowLogLines(*lines);
+}
+
+void WindowCommands::SortFindings(FindingsTable::Column column, bool ascending) {
+    table_.SortBy(column, ascending);
+    surface_.FindingsChanged();
+}
+
+void WindowCommands::FilterFindings(std::size_t choice) {
+    table_.SetFilter(choice);
+    surface_.FindingsChanged();
+}
+
+void WindowCommands::SaveReport() {
+    RunCommand([this] {
+        if (RefusedWhileBusy()) {
+            return;
+        }
+        if (!table_.HasRun()) {
+            desktop_.ShowMessage(NoReportYetMessage);
+            return;
+        }
+        const auto path = desktop_.RunSaveDialog(state_.StartDir, ReportFileName(table_.Heading()));
+        if (!path) {
+            return;
+        }
+        try {
+            WriteReportFile(*path, table_.AllFindings(), table_.Heading());
+        } catch (const IoError& error) {
+            const std::string line =
+                std::string(ReportNotWrittenLine) + error.what() + " (" + error.detail() + ")";
+            AddOwnLogLine(line);
+            throw std::runtime_error(line);
+        }
+        AddOwnLogLine(ReportWrittenLine + *path);
+    });
 }
 
 void WindowCommands::LogFindings(const Findings& findings) {
@@ -421,7 +491,20 @@ void WindowCommands::ShowWarning(const std::string& text, const std::string& det
 
 std::string CheckWarning(const Findings& findings) {
     // The converter's summary counts them in the same words.
-    return findings.CountText() + " before the import. The log lists them.";
+    return findings.CountText() + " before the import. Show them in the table of findings?";
+}
+
+std::string ReportFileName(const ReportHeading& heading) {
+    std::string name = "findings-";
+    for (const char c : heading.model) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            name += c;
+        }
+    }
+    if (name.back() != '-') {
+        name += '-';
+    }
+    return name + heading.date.substr(0, 10) + ".csv";
 }
 
 }  // namespace cvr30

@@ -13,15 +13,20 @@
 #include "conversion/progress.h"
 #include "devicefetch/tftpclient.h"
 #include "mainunit/appstate.h"
+#include "mainunit/findingstable.h"
 #include "mainunit/logmodel.h"
 #include "mainunit/windowsurface.h"
 #include "platform/desktop.h"
 
 namespace cvr30 {
 
-/// The warning box's text after a run with findings: how many findings there are and what
-/// needs a look, in the words of the converter's summary.
+/// The warning box's question after a run with findings: how many findings there are and what
+/// needs a look, in the words of the converter's summary, and whether to show them.
 std::string CheckWarning(const Findings& findings);
+
+/// The name that the save dialog offers for the report of a run: "findings-CV740-2026-05-18.csv"
+/// (the model code's letters and digits, the date of the run).
+std::string ReportFileName(const ReportHeading& heading);
 
 /// The settings that the open dialog keeps from one use to the next.
 struct OpenDialogSettings {
@@ -84,6 +89,22 @@ public:
     /// the log) says so when none could be started.
     void OpenOutputFolder();
 
+    // ---- The findings' table of the last run, and its report.
+
+    /// The table that the forms show (the last run's findings, also of a run that stopped).
+    const FindingsTable& Table() const { return table_; }
+    /// Sorts the table by a column (a click on its title).
+    void SortFindings(FindingsTable::Column column, bool ascending);
+    /// Lets the rows of one of the table's filter choices through.
+    void FilterFindings(std::size_t choice);
+    /// "Save report...": the save dialog, then the report of the last run (all its findings,
+    /// whatever the table shows) written into the chosen file.
+    void SaveReport();
+    /// Chooses the finding in a row of the table (a double click, Enter): the log shows the
+    /// lines of its entry, selected; for a finding of the file as a whole, the lines of its
+    /// run before the first entry (the file's name and the announced count).
+    void ChooseFinding(std::size_t row);
+
     /// Runs one command: the pending log lines reach the log when it ends, and an error that
     /// ends it is shown in the application error box once they have; a stop that the user
     /// asked for shows no box.
@@ -145,6 +166,8 @@ private:
     /// when EventInterval has passed since it last did.
     void KeepUp();
     void HandleEventsNow();
+    /// The table takes the run's findings; run: how it ended, for the report.
+    void ShowFindings(ConversionSummary& summary, const std::string& run);
 
     Desktop& desktop_;
     WindowSurface& surface_;
@@ -167,6 +190,8 @@ private:
     std::chrono::milliseconds eventInterval_ = EventInterval;
     std::chrono::steady_clock::time_point eventsHandled_;
     int untilClockLook_ = 0;  // view operations until the next look at the clock
+    FindingsTable table_;
+    std::size_t tableRun_ = 0;  // the run of log_ whose findings the table holds
 };
 
 }  // namespace cvr30

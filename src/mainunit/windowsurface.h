@@ -37,6 +37,13 @@ public:
     /// Closes the window, which ends the program: after a close that came during a command,
     /// once the command has ended.
     virtual void CloseWindow() = 0;
+
+    // ---- The findings' table (WindowCommands::Findings), in a tab beside the log.
+
+    /// The table's rows, their order or the filter's choices changed: the view shows them anew.
+    virtual void FindingsChanged() = 0;
+    /// Brings the findings' table to the front.
+    virtual void ShowFindingsTable() = 0;
 };
 
 }  // namespace cvr30

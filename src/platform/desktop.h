@@ -57,6 +57,17 @@ public:
     /// Windows); empty when none was kept. Only the folder's path is kept, nothing of a file.
     virtual std::string LoadOpenDialogFolder() = 0;
     virtual void SaveOpenDialogFolder(const std::string& folder) = 0;
+
+    // ---- The findings' table and its report.
+
+    /// Modal box captioned "Warning" with the warning icon, the text (a question) and the
+    /// buttons "Yes" and "No"; true for Yes. Escape and the close box answer No.
+    virtual bool AskWarning(const std::string& text) = 0;
+    /// The save dialog for a report (CSV files), starting in folder with fileName in its name
+    /// box; it asks before it replaces a file. Returns the full path chosen, or nothing on
+    /// Cancel, on close, or when no dialog can be shown.
+    virtual std::optional<std::string> RunSaveDialog(const std::string& folder,
+                                                     const std::string& fileName) = 0;
 };
 
 }  // namespace cvr30

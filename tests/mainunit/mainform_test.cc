@@ -15,8 +15,10 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -25,8 +27,11 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +39,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <stdexcept>
 #include <tuple>
 
+#include "conversion/report.h"
 #include "mainunit/captions.h"
 #include "mainunit/helptext.h"
 #include "mainunit/qt/logview.h"
@@ -100,6 +106,10 @@ protected:
     QAction* Exit1() const { return Child<QAction>(form.get(), "Exit1"); }
     QAction* Stop1() const { return Child<QAction>(form.get(), "Stop1"); }
     QAction* Help1() const { return Child<QAction>(form.get(), "Help1"); }
+    QAction* SaveReport1() const { return Child<QAction>(form.get(), "SaveReport1"); }
+    QTabWidget* LogTabs() const { return Child<QTabWidget>(form.get(), "LogTabs"); }
+    QTableView* FindingsView() const { return Child<QTableView>(form.get(), "FindingsView"); }
+    QComboBox* FindingsFilter() const { return Child<QComboBox>(form.get(), "FindingsFilter"); }
 
     // The bundled example (model CV740, twelve entries) under the given name in otherDir.
     std::string PlaceExample(const std::string& name) const {
@@ -181,8 +191,8 @@ TEST_F(MainFormTest, MenuItemsAndCaptions) {
     EXPECT_EQ(form->menuBar(), MainMenu1());
     EXPECT_EQ(MainMenu1()->actions(), (QList<QAction*>{File1()->menuAction(), Help1()}));
     EXPECT_EQ(File1()->title(), QStringLiteral("&File"));
-    EXPECT_EQ(File1()->actions(),
-              (QList<QAction*>{Open1(), Connect1(), OpenFolder1(), Stop1(), N1(), Exit1()}));
+    EXPECT_EQ(File1()->actions(), (QList<QAction*>{Open1(), Connect1(), OpenFolder1(), Stop1(),
+                                                   SaveReport1(), N1(), Exit1()}));
     EXPECT_TRUE(N1()->isSeparator());
     EXPECT_EQ(Help1()->menu(), nullptr);  // Help has no menu of its own
 
@@ -192,6 +202,7 @@ TEST_F(MainFormTest, MenuItemsAndCaptions) {
         {Connect1(), "&Connect to Corvindex...", QKeySequence()},
         {OpenFolder1(), "Open &folder", QKeySequence()},
         {Stop1(), "&Stop", QKeySequence(Qt::Key_Escape)},
+        {SaveReport1(), "&Save report...", QKeySequence()},
         {Exit1(), "&Exit", QKeySequence()},
         {Help1(), "&Help", QKeySequence()}};
     for (const auto& [item, caption, shortcut] : items) {
@@ -271,7 +282,8 @@ TEST_F(MainFormTest, ControlsAtTheirPlaces) {
 
     const Placement placements[] = {
         {"InfoStatGroupBox", "ClientArea", {16, 8, 705, 465}},
-        {"Memo1", "InfoStatGroupBox", {16, 24, 673, 433}},
+        // The log where its text box stood, in a tab beside the findings' table.
+        {"LogTabs", "InfoStatGroupBox", {16, 24, 673, 433}},
         {"ProgressBar1", "ClientArea", {256, 504, 465, 17}},
         {"Image1", "ClientArea", {24, 480, 217, 56}},
     };
@@ -282,6 +294,12 @@ TEST_F(MainFormTest, ControlsAtTheirPlaces) {
         EXPECT_EQ(control->geometry(), placement.geometry) << placement.name;
         EXPECT_TRUE(control->isVisible()) << placement.name;
     }
+    EXPECT_EQ(LogTabs()->currentWidget(), Memo1());
+    EXPECT_EQ(Text(LogTabs()->tabText(0)), "Log");
+    EXPECT_EQ(Text(LogTabs()->tabText(1)), "Findings");
+    EXPECT_TRUE(Memo1()->isVisible());
+    EXPECT_GE(Memo1()->width(), 660);
+    EXPECT_GE(Memo1()->height(), 390);
     // The label is as wide as its caption needs, at least the 89 pixels it was laid out with.
     EXPECT_EQ(Label1()->parentWidget()->objectName(), QStringLiteral("ClientArea"));
     EXPECT_EQ(Label1()->pos(), QPoint(440, 488));
@@ -700,6 +718,97 @@ TEST_P(StopDuringARunTest, LeavesTheEarlierFilesAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(Table, StopDuringARunTest,
                          testing::Values(StopCase{"Escape", false}, StopCase{"Close", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A run with findings: the warning box offers the table, which shows them in the tab beside
+// the log; a click on a column's title sorts by it, the filter narrows the rows to one kind,
+// and the tab's "Save report..." writes them all.
+TEST_F(MainFormTest, TheFindingsTabShowsSortsFiltersAndSavesTheFindings) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const std::string chosen = otherDir / "cfgtxtfile";
+    WriteFile(chosen, ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile-with-findings"));
+    desktop.questionAnswers = {true};
+    Open(chosen);
+    ASSERT_EQ(desktop.boxes.size(), 2u);
+    EXPECT_EQ(desktop.boxes[1].kind, "question");
+    EXPECT_EQ(LogTabs()->currentWidget()->objectName(), QStringLiteral("FindingsPage"));
+    EXPECT_EQ(Text(LogTabs()->tabText(1)), "Findings (6)");
+    QAbstractItemModel* model = FindingsView()->model();
+    ASSERT_EQ(model->rowCount(), 6);
+    ASSERT_EQ(model->columnCount(), 7);
+    const auto cell = [model](int row, int column) {
+        return model->data(model->index(row, column)).toString().toStdString();
+    };
+    const auto kinds = [&] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            shown.push_back(cell(row, 3));
+        }
+        return shown;
+    };
+    EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("What was read"));
+    EXPECT_EQ(cell(1, 0), "3");
+    EXPECT_EQ(cell(1, 4), "Anna M\u00fcller");  // the device's byte as its character
+    EXPECT_EQ(cell(5, 0), "");
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            EXPECT_EQ(cell(row, column).find("Tp9sKd2w"), std::string::npos);
+        }
+    }
+
+    // A click on "Kind", then another: by kind, then the other way round.
+    QHeaderView* header = FindingsView()->horizontalHeader();
+    const auto clickTitle = [header](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, 5));
+    };
+    clickTitle(3);
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"administrator as User", "count mismatch",
+                                                 "duplicate userid", "e-mail without @",
+                                                 "extension replaced", "lost characters"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle(3);
+    EXPECT_EQ(kinds().front(), "lost characters");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // The filter: every kind, then each kind with its count.
+    ASSERT_EQ(FindingsFilter()->count(), 7);
+    EXPECT_EQ(FindingsFilter()->itemText(0), QStringLiteral("Every kind (6)"));
+    FindingsFilter()->setCurrentIndex(4);
+    emit FindingsFilter()->activated(4);
+    EXPECT_EQ(kinds(), std::vector<std::string>{"e-mail without @"});
+    EXPECT_EQ(FindingsFilter()->currentIndex(), 4);
+
+    const std::string report = otherDir / "report.csv";
+    desktop.saveAnswers = {report};
+    QTest::mouseClick(Child<QPushButton>(form.get(), "SaveReportButton"), Qt::LeftButton);
+    const FindingsTable& table = Commands().Table();
+    EXPECT_EQ(ReadFile(report), FindingsReport(table.AllFindings(), table.Heading()));
+    EXPECT_EQ(ReadCsv(ReadFile(report)).size(), 6u + 6u);
+    // The menu's "Save report..." is the same command.
+    desktop.saveAnswers = {otherDir / "again.csv"};
+    SaveReport1()->trigger();
+    EXPECT_EQ(ReadFile(otherDir / "again.csv"), ReadFile(report));
+
+    // A double click on a finding: its entry's lines, selected in the log in front.
+    FindingsFilter()->setCurrentIndex(0);
+    emit FindingsFilter()->activated(0);
+    int row = 0;
+    while (row < model->rowCount() && cell(row, 0) != "4") {
+        ++row;
+    }
+    ASSERT_LT(row, model->rowCount());
+    const QRect place = FindingsView()->visualRect(model->index(row, 1));
+    QTest::mouseClick(FindingsView()->viewport(), Qt::LeftButton, {}, place.center());
+    QTest::mouseDClick(FindingsView()->viewport(), Qt::LeftButton, {}, place.center());
+    EXPECT_EQ(LogTabs()->currentWidget(), Memo1());
+    const std::optional<LogLines> lines = Commands().Log().EntryLines(0, 4);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(Memo1()->Selection(), *lines);
+    EXPECT_NE(Memo1()->SelectedText().toStdString().find("phoneextension=\"ext202\""),
+              std::string::npos);
+}
 
 }  // namespace
 }  // namespace cvr30::test

@@ -419,17 +419,26 @@ TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
               "security=0 phoneextension=\"x3\"\r\n"
               "@End=\"phonebook\"\r\n");
     std::string logAtTheWarning;
+    std::size_t rowsAtTheWarning = 0;
     desktop.onBox = [&](const Box& box) {
-        if (box.kind == "warning") {
+        if (box.kind == "question") {
             logAtTheWarning = Log();
+            rowsAtTheWarning = commands.Table().RowCount();
         }
     };
+    desktop.questionAnswers = {true};
     Open(config);
-    EXPECT_EQ(desktop.boxes,
-              (Boxes{{"message", Processing},
-                     {"warning",
-                      "5 findings, 2 entries and the phonebook need a look before the "
-                      "import. The log lists them."}}));
+    EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing},
+                                    {"question",
+                                     "5 findings, 2 entries and the phonebook need a look before "
+                                     "the import. Show them in the table of findings?"}}));
+    // The table holds them before the box asks, and Yes brings it to the front.
+    EXPECT_EQ(rowsAtTheWarning, 5u);
+    EXPECT_EQ(surface.findingsShown, 1);
+    EXPECT_EQ(commands.Table().Cell(4, FindingsTable::Column::Finding),
+              "the phonebook announces 5 entries but 3 were converted");
+    EXPECT_EQ(commands.Table().Heading().run, "finished");
+    EXPECT_EQ(commands.Table().Heading().input, config);
     // The findings, then where the files are: the last block of the run.
     const std::string tail = EndLine +
                              "\nCheck: entry 1 (userid a): administrator entry written with the "
@@ -450,6 +459,11 @@ TEST_F(WindowCommandsTest, ARunWithFindingsListsThemAndAsksForALook) {
     // The log shows the lines before the box asks for a look at them.
     EXPECT_EQ(Tail(logAtTheWarning, tail.size()), tail) << logAtTheWarning;
     EXPECT_EQ(Log(), logAtTheWarning);
+    // No leaves the log in front.
+    desktop.questionAnswers = {false};
+    Open(config);
+    EXPECT_EQ(desktop.boxes.back().kind, "question");
+    EXPECT_EQ(surface.findingsShown, 1);
 }
 
 TEST(CheckWarningTest, CountsAsTheConvertersSummaryCounts) {
@@ -461,10 +475,12 @@ TEST(CheckWarningTest, CountsAsTheConvertersSummaryCounts) {
         return made;
     };
     for (const Findings& made : {findings({4, 4}), findings({0}), findings({2, 7, 7, 9, 0})}) {
-        EXPECT_EQ(CheckWarning(made), made.CountText() + " before the import. The log lists them.");
+        EXPECT_EQ(CheckWarning(made),
+                  made.CountText() + " before the import. Show them in the table of findings?");
     }
     EXPECT_EQ(CheckWarning(findings({0})),
-              "1 finding, the phonebook needs a look before the import. The log lists them.");
+              "1 finding, the phonebook needs a look before the import. Show them in the table "
+              "of findings?");
 }
 
 TEST_F(WindowCommandsTest, AnErrorEndsTheConversionAndTheWindowGoesOn) {
@@ -730,6 +746,7 @@ TEST_F(WindowCommandsTest, ARunHandlesTheWindowsEventsAndRefusesASecondCommand) 
         if (shown.size() == 2) {
             commands.OpenLocalFile();
             commands.ConnectToDevice();
+            commands.SaveReport();
         }
     };
     Open(otherDir / "cfgtxtfile");
@@ -738,13 +755,14 @@ TEST_F(WindowCommandsTest, ARunHandlesTheWindowsEventsAndRefusesASecondCommand) 
         "A file is being converted. Wait until it is done, or stop it with "
         "File, Stop (Esc), then try again.";
     // Its two administrator entries have the type User: the run ends with its warning.
-    EXPECT_EQ(
-        desktop.boxes,
-        (Boxes{{"message", Processing},
-               {"message", busy},
-               {"message", busy},
-               {"warning",
-                "2 findings, 2 entries need a look before the import. The log lists them."}}));
+    EXPECT_EQ(desktop.boxes,
+              (Boxes{{"message", Processing},
+                     {"message", busy},
+                     {"message", busy},
+                     {"message", busy},
+                     {"question",
+                      "2 findings, 2 entries need a look before the import. Show them in "
+                      "the table of findings?"}}));
     EXPECT_EQ(desktop.openFileNames.size(), 1u);  // no second dialog
     EXPECT_TRUE(client.requests.empty());
     ASSERT_GT(shown.size(), 4u);

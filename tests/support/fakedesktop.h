@@ -18,8 +18,10 @@ namespace cvr30::test {
 class FakeDesktop : public Desktop {
 public:
     struct Box {
-        std::string kind;  ///< "information", "warning", "message", "error" or "input"
-        std::string text;  ///< an input box's is "CAPTION | PROMPT | DEFAULT"
+        std::string kind;  ///< "information", "warning", "message", "error", "input",
+                           ///< "question" (AskWarning) or "save" (RunSaveDialog)
+        std::string text;  ///< an input box's is "CAPTION | PROMPT | DEFAULT"; the save
+                           ///< dialog's "FOLDER | NAME"
         bool operator==(const Box& other) const { return kind == other.kind && text == other.text; }
         friend void PrintTo(const Box& box, std::ostream* out) {
             *out << box.kind << " box \"" << box.text << '"';
@@ -41,6 +43,12 @@ public:
     /// Answers of the input box, one per use: the text confirmed with OK, or nothing for
     /// Cancel. With none left it is cancelled, so it returns its default.
     std::deque<std::optional<std::string>> inputAnswers;
+
+    /// Answers of the warning box with Yes and No, one per use; with none left it is No.
+    std::deque<bool> questionAnswers;
+    /// Answers of the save dialog, one per use: a path, or nothing for Cancel. With none left
+    /// the dialog is cancelled.
+    std::deque<std::optional<std::string>> saveAnswers;
 
     int version = 0;
     bool tftpClientInstalled = false;
@@ -73,6 +81,26 @@ public:
         }
         std::optional<std::string> answer = openAnswers.front();
         openAnswers.pop_front();
+        return answer;
+    }
+
+    bool AskWarning(const std::string& text) override {
+        Show("question", text);
+        const bool yes = !questionAnswers.empty() && questionAnswers.front();
+        if (!questionAnswers.empty()) {
+            questionAnswers.pop_front();
+        }
+        return yes;
+    }
+
+    std::optional<std::string> RunSaveDialog(const std::string& folder,
+                                             const std::string& fileName) override {
+        Show("save", folder + " | " + fileName);
+        if (saveAnswers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = saveAnswers.front();
+        saveAnswers.pop_front();
         return answer;
     }
 

@@ -36,6 +36,8 @@ public:
         }
     }
     void CloseWindow() override { ++closed; }
+    void FindingsChanged() override { ++findingsChanged; }
+    void ShowFindingsTable() override { ++findingsShown; }
 
     std::string windowCaption;
     std::string groupCaption = "Information";
@@ -50,7 +52,9 @@ public:
     int eventsHandled = 0;  ///< HandlePendingEvents calls
     /// Called where the window would handle its pending events: a test's menu choice or close.
     std::function<void()> onEvents;
-    int closed = 0;  ///< CloseWindow calls
+    int closed = 0;           ///< CloseWindow calls
+    int findingsChanged = 0;  ///< FindingsChanged calls
+    int findingsShown = 0;    ///< ShowFindingsTable calls
 };
 
 }  // namespace cvr30::test

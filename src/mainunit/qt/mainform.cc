@@ -4,25 +4,33 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/qt/qtdesktop.h"
 
+#include "mainunit/qt/findingsmodel.h"
 #include "mainunit/qt/logview.h"
 
 namespace cvr30 {
@@ -94,6 +102,9 @@ void TCVR30Conv::CreateMenu() {
     Stop1 = File1->addAction(QStringLiteral("&Stop"), this, &TCVR30Conv::Stop1Click);
     Stop1->setObjectName(QStringLiteral("Stop1"));
     Stop1->setShortcut(QKeySequence(Qt::Key_Escape));
+    SaveReport1 =
+        File1->addAction(QStringLiteral("&Save report..."), this, &TCVR30Conv::SaveReport1Click);
+    SaveReport1->setObjectName(QStringLiteral("SaveReport1"));
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &TCVR30Conv::Exit1Click);
@@ -119,12 +130,7 @@ void TCVR30Conv::CreateControls() {
     InfoStatGroupBox->setObjectName(QStringLiteral("InfoStatGroupBox"));
     InfoStatGroupBox->setGeometry(16, 8, 705, 465);
 
-    // The log: the commands' lines, of which the view draws those in view. It starts with the
-    // one line "Data".
-    Memo1 = new LogView(commands_.Log(), InfoStatGroupBox);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(16, 24, 673, 433);
-    Memo1->setAcceptDrops(false);  // a file dropped on the log goes to the window
+    CreateTabs();
     setAcceptDrops(true);
 
     Label1 = new QLabel(QStringLiteral("Conversion Status "), client);
@@ -144,6 +150,78 @@ void TCVR30Conv::CreateControls() {
     Image1 = NewLogo(client);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(24, 480, 217, 56);
+}
+
+void TCVR30Conv::CreateTabs() {
+    LogTabs = new QTabWidget(InfoStatGroupBox);
+    LogTabs->setObjectName(QStringLiteral("LogTabs"));
+    LogTabs->setGeometry(16, 24, 673, 433);
+    LogTabs->setDocumentMode(false);
+
+    // The log: the commands' lines, of which the view draws those in view. It starts with the
+    // one line "Data".
+    Memo1 = new LogView(commands_.Log());
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAcceptDrops(false);  // a file dropped on the log goes to the window
+    LogTabs->addTab(Memo1, QStringLiteral("Log"));
+
+    FindingsPage = new QWidget;
+    FindingsPage->setObjectName(QStringLiteral("FindingsPage"));
+    auto* page = new QVBoxLayout(FindingsPage);
+    page->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QHBoxLayout;
+    auto* show = new QLabel(QStringLiteral("&Show:"));
+    FindingsFilter = new QComboBox;
+    FindingsFilter->setObjectName(QStringLiteral("FindingsFilter"));
+    FindingsFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    show->setBuddy(FindingsFilter);
+    SaveReportButton = new QPushButton(QStringLiteral("Save &report..."));
+    SaveReportButton->setObjectName(QStringLiteral("SaveReportButton"));
+    bar->addWidget(show);
+    bar->addWidget(FindingsFilter);
+    bar->addStretch();
+    bar->addWidget(SaveReportButton);
+    page->addLayout(bar);
+
+    FindingsView = new QTableView;
+    FindingsView->setObjectName(QStringLiteral("FindingsView"));
+    findingsModel_ = new FindingsModel(commands_, FindingsView);
+    FindingsView->setModel(findingsModel_);
+    FindingsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FindingsView->setSelectionMode(QAbstractItemView::SingleSelection);
+    FindingsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FindingsView->setWordWrap(false);
+    FindingsView->setTextElideMode(Qt::ElideRight);
+    FindingsView->verticalHeader()->hide();
+    // Rows of one height, so that a view of many thousands never measures them.
+    FindingsView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FindingsView->verticalHeader()->setDefaultSectionSize(FindingsView->fontMetrics().height() + 4);
+    FindingsView->horizontalHeader()->setStretchLastSection(true);
+    FindingsView->horizontalHeader()->setSortIndicatorShown(true);
+    FindingsView->horizontalHeader()->setSectionsClickable(true);
+    const int widths[] = {44, 90, 86, 110, 120, 120};
+    for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
+        FindingsView->setColumnWidth(column, widths[column]);
+    }
+    page->addWidget(FindingsView);
+    LogTabs->addTab(FindingsPage, QStringLiteral("Findings"));
+
+    connect(FindingsView->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) {
+                const auto clicked = static_cast<FindingsTable::Column>(column);
+                const FindingsTable& table = commands_.Table();
+                // A second click on the same title turns the order round.
+                commands_.SortFindings(clicked,
+                                       table.SortColumn() != clicked || !table.SortAscending());
+            });
+    connect(FindingsFilter, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int choice) { commands_.FilterFindings(static_cast<std::size_t>(choice)); });
+    connect(SaveReportButton, &QPushButton::clicked, this, &TCVR30Conv::SaveReport1Click);
+    // A double click or Enter on a finding shows its entry's lines in the log.
+    connect(FindingsView, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        commands_.ChooseFinding(static_cast<std::size_t>(index.row()));
+    });
+    FindingsChanged();
 }
 
 void TCVR30Conv::FormCreate() {
@@ -257,6 +335,10 @@ void TCVR30Conv::dropEvent(QDropEvent* event) {
                        [this, files = std::move(files)] { commands_.OpenDroppedFiles(files); });
 }
 
+void TCVR30Conv::SaveReport1Click() {
+    commands_.SaveReport();
+}
+
 void TCVR30Conv::SetWindowCaption(const std::string& text) {
     setWindowTitle(QString::fromStdString(text));
 }
@@ -270,7 +352,9 @@ void TCVR30Conv::LogLinesAdded(std::size_t lineCount) {
 }
 
 void TCVR30Conv::SelectLogLines(std::size_t first, std::size_t count) {
+    LogTabs->setCurrentWidget(Memo1);  // the lines where they can be seen
     Memo1->SelectLines(first, count);
+    Memo1->setFocus();
 }
 
 void TCVR30Conv::SetProgressRange(int max) {
@@ -295,6 +379,31 @@ void TCVR30Conv::HandlePendingEvents() {
 
 void TCVR30Conv::CloseWindow() {
     close();
+}
+
+void TCVR30Conv::FindingsChanged() {
+    const FindingsTable& table = commands_.Table();
+    findingsModel_->Refresh();
+    QHeaderView* header = FindingsView->horizontalHeader();
+    header->setSortIndicator(static_cast<int>(table.SortColumn()),
+                             table.SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    FindingsFilter->clear();
+    for (const std::string& choice : table.FilterChoices()) {
+        FindingsFilter->addItem(QString::fromStdString(choice));
+    }
+    if (table.FilterChoices().empty()) {
+        FindingsFilter->addItem(QStringLiteral("No run yet"));
+    }
+    FindingsFilter->setCurrentIndex(static_cast<int>(table.Filter()));
+    LogTabs->setTabText(LogTabs->indexOf(FindingsPage),
+                        table.HasRun()
+                            ? QStringLiteral("Findings (%1)").arg(table.AllFindings().size())
+                            : QStringLiteral("Findings"));
+}
+
+void TCVR30Conv::ShowFindingsTable() {
+    LogTabs->setCurrentWidget(FindingsPage);
+    FindingsView->setFocus();
 }
 
 }  // namespace cvr30

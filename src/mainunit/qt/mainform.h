@@ -12,15 +12,20 @@
 #include "platform/qt/eventloopwaiter.h"
 
 class QAction;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableView;
 
 namespace cvr30 {
 
 class LogView;
+class FindingsModel;
 
 /// The main form (its one instance is CVR30Conv). Its controls carry the object names of the
 /// original form (Memo1, ProgressBar1, ...), by which tests find them.
@@ -45,6 +50,8 @@ public slots:
     /// File, Stop and Escape: ends the run or the fetch under way.
     void Stop1Click();
 
+    void SaveReport1Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     /// A close during a command stops it; the window closes once it has ended.
@@ -59,6 +66,10 @@ private:
     /// Scales the layout down until the window fits free with its title bar, where it does not.
     void FitInto(const QRect& free);
 
+    /// The tabs in the group box: the log, and the findings' table with its filter and its
+    /// "Save report..." button.
+    void CreateTabs();
+
     // WindowSurface, on the controls.
     void SetWindowCaption(const std::string& text) override;
     void SetGroupCaption(const std::string& text) override;
@@ -69,6 +80,8 @@ private:
     void ShowBusy(bool busy) override;
     void HandlePendingEvents() override;
     void CloseWindow() override;
+    void FindingsChanged() override;
+    void ShowFindingsTable() override;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
@@ -84,6 +97,14 @@ private:
     QLabel* Image1 = nullptr;
     QAction* Help1 = nullptr;
     QAction* Stop1 = nullptr;  // File menu, after Connect1
+    // The findings' table, in a tab beside the log.
+    QAction* SaveReport1 = nullptr;
+    QTabWidget* LogTabs = nullptr;
+    QWidget* FindingsPage = nullptr;
+    QComboBox* FindingsFilter = nullptr;
+    QPushButton* SaveReportButton = nullptr;
+    QTableView* FindingsView = nullptr;
+    FindingsModel* findingsModel_ = nullptr;
 
     // The system's TFTP client, waited for while the window handles its events.
     EventLoopWaiter clientWaiter_;

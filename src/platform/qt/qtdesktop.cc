@@ -330,4 +330,31 @@ void QtDesktop::SaveOpenDialogFolder(const std::string& folder) {
     settings->sync();  // a window that is killed keeps it too
 }
 
+// ---- The findings' table and its report.
+
+bool QtDesktop::AskWarning(const std::string& text) {
+    WrappingMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), BoxText(text),
+                           QMessageBox::Yes | QMessageBox::No, mainWindow_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);  // the close box too
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtDesktop::RunSaveDialog(const std::string& folder,
+                                                    const std::string& fileName) {
+    QFileDialog dialog(mainWindow_, QStringLiteral("Save report"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before it replaces a file
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
 }  // namespace cvr30

@@ -66,6 +66,13 @@ public:
     std::string LoadOpenDialogFolder() override;
     void SaveOpenDialogFolder(const std::string& folder) override;
 
+    // The findings' table and its report.
+    bool AskWarning(const std::string& text) override;
+    /// Qt's own file dialog, for CSV files; it asks before it replaces a file, and a name
+    /// typed without an ending gets ".csv".
+    std::optional<std::string> RunSaveDialog(const std::string& folder,
+                                             const std::string& fileName) override;
+
 private:
     std::string applicationTitle_;
     QString settingsFile_;

@@ -582,4 +582,36 @@ void Win32Desktop::SaveOpenDialogFolder(const std::string& folder) {
     ::RegCloseKey(key);
 }
 
+// ---- The findings' table and its report.
+
+bool Win32Desktop::AskWarning(const std::string& text) {
+    const UINT modality = mainWindow_ == nullptr ? MB_TASKMODAL : MB_APPLMODAL;
+    return ::MessageBoxW(mainWindow_, BoxText(text).c_str(), L"Warning",
+                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON1 | modality | MB_SETFOREGROUND) ==
+           IDYES;
+}
+
+std::optional<std::string> Win32Desktop::RunSaveDialog(const std::string& folder,
+                                                       const std::string& fileName) {
+    const std::wstring start = win32::Widen(folder);
+    const std::wstring shown = win32::Widen(fileName);
+    std::vector<wchar_t> name(32768, L'\0');  // room for the longest path the system takes
+    std::copy_n(shown.begin(), std::min(shown.size(), name.size() - 1), name.begin());
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = mainWindow_;
+    dialog.lpstrFilter = L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0";
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.lpstrInitialDir = start.c_str();
+    dialog.lpstrTitle = L"Save report";
+    dialog.lpstrDefExt = L"csv";
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT |
+                   OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!::GetSaveFileNameW(&dialog)) {
+        return std::nullopt;  // Cancel, closed, or no dialog could be shown
+    }
+    return win32::Narrow(name.data());
+}
+
 }  // namespace cvr30

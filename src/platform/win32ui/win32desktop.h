@@ -59,6 +59,14 @@ public:
     static constexpr const wchar_t* SettingsKey = L"Software\\cvr30conv";
     static constexpr const wchar_t* OpenDialogFolderValue = L"OpenDialogFolder";
 
+    // The findings' table and its report.
+    /// The system's message box with Yes and No, Yes the default.
+    bool AskWarning(const std::string& text) override;
+    /// The system's save dialog (explorer style) for CSV files: it asks before it replaces a
+    /// file, a name typed without an ending gets ".csv", and the current directory stays.
+    std::optional<std::string> RunSaveDialog(const std::string& folder,
+                                             const std::string& fileName) override;
+
 private:
     std::string applicationTitle_;
     HWND__* mainWindow_ = nullptr;
