@@ -227,12 +227,9 @@ std::optional<int> CheckReportOption(const Options& options) {
         return std::nullopt;
     }
     const std::string name = cvr30::FileNameOf(*options.report);
-    for (const char* output : {cvr30::UsersFileName, cvr30::RoutesFileName, cvr30::AdminsFileName,
-                               cvr30::ConfigFileName}) {
-        if (name == output) {
-            return UsageError("--report may not be named " + name +
-                              ", the name of a file that the run reads or writes");
-        }
+    if (cvr30::IsReservedReportName(name)) {
+        return UsageError("--report may not be named " + name +
+                          ", the name of a file that the run reads or writes");
     }
     if (options.file != "-" && cvr30::IsSameFile(*options.report, options.file)) {
         return UsageError("--report names the file to convert: " + *options.report);

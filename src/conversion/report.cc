@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "conversion/configfile.h"
+#include "conversion/outputfiles.h"
 #include "conversion/text.h"
 #include "platform/files.h"
 #include "platform/ioerror.h"
@@ -118,6 +120,15 @@ std::string ReportDate() {
     std::snprintf(text + used, sizeof text - used, " %c%02d:%02d", minutes < 0 ? '-' : '+',
                   offset / 60, offset % 60);
     return text;
+}
+
+bool IsReservedReportName(std::string_view name) {
+    for (const char* taken : {UsersFileName, RoutesFileName, AdminsFileName, ConfigFileName}) {
+        if (name == taken) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WriteReportFile(const std::string& path, const Findings& findings,

@@ -45,6 +45,10 @@ std::string FindingsReport(const Findings& findings, const ReportHeading& headin
 /// The local time now as a report names it: "2024-05-18 10:22:31 +02:00".
 std::string ReportDate();
 
+/// Whether a report may not take the file name name: that of one of the three output files or
+/// of "cfgtxtfile", which a run writes or reads (a report there would replace it).
+bool IsReservedReportName(std::string_view name);
+
 /// Writes the report into the file at path as the output files are written: into a new file of
 /// its own in the path's folder (mode 0600 on POSIX), which no link, FIFO or device at the name
 /// can redirect, put in place whole once it is written and on disk; until then the name keeps

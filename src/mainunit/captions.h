@@ -56,5 +56,8 @@ inline constexpr const char* NoReportYetMessage =
     "There is no report yet: the report holds the findings of a conversion.";
 inline constexpr const char* ReportWrittenLine = "Report written to ";
 inline constexpr const char* ReportNotWrittenLine = "The report was not written: ";
+inline constexpr const char* ReportNameTakenMessage = "The report cannot be named ";
+inline constexpr const char* ReportNameTakenEnd =
+    ": a conversion reads or writes the file of that name. Save it under another name.";
 
 }  // namespace cvr30

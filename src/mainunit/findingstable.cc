@@ -48,6 +48,13 @@ std::string_view FindingsTable::Title(Column column) {
     return ReportHeader[static_cast<std::size_t>(column)];
 }
 
+int FindingsTable::StartWidth(Column column) {
+    // Room for an entry's number with the sort's arrow, a userid, a field's and a kind's name,
+    // and the start of the values; the finding's text takes the rest.
+    constexpr int Widths[ColumnCount] = {64, 84, 92, 120, 110, 110, 300};
+    return Widths[static_cast<std::size_t>(column)];
+}
+
 void FindingsTable::Reset(Findings findings, ReportHeading heading) {
     findings_ = std::move(findings);
     heading_ = std::move(heading);

@@ -21,6 +21,8 @@ public:
     static constexpr std::size_t ColumnCount = ReportColumns;
     /// The column's title, as the report's header row has it.
     static std::string_view Title(Column column);
+    /// The width that the column starts with in both windows, in pixels at 96 DPI.
+    static int StartWidth(Column column);
 
     /// The findings of a run, in the order of the phonebook, and what the report says of the
     /// run. The rows start in that order, with every kind.

@@ -346,6 +346,12 @@ void WindowCommands::SaveReport() {
         if (!path) {
             return;
         }
+        // Never in the place of a file that a run writes or reads.
+        const std::string name = FileNameOf(*path);
+        if (IsReservedReportName(name) || IsSameFile(*path, state_.InputFileName)) {
+            desktop_.ShowMessage(ReportNameTakenMessage + name + ReportNameTakenEnd);
+            return;
+        }
         try {
             WriteReportFile(*path, table_.AllFindings(), table_.Heading());
         } catch (const IoError& error) {

@@ -366,9 +366,12 @@ TEST_F(WindowProgramTest, ALongPhonebookReachesTheLogWholeBeforeTheWarning) {
     const HWND warning = Box(L"Warning");
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(BoxMessage(warning),
-              L"2 findings, 2 entries need a look before the import. The log lists them.");
+              L"2 findings, 2 entries need a look before the import. Show them in the table of "
+              L"findings?");
     const std::string log = LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path());
-    EXPECT_TRUE(CloseBox(warning, IDOK));
+    EXPECT_TRUE(CloseBox(warning, IDNO));
+    // No leaves the log in front.
+    EXPECT_TRUE(::IsWindowVisible(Memo1(form)));
     // "Data", the file's, the count, the entries, the end lines, two findings and their count
     // per kind, and the four lines of where the files went.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + 1 + Entries + 2 + 2 + 1 + 4)
@@ -456,6 +459,108 @@ TEST_F(WindowProgramTest, CtrlODropOpenFolderAndTheDialogsFolderKeptForTheNextSt
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(OpenLocalFile(form, "cfgtxtfile", L"cfgtxt*.*"), L"cfgtxt*.*");
     ExpectExampleOutputs(startDir_.path());
+}
+
+// A run with findings: Yes in the warning box shows them in the tab beside the log, a list whose
+// cells are the findings' fields; a click on a column's title sorts by it, the filter shows one
+// kind, and "Save report..." writes the report through the system's save dialog.
+TEST_F(WindowProgramTest, TheFindingsTabShowsSortsFiltersAndSavesTheFindings) {
+    const HWND form = PastTheHelpBox();
+    ASSERT_NE(form, nullptr);
+    const std::string chosen = otherDir_ / "cfgtxtfile";
+    WriteFile(chosen, ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/cfgtxtfile-with-findings"));
+    OpenLocalFile(form, chosen, L"cfgtxt*.*");
+    const HWND warning = Box(L"Warning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(BoxMessage(warning),
+              L"6 findings, 4 entries and the phonebook need a look before "
+              L"the import. Show them in the table of findings?");
+    EXPECT_TRUE(CloseBox(warning, IDYES));
+    WaitForTheCommandsEnd(form);
+
+    const HWND group = ChildOfClass(form, L"Button");
+    const HWND tabs = ChildOfClass(group, WC_TABCONTROLW);
+    // The findings' list: the group box's list view after the log's.
+    HWND list = nullptr;
+    for (HWND child = ::GetWindow(Memo1(form), GW_HWNDNEXT); child != nullptr && list == nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        ::GetClassNameW(child, name, 32);
+        list = ::lstrcmpiW(name, WC_LISTVIEWW) == 0 ? child : nullptr;
+    }
+    const HWND filter = ChildOfClass(group, WC_COMBOBOXW);
+    ASSERT_TRUE(tabs != nullptr && list != nullptr && filter != nullptr);
+    EXPECT_EQ(::SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(TabTitle(tabs, 0), L"Log");
+    EXPECT_EQ(TabTitle(tabs, 1), L"Findings (6)");
+    const wchar_t* const titles[] = {L"Entry",         L"Userid",           L"Field",  L"Kind",
+                                     L"What was read", L"What was written", L"Finding"};
+    for (int column = 0; column < 7; ++column) {
+        EXPECT_EQ(ListViewColumnTitle(list, column), titles[column]);
+    }
+    EXPECT_TRUE(::IsWindowVisible(list));
+    EXPECT_FALSE(::IsWindowVisible(Memo1(form)));
+    ASSERT_EQ(ListViewCount(list), 6);
+    EXPECT_EQ(ListViewCell(list, 1, 0), L"3");
+    EXPECT_EQ(ListViewCell(list, 1, 4), L"Anna M\u00fcller");
+    EXPECT_EQ(ListViewCell(list, 5, 6), L"the phonebook announces 6 entries but 5 were converted");
+
+    // A click on "Kind": the rows by kind, then the other way round.
+    const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+    int kindAt = 0;
+    for (WPARAM column = 0; column < 3; ++column) {
+        kindAt += static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    kindAt += 10;
+    ClickAt(header, kindAt, 5);
+    EXPECT_TRUE(WaitUntil([&] { return ListViewCell(list, 0, 3) == L"administrator as User"; }))
+        << win32::Narrow(ListViewCell(list, 0, 3));
+    EXPECT_EQ(ListViewCell(list, 5, 3), L"lost characters");
+    ClickAt(header, kindAt, 5);
+    EXPECT_TRUE(WaitUntil([&] { return ListViewCell(list, 0, 3) == L"lost characters"; }));
+
+    // The filter: every kind, then each kind with its count.
+    EXPECT_EQ(::SendMessageW(filter, CB_GETCOUNT, 0, 0), 7);
+    ::SendMessageW(filter, CB_SETCURSEL, 4, 0);
+    ::SendMessageW(group, WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(filter));
+    EXPECT_EQ(ListViewCount(list), 1);
+    EXPECT_EQ(ListViewCell(list, 0, 3), L"e-mail without @");
+
+    // "Save report...": the save dialog, and the report in the file named there.
+    const std::string report = otherDir_ / "report.csv";
+    ::PostMessageW(ChildOfClass(group, L"Button"), BM_CLICK, 0, 0);
+    const HWND save = WaitForWindow(Pid(), DialogClass, L"Save report");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(ConfirmOpenDialog(save, Wide(WindowsPath(report))));
+    EXPECT_TRUE(WaitUntil([&] { return Exists(report); }));
+    WaitForTheCommandsEnd(form);
+    const auto rows = ReadCsv(ReadFile(report));
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Model", "CV310", "", "", "", "", ""}));
+    EXPECT_EQ(rows[6][5], "User");  // every finding, in the order of the phonebook
+
+    // A double click on a finding shows its entry's lines in the log, selected.
+    ::SendMessageW(filter, CB_SETCURSEL, 0, 0);
+    ::SendMessageW(group, WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(filter));
+    ASSERT_EQ(ListViewCount(list), 6);
+    int replaced = 0;
+    while (replaced < 6 && ListViewCell(list, replaced, 3) != L"extension replaced") {
+        ++replaced;
+    }
+    ASSERT_LT(replaced, 6);
+    DoubleClickRow(list, replaced);
+    EXPECT_TRUE(WaitUntil([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0; }));
+    const HWND memo = Memo1(form);
+    EXPECT_TRUE(::IsWindowVisible(memo));
+    EXPECT_EQ(ListViewSelectedCount(memo), 3);
+    const int first = static_cast<int>(
+        ::SendMessageW(memo, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    EXPECT_EQ(ListViewText(memo, first, 3),
+              L"name=\"Ben Okafor\" phonenumber=\"5550104\"\r\n"
+              L"emailaddress=\"ben.okafor@example.com\" userid=\"bokafor\"\r\n"
+              L"password=\"********\" security=0 phoneextension=\"ext202\"\r\n");
     EXPECT_EQ(EndByMenu(form), 0);
 }
 

@@ -29,8 +29,8 @@ protected:
     }
 
     // Opens a configuration of that text, answering the findings' question with No.
-    std::string Open(const std::string& config) {
-        const std::string path = otherDir / "cfgtxtfile";
+    std::string Open(const std::string& config, const std::string& name = "cfgtxtfile") {
+        const std::string path = otherDir / name;
         WriteFile(path, config);
         desktop.openAnswers.push_back(path);
         commands.OpenLocalFile();
@@ -91,6 +91,30 @@ TEST_F(ReportCommandTest, AFileThatCannotBeMadeIsTheErrorBoxAndALogLine) {
     const std::string end = " (" + path + " could not be created)";
     EXPECT_EQ(desktop.boxes[1].text.substr(desktop.boxes[1].text.size() - end.size()), end);
     EXPECT_NE(commands.Log().Text().find("\n" + desktop.boxes[1].text + "\n"), std::string::npos);
+}
+
+TEST_F(ReportCommandTest, NeverInThePlaceOfAFileThatARunWritesOrReads) {
+    const std::string input = Open(ConfigWithFindings(1));
+    const std::string users = ReadFile(startDir / UsersFileName);
+    for (const std::string& path :
+         {startDir / UsersFileName, startDir / RoutesFileName, startDir / AdminsFileName,
+          otherDir / "cfgtxtfile", JoinPath(startDir / "elsewhere", "cfgtxtfile")}) {
+        desktop.boxes.clear();
+        desktop.saveAnswers = {path};
+        commands.SaveReport();
+        ASSERT_EQ(desktop.boxes.size(), 2u) << path;
+        EXPECT_EQ(desktop.boxes[1], (Box{"message", std::string(ReportNameTakenMessage) +
+                                                        FileNameOf(path) + ReportNameTakenEnd}));
+    }
+    EXPECT_EQ(ReadFile(startDir / UsersFileName), users);
+    EXPECT_EQ(ReadFile(input), ConfigWithFindings(1));
+    // Nor in the place of the converted file under another name.
+    const std::string other = Open(ConfigWithFindings(1), "phonebook.txt");
+    desktop.saveAnswers = {other};
+    commands.SaveReport();
+    EXPECT_EQ(desktop.boxes.back(), (Box{"message", std::string(ReportNameTakenMessage) +
+                                                        "phonebook.txt" + ReportNameTakenEnd}));
+    EXPECT_EQ(ReadFile(other), ConfigWithFindings(1));
 }
 
 TEST_F(ReportCommandTest, AStoppedRunsReportSaysSoAndHoldsWhatTheCheckSaw) {

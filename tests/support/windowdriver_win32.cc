@@ -1,17 +1,16 @@
 #include "support/windowdriver_win32.h"
 
-#include <gtest/gtest.h>
-// after windows.h, which it needs
-#include <shlobj.h>  // DROPFILES
-
-// after windows.h, which it needs
+// after windows.h, which they need
 #include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shlobj.h>  // DROPFILES
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/win32text.h"
 
@@ -306,6 +305,106 @@ void SetText(HWND window, const std::wstring& text) {
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                           SMTO_ABORTIFHUNG, 10000, &ignored);
+}
+
+namespace {
+
+// The text that a control writes into the item of a message (an LVITEMW, an LVCOLUMNW, a
+// TCITEMW), sent with the item and its text's room in the control's process, where the control
+// reads and writes them.
+template <typename Item>
+std::wstring TextOfItem(HWND control, UINT message, WPARAM wParam, Item item, LPWSTR Item::*text,
+                        int Item::*room) {
+    constexpr std::size_t Room = 1024;
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(control, &processId);
+    const HANDLE process =
+        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        return {};
+    }
+    auto* remote = static_cast<char*>(::VirtualAllocEx(
+        process, nullptr, sizeof(Item) + Room * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+    std::wstring shown;
+    if (remote != nullptr) {
+        item.*room = static_cast<int>(Room);
+        item.*text = reinterpret_cast<wchar_t*>(remote + sizeof(Item));
+        std::vector<wchar_t> read(Room, L'\0');
+        DWORD_PTR ignored = 0;
+        if (::WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+            ::WriteProcessMemory(process, remote + sizeof(Item), read.data(), sizeof(wchar_t),
+                                 nullptr) &&
+            ::SendMessageTimeoutW(control, message, wParam, reinterpret_cast<LPARAM>(remote),
+                                  SMTO_ABORTIFHUNG, 10000, &ignored) &&
+            ::ReadProcessMemory(process, remote + sizeof(Item), read.data(), Room * sizeof(wchar_t),
+                                nullptr)) {
+            read.back() = L'\0';
+            shown = read.data();
+        }
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return shown;
+}
+
+}  // namespace
+
+std::wstring ListViewCell(HWND list, int row, int column) {
+    LVITEMW item = {};
+    item.iSubItem = column;
+    return TextOfItem(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item, &LVITEMW::pszText,
+                      &LVITEMW::cchTextMax);
+}
+
+std::wstring ListViewColumnTitle(HWND list, int column) {
+    LVCOLUMNW item = {};
+    item.mask = LVCF_TEXT;
+    return TextOfItem(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), item, &LVCOLUMNW::pszText,
+                      &LVCOLUMNW::cchTextMax);
+}
+
+std::wstring TabTitle(HWND tabs, int tab) {
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    return TextOfItem(tabs, TCM_GETITEMW, static_cast<WPARAM>(tab), item, &TCITEMW::pszText,
+                      &TCITEMW::cchTextMax);
+}
+
+void DoubleClickRow(HWND list, int row) {
+    // The row's place, which the list writes into a rectangle in its own process.
+    RECT place = {LVIR_BOUNDS, 0, 0, 0};
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(list, &processId);
+    const HANDLE process =
+        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        ADD_FAILURE() << "cannot open the list's process: " << ::GetLastError();
+        return;
+    }
+    void* remote = ::VirtualAllocEx(process, nullptr, sizeof place, MEM_COMMIT, PAGE_READWRITE);
+    DWORD_PTR ignored = 0;
+    if (remote == nullptr ||
+        !::WriteProcessMemory(process, remote, &place, sizeof place, nullptr) ||
+        !::SendMessageTimeoutW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                               reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000,
+                               &ignored) ||
+        !::ReadProcessMemory(process, remote, &place, sizeof place, nullptr)) {
+        ADD_FAILURE() << "no place of row " << row;
+    }
+    if (remote != nullptr) {
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(list, WM_LBUTTONUP, 0, at);
+    ::PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ::PostMessageW(list, WM_LBUTTONUP, 0, at);
+}
+
+void ClickAt(HWND window, int x, int y) {
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
 void PressButton(HWND dialog, int id) {

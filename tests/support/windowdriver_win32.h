@@ -102,6 +102,18 @@ bool DropFiles(HWND window, const std::vector<std::wstring>& files);
 /// first dialog that opens; a test fails when none opens, and the dialog is then closed.
 void WhileModal(const std::function<void()>& call, const std::function<void(HWND)>& action);
 
+/// The text of a cell of a list view in report style (also an owner-data one, which asks its
+/// window for it), read by its messages; also in another process.
+std::wstring ListViewCell(HWND list, int row, int column);
+/// The title of a list view's column, and of a tab control's tab; also in another process.
+std::wstring ListViewColumnTitle(HWND list, int column);
+std::wstring TabTitle(HWND tabs, int tab);
+/// A click of the left mouse button at x, y of a window's client area, as the mouse gives it,
+/// without waiting for what follows.
+void ClickAt(HWND window, int x, int y);
+/// A double click on a row of a list view in report style, without waiting for what follows.
+void DoubleClickRow(HWND list, int row);
+
 /// The UTF-16 form of UTF-8 text, for comparisons with what windows hold.
 std::wstring Wide(const std::string& text);
 

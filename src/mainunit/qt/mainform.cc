@@ -199,9 +199,10 @@ void TCVR30Conv::CreateTabs() {
     FindingsView->horizontalHeader()->setStretchLastSection(true);
     FindingsView->horizontalHeader()->setSortIndicatorShown(true);
     FindingsView->horizontalHeader()->setSectionsClickable(true);
-    const int widths[] = {44, 90, 86, 110, 120, 120};
-    for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
-        FindingsView->setColumnWidth(column, widths[column]);
+    // The last column takes the rest.
+    for (int column = 0; column + 1 < static_cast<int>(FindingsTable::ColumnCount); ++column) {
+        FindingsView->setColumnWidth(
+            column, FindingsTable::StartWidth(static_cast<FindingsTable::Column>(column)));
     }
     page->addWidget(FindingsView);
     LogTabs->addTab(FindingsPage, QStringLiteral("Findings"));

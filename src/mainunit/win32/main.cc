@@ -18,8 +18,9 @@ int main() {
     cvr30::TurnOffCoreDumps();
     cvr30::EnsureStandardStreams();
     cvr30::IgnoreWriteSignals();
-    const INITCOMMONCONTROLSEX controls = {sizeof controls,
-                                           ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    const INITCOMMONCONTROLSEX controls = {
+        sizeof controls,
+        ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
 
     std::wstring program(32768, L'\0');

@@ -31,6 +31,12 @@ constexpr RECT LabelPlace = {440, 488, 89, 13};
 constexpr RECT ProgressBarPlace = {256, 504, 465, 17};
 constexpr RECT ImagePlace = {24, 480, 217, 56};
 constexpr int FontPoints = 8;
+// In the findings' tab: the room around its controls, the filter's width and the button's size.
+constexpr int TabMargin = 4;
+constexpr int FilterWidth = 220;
+constexpr int FilterListHeight = 240;  // the filter's list when it drops down
+constexpr int ButtonWidth = 110;
+constexpr int ButtonHeight = 23;
 // Below this the layout is not drawn smaller, however small the screen: its text would be
 // unreadable.
 constexpr UINT SmallestLayoutDpi = 64;
@@ -50,13 +56,14 @@ HWND NewControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DW
                              parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
 }
 
-// The group box's own window procedure, and one that passes the notices of the log's list
-// view, its child, on to the form: a list view of owner data asks its parent for its lines.
-// The list's wish for its context menu goes on as the list's, not as the group box's.
+// The group box's own window procedure, and one that passes the notices and the commands of
+// its children (the log's list view, the tabs and the findings' controls) on to the form: a
+// list view of owner data asks its parent for its lines. The list's wish for its context menu
+// goes on as the list's, not as the group box's.
 WNDPROC groupBoxProc = nullptr;
 
 LRESULT CALLBACK PassLogNotices(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NOTIFY ||
+    if (message == WM_NOTIFY || message == WM_COMMAND ||
         (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) != window)) {
         return ::SendMessageW(::GetParent(window), message, wParam, lParam);
     }
@@ -150,6 +157,7 @@ void TCVR30Conv::CreateMenu() {
     ::AppendMenuW(File1, MF_STRING, menu::OpenFolder1, L"Open &folder");
     // Stop ends a run or a fetch under way; Escape in the log is its key.
     ::AppendMenuW(File1, MF_STRING, menu::Stop1, L"&Stop\tEsc");
+    ::AppendMenuW(File1, MF_STRING, menu::SaveReport1, L"&Save report...");
     ::AppendMenuW(File1, MF_SEPARATOR, 0, nullptr);  // N1
     ::AppendMenuW(File1, MF_STRING, menu::Exit1, L"&Exit");
     ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), L"&File");
@@ -181,6 +189,7 @@ void TCVR30Conv::CreateControls() {
     column.mask = LVCF_WIDTH;
     column.cx = 0;  // widened to the window and to the longest line
     ListView_InsertColumn(Memo1, 0, &column);
+    CreateTabs();
 
     Label1 = NewControl(CVR30Conv_, L"STATIC", L"Conversion Status ", SS_LEFT | SS_NOPREFIX);
 
@@ -232,7 +241,8 @@ bool TCVR30Conv::LayOutAt(UINT layoutDpi, UINT dpi, const RECT& free) {
         ::CreateFontW(-::MulDiv(FontPoints, static_cast<int>(layoutDpi), 72), 0, 0, 0, FW_NORMAL,
                       FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                       CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Microsoft Sans Serif");
-    for (HWND control : {InfoStatGroupBox, Memo1, Label1, ProgressBar1}) {
+    for (HWND control : {InfoStatGroupBox, Memo1, Label1, ProgressBar1, LogTabs, FindingsFilter,
+                         SaveReportButton, FindingsView}) {
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     if (font_ != nullptr) {
@@ -241,7 +251,7 @@ bool TCVR30Conv::LayOutAt(UINT layoutDpi, UINT dpi, const RECT& free) {
     font_ = font;
 
     Place(InfoStatGroupBox, GroupBoxPlace, layoutDpi);
-    Place(Memo1, MemoPlace, layoutDpi);
+    PlaceTabs(layoutDpi);
     lineWidth_ = 0;  // the font and the list's width may have changed
     MeasureLongestLine();
     // Sized to its caption, as a label is: wider than 89 where this system's font needs it.
@@ -294,7 +304,7 @@ void TCVR30Conv::Show() {
     }
     ::ShowWindow(CVR30Conv_, SW_SHOWNORMAL);
     ::UpdateWindow(CVR30Conv_);
-    ::SetFocus(Memo1);
+    ::SetFocus(TabCtrl_GetCurSel(LogTabs) == 1 ? FindingsView : Memo1);
 }
 
 LRESULT CALLBACK TCVR30Conv::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -328,9 +338,14 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     case menu::Stop1:
                         Stop1Click();
                         return 0;
+                    case menu::SaveReport1:
+                        SaveReport1Click();
+                        return 0;
                     default:
                         break;
                 }
+            } else if (HandleTabsCommand(wParam, reinterpret_cast<HWND>(lParam))) {
+                return 0;
             }
             break;
         case WM_CTLCOLORSTATIC:  // the label and the group box's caption on white
@@ -345,7 +360,7 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_SETFOCUS:
-            ::SetFocus(Memo1);
+            ::SetFocus(TabCtrl_GetCurSel(LogTabs) == 1 ? FindingsView : Memo1);
             return 0;
         case WM_DROPFILES:
             FormDropFiles(reinterpret_cast<HDROP>(wParam));
@@ -354,6 +369,10 @@ LRESULT TCVR30Conv::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto& notice = *reinterpret_cast<const NMHDR*>(lParam);
             if (notice.hwndFrom == Memo1) {
                 return HandleLogNotice(notice);
+            }
+            LRESULT result = 0;
+            if (HandleTabsNotify(notice, result)) {
+                return result;
             }
             break;
         }
@@ -453,6 +472,10 @@ void TCVR30Conv::FormDropFiles(HDROP drop) {
     if (!files.empty() && ::IsWindowEnabled(CVR30Conv_)) {
         commands_.OpenDroppedFiles(files);
     }
+}
+
+void TCVR30Conv::SaveReport1Click() {
+    commands_.SaveReport();
 }
 
 void TCVR30Conv::SetWindowCaption(const std::string& text) {
@@ -575,6 +598,10 @@ void TCVR30Conv::LogLinesAdded(std::size_t lineCount) {
 }
 
 void TCVR30Conv::SelectLogLines(std::size_t first, std::size_t count) {
+    // The lines where they can be seen.
+    TabCtrl_SetCurSel(LogTabs, 0);
+    ShowTab(0);
+    ::SetFocus(Memo1);
     ListView_SetItemState(Memo1, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     const std::size_t end = std::min(first + count, commands_.Log().LineCount());
     for (std::size_t i = first; i < end; ++i) {
@@ -624,6 +651,196 @@ void TCVR30Conv::HandlePendingEvents() {
 
 void TCVR30Conv::CloseWindow() {
     ::DestroyWindow(CVR30Conv_);
+}
+
+// ---- The findings' table, in a tab beside the log.
+
+void TCVR30Conv::CreateTabs() {
+    // Below the controls of its pages, which it never draws over.
+    LogTabs = NewControl(InfoStatGroupBox, WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | WS_TABSTOP);
+    WPARAM at = 0;
+    for (const wchar_t* title : {L"Log", L"Findings"}) {
+        TCITEMW tab = {};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = const_cast<wchar_t*>(title);
+        // The wide messages by name: the macros send the narrow ones in this build.
+        ::SendMessageW(LogTabs, TCM_INSERTITEMW, at++, reinterpret_cast<LPARAM>(&tab));
+    }
+    ::SetWindowLongW(Memo1, GWL_STYLE, ::GetWindowLongW(Memo1, GWL_STYLE) | WS_CLIPSIBLINGS);
+
+    FindingsFilter = NewControl(InfoStatGroupBox, WC_COMBOBOXW, L"",
+                                CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS);
+    SaveReportButton = NewControl(InfoStatGroupBox, L"BUTTON", L"Save &report...",
+                                  BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS);
+    // Owner data: the view holds no rows of its own and asks for the cells in view.
+    FindingsView = NewControl(InfoStatGroupBox, WC_LISTVIEWW, L"",
+                              LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                                  WS_TABSTOP | WS_CLIPSIBLINGS,
+                              WS_EX_CLIENTEDGE);
+    ListView_SetExtendedListViewStyle(FindingsView, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (std::size_t column = 0; column < FindingsTable::ColumnCount; ++column) {
+        const std::wstring title = win32::Widen(
+            std::string(FindingsTable::Title(static_cast<FindingsTable::Column>(column))));
+        LVCOLUMNW item = {};
+        item.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        item.pszText = const_cast<wchar_t*>(title.c_str());
+        item.cx = FindingsTable::StartWidth(static_cast<FindingsTable::Column>(column));
+        item.iSubItem = static_cast<int>(column);
+        ::SendMessageW(FindingsView, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&item));
+    }
+    // Above the tab control, in the order of creation below the log, which stays the first
+    // child of the group box.
+    HWND after = Memo1;
+    for (HWND control : {FindingsFilter, SaveReportButton, FindingsView}) {
+        ::SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = control;
+    }
+    ::SetWindowPos(LogTabs, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowTab(0);
+    FindingsChanged();
+}
+
+void TCVR30Conv::PlaceTabs(UINT layoutDpi) {
+    Place(LogTabs, MemoPlace, layoutDpi);
+    // The page: the tab control's client area less its tabs, in the group box's pixels.
+    RECT page;
+    ::GetClientRect(LogTabs, &page);
+    TabCtrl_AdjustRect(LogTabs, FALSE, &page);
+    const int left = Scaled(MemoPlace.left, layoutDpi) + page.left;
+    const int top = Scaled(MemoPlace.top, layoutDpi) + page.top;
+    const int width = page.right - page.left;
+    const int height = page.bottom - page.top;
+    ::SetWindowPos(Memo1, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    const int margin = Scaled(TabMargin, layoutDpi);
+    const int buttonHeight = Scaled(ButtonHeight, layoutDpi);
+    const int buttonWidth = Scaled(ButtonWidth, layoutDpi);
+    ::SetWindowPos(FindingsFilter, nullptr, left + margin, top + margin,
+                   Scaled(FilterWidth, layoutDpi), Scaled(FilterListHeight, layoutDpi),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(SaveReportButton, nullptr, left + width - margin - buttonWidth, top + margin,
+                   buttonWidth, buttonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int viewTop = top + 2 * margin + buttonHeight;
+    ::SetWindowPos(FindingsView, nullptr, left + margin, viewTop, width - 2 * margin,
+                   top + height - margin - viewTop, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (std::size_t column = 0; column < FindingsTable::ColumnCount; ++column) {
+        ListView_SetColumnWidth(
+            FindingsView, static_cast<int>(column),
+            Scaled(FindingsTable::StartWidth(static_cast<FindingsTable::Column>(column)),
+                   layoutDpi));
+    }
+}
+
+void TCVR30Conv::ShowTab(int tab) {
+    ::ShowWindow(Memo1, tab == 0 ? SW_SHOW : SW_HIDE);
+    for (HWND control : {FindingsFilter, SaveReportButton, FindingsView}) {
+        ::ShowWindow(control, tab == 1 ? SW_SHOW : SW_HIDE);
+    }
+}
+
+bool TCVR30Conv::HandleTabsNotify(const NMHDR& notice, LRESULT& result) {
+    if (notice.hwndFrom == LogTabs && notice.code == TCN_SELCHANGE) {
+        ShowTab(TabCtrl_GetCurSel(LogTabs));
+        return true;
+    }
+    if (notice.hwndFrom != FindingsView) {
+        return false;
+    }
+    switch (notice.code) {
+        case LVN_GETDISPINFOW: {
+            // The text of a cell in view, cut to the room the view gives it.
+            LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&notice))->item;
+            if ((item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0) {
+                const std::wstring text = win32::Widen(
+                    commands_.Table().Cell(static_cast<std::size_t>(item.iItem),
+                                           static_cast<FindingsTable::Column>(item.iSubItem)));
+                const std::size_t room = static_cast<std::size_t>(item.cchTextMax) - 1;
+                const std::size_t copied = std::min(text.size(), room);
+                std::copy_n(text.begin(), copied, item.pszText);
+                item.pszText[copied] = L'\0';
+            }
+            result = 0;
+            return true;
+        }
+        case LVN_ITEMACTIVATE: {
+            // A double click or Enter on a finding shows its entry's lines in the log.
+            const int row = reinterpret_cast<const NMITEMACTIVATE*>(&notice)->iItem;
+            if (row >= 0) {
+                commands_.ChooseFinding(static_cast<std::size_t>(row));
+            }
+            result = 0;
+            return true;
+        }
+        case LVN_COLUMNCLICK: {
+            const auto clicked = static_cast<FindingsTable::Column>(
+                reinterpret_cast<const NMLISTVIEW*>(&notice)->iSubItem);
+            const FindingsTable& table = commands_.Table();
+            // A second click on the same title turns the order round.
+            commands_.SortFindings(clicked,
+                                   table.SortColumn() != clicked || !table.SortAscending());
+            result = 0;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TCVR30Conv::HandleTabsCommand(WPARAM wParam, HWND control) {
+    if (control == FindingsFilter && HIWORD(wParam) == CBN_SELCHANGE) {
+        const LRESULT choice = ::SendMessageW(FindingsFilter, CB_GETCURSEL, 0, 0);
+        if (choice >= 0) {
+            commands_.FilterFindings(static_cast<std::size_t>(choice));
+        }
+        return true;
+    }
+    if (control == SaveReportButton && HIWORD(wParam) == BN_CLICKED) {
+        SaveReport1Click();
+        return true;
+    }
+    return false;
+}
+
+void TCVR30Conv::FindingsChanged() {
+    const FindingsTable& table = commands_.Table();
+    ListView_SetItemState(FindingsView, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(FindingsView, static_cast<int>(table.RowCount()), 0);
+    ::InvalidateRect(FindingsView, nullptr, FALSE);
+    // The sort's arrow on its column's title.
+    const HWND titles = ListView_GetHeader(FindingsView);
+    for (std::size_t column = 0; column < FindingsTable::ColumnCount; ++column) {
+        HDITEMW item = {};
+        item.mask = HDI_FORMAT;
+        ::SendMessageW(titles, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item));
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (static_cast<std::size_t>(table.SortColumn()) == column) {
+            item.fmt |= table.SortAscending() ? HDF_SORTUP : HDF_SORTDOWN;
+        }
+        ::SendMessageW(titles, HDM_SETITEMW, column, reinterpret_cast<LPARAM>(&item));
+    }
+    ::SendMessageW(FindingsFilter, CB_RESETCONTENT, 0, 0);
+    for (const std::string& choice : table.FilterChoices()) {
+        ::SendMessageW(FindingsFilter, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(win32::Widen(choice).c_str()));
+    }
+    if (table.FilterChoices().empty()) {
+        ::SendMessageW(FindingsFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"No run yet"));
+    }
+    ::SendMessageW(FindingsFilter, CB_SETCURSEL, table.Filter(), 0);
+    std::wstring title = L"Findings";
+    if (table.HasRun()) {
+        title += L" (" + std::to_wstring(table.AllFindings().size()) + L")";
+    }
+    TCITEMW tab = {};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = title.data();
+    ::SendMessageW(LogTabs, TCM_SETITEMW, 1, reinterpret_cast<LPARAM>(&tab));
+}
+
+void TCVR30Conv::ShowFindingsTable() {
+    TabCtrl_SetCurSel(LogTabs, 1);
+    ShowTab(1);
+    ::SetFocus(FindingsView);
 }
 
 }  // namespace cvr30

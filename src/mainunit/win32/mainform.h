@@ -20,7 +20,7 @@ namespace cvr30 {
 /// but never beyond the monitor's work area: there it is scaled down to fit.
 /// Its log (Memo1) is a list view of owner data, one row a line, that asks the commands' log
 /// for the lines in view only: its lines are selected as in any list, and Ctrl+C or its context
-/// menu copies them.
+/// menu copies them. It stands in a tab beside the findings' table, an owner-data list view too.
 class TCVR30Conv final : private WindowSurface {
 public:
     /// The window class's name, by which the tests find the window.
@@ -53,6 +53,17 @@ private:
     bool LayOutAt(UINT layoutDpi, UINT dpi, const RECT& free);
     void DrawLogo(const DRAWITEMSTRUCT& item) const;
 
+    // The tabs in the group box: the log, and the findings' table with its filter and its
+    // "Save report..." button.
+    void CreateTabs();
+    /// Places the tabs' controls in the tab control's page, at layoutDpi.
+    void PlaceTabs(UINT layoutDpi);
+    /// Shows the controls of tab 0 (the log) or 1 (the findings).
+    void ShowTab(int tab);
+    /// The notifications of the tabs' controls, which the group box hands on.
+    bool HandleTabsNotify(const NMHDR& notice, LRESULT& result);
+    bool HandleTabsCommand(WPARAM wParam, HWND control);
+
     void Exit1Click();
     void Open1Click();
     void FormCreate();
@@ -71,6 +82,8 @@ private:
     /// Widens the list's one column to its longest line when that has changed.
     void MeasureLongestLine();
 
+    void SaveReport1Click();
+
     // WindowSurface, on the controls.
     void SetWindowCaption(const std::string& text) override;
     void SetGroupCaption(const std::string& text) override;
@@ -81,16 +94,23 @@ private:
     void ShowBusy(bool busy) override;
     void HandlePendingEvents() override;
     void CloseWindow() override;
+    void FindingsChanged() override;
+    void ShowFindingsTable() override;
 
     HWND CVR30Conv_ = nullptr;
     HMENU MainMenu1 = nullptr;
-    HMENU File1 = nullptr;  // holds Open1, Connect1, the separator N1 and Exit1 (menuids.h)
+    HMENU File1 = nullptr;  // Open1, Connect1, OpenFolder1, SaveReport1, N1, Exit1 (menuids.h)
     HWND InfoStatGroupBox = nullptr;
     HWND ProgressBar1 = nullptr;
     HWND Memo1 = nullptr;  // in the group box, which passes its notices on to the form
     HWND Label1 = nullptr;
     HWND Image1 = nullptr;
     HACCEL shortcuts_ = nullptr;
+    // The findings' table, in a tab beside the log.
+    HWND LogTabs = nullptr;
+    HWND FindingsFilter = nullptr;
+    HWND SaveReportButton = nullptr;
+    HWND FindingsView = nullptr;
 
     UINT dpi_ = 96;
     HFONT font_ = nullptr;

@@ -10,6 +10,7 @@ enum Item : unsigned {
     Exit1 = 103,     ///< File, Exit
     Help1 = 104,     ///< Help, on the menu bar
 
+    SaveReport1 = 140,  ///< File, Save report... (the findings' report)
     OpenFolder1 = 121,  ///< File, Open folder: the folder of the files in Explorer
     Stop1 = 110,        ///< File, Stop (Esc): ends a run or a fetch under way
     // The log's context menu.

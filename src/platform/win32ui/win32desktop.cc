@@ -91,11 +91,14 @@ constexpr int BoxCaptionRoom = 80;  // beside the caption: the title bar's close
 constexpr WORD BoxTextId = 0xFFFF;
 constexpr WORD BoxIconId = 0x14;
 
+constexpr int BoxButtonSpace = 6;  // between the buttons of a question
+
 struct BoxState {
     std::wstring caption;
     std::wstring text;
     const wchar_t* icon;  ///< the system's icon (IDI_...), or none
     HFONT font = nullptr;
+    bool question = false;  ///< the buttons Yes and No (IDYES, IDNO) instead of OK
 };
 
 /// A font of the system's NONCLIENTMETRICS at dpi: its message font, or its caption font.
@@ -150,6 +153,8 @@ void LayOutBox(HWND box, BoxState& state) {
     const int beforeText = margin + (icon > 0 ? icon + Scaled(BoxIconGap, dpi) : 0);
     const int buttonWidth = Scaled(BoxButtonWidth, dpi);
     const int buttonHeight = Scaled(BoxButtonHeight, dpi);
+    const int buttonSpace = Scaled(BoxButtonSpace, dpi);
+    const int buttonsWidth = state.question ? 2 * buttonWidth + buttonSpace : buttonWidth;
     const RECT frame = FrameFor(0, 0, static_cast<DWORD>(::GetWindowLongW(box, GWL_STYLE)),
                                 static_cast<DWORD>(::GetWindowLongW(box, GWL_EXSTYLE)), false, dpi);
     const int frameWidth = frame.right - frame.left;
@@ -164,9 +169,8 @@ void LayOutBox(HWND box, BoxState& state) {
     const int around = frameWidth + beforeText + margin;
     const int longest =
         std::min(static_cast<int>(TextExtent(box, state.font, state.text, 0).cx), freeWidth / 2);
-    const int width =
-        std::min(freeWidth,
-                 std::max({around + longest, captionWidth, frameWidth + 2 * margin + buttonWidth}));
+    const int width = std::min(freeWidth, std::max({around + longest, captionWidth,
+                                                    frameWidth + 2 * margin + buttonsWidth}));
     const int textWidth = std::max(1, width - around);
     const int belowText = Scaled(BoxButtonGap, dpi) + buttonHeight + margin;
     int textHeight = TextExtent(box, state.font, state.text, textWidth).cy;
@@ -197,10 +201,17 @@ void LayOutBox(HWND box, BoxState& state) {
                       state.font, textPlace);
     }
     const int buttonTop = clientHeight - margin - buttonHeight;
-    const int buttonLeft = (width - frameWidth - buttonWidth) / 2;
+    const int buttonLeft = (width - frameWidth - buttonsWidth) / 2;
     const HWND ok =
-        NewBoxControl(box, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, state.font,
+        NewBoxControl(box, L"BUTTON", state.question ? L"&Yes" : L"OK",
+                      BS_DEFPUSHBUTTON | WS_TABSTOP, state.question ? IDYES : IDOK, state.font,
                       {buttonLeft, buttonTop, buttonLeft + buttonWidth, buttonTop + buttonHeight});
+    if (state.question) {
+        const int noLeft = buttonLeft + buttonWidth + buttonSpace;
+        NewBoxControl(box, L"BUTTON", L"&No", BS_PUSHBUTTON | WS_TABSTOP, IDNO, state.font,
+                      {noLeft, buttonTop, noLeft + buttonWidth, buttonTop + buttonHeight});
+        ::SendMessageW(box, DM_SETDEFID, IDYES, 0);
+    }
     const int height = clientHeight + frameHeight;
     ::SetWindowPos(box, nullptr, free.left + (freeWidth - width) / 2,
                    free.top + (freeHeight - height) / 2, width, height,
@@ -212,13 +223,25 @@ void LayOutBox(HWND box, BoxState& state) {
 INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
+            ::SetWindowLongPtrW(box, DWLP_USER, lParam);
             LayOutBox(box, *reinterpret_cast<BoxState*>(lParam));
             ::SetForegroundWindow(box);
             return FALSE;  // the focus is set
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {  // Escape, close box
-                ::EndDialog(box, IDOK);
-                return TRUE;
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                case IDYES:
+                case IDNO:
+                    ::EndDialog(box, LOWORD(wParam));
+                    return TRUE;
+                case IDCANCEL: {  // Escape, the close box: OK, or No for a question
+                    const auto* state =
+                        reinterpret_cast<const BoxState*>(::GetWindowLongPtrW(box, DWLP_USER));
+                    ::EndDialog(box, state != nullptr && state->question ? IDNO : IDOK);
+                    return TRUE;
+                }
+                default:
+                    break;
             }
             break;
         default:
@@ -236,8 +259,10 @@ BOOL CALLBACK DisableWindow(HWND window, LPARAM disabled) {
 }
 
 /// A box with the icon and the sound of MessageBox's icon flag (MB_ICONINFORMATION,
-/// MB_ICONWARNING or MB_ICONERROR; 0 for none).
-void ShowBox(HWND owner, const std::string& text, const std::wstring& caption, UINT icon) {
+/// MB_ICONWARNING or MB_ICONERROR; 0 for none). question: the buttons Yes and No; returns
+/// the button's id (IDOK, IDYES or IDNO).
+INT_PTR ShowBox(HWND owner, const std::string& text, const std::wstring& caption, UINT icon,
+                bool question = false) {
     // Without an owner (at start-up) the box still takes every window of the program, as a
     // task-modal box does; with one, the owner's.
     std::vector<HWND> disabled;
@@ -249,17 +274,20 @@ void ShowBox(HWND owner, const std::string& text, const std::wstring& caption, U
                          : icon == MB_ICONWARNING   ? 32515  // IDI_WARNING
                          : icon == MB_ICONERROR     ? 32513  // IDI_ERROR
                                                     : 0;
-    BoxState state{caption, BoxText(text), picture != 0 ? MAKEINTRESOURCEW(picture) : nullptr};
+    BoxState state{caption, BoxText(text), picture != 0 ? MAKEINTRESOURCEW(picture) : nullptr,
+                   nullptr, question};
     DialogTemplate layout(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0);
     ::MessageBeep(icon != 0 ? icon : MB_OK);
-    ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.Get(), owner, BoxProc,
-                              reinterpret_cast<LPARAM>(&state));
+    const INT_PTR answer =
+        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.Get(), owner, BoxProc,
+                                  reinterpret_cast<LPARAM>(&state));
     if (state.font != nullptr) {
         ::DeleteObject(state.font);
     }
     for (HWND window : disabled) {
         ::EnableWindow(window, TRUE);
     }
+    return answer;
 }
 
 struct InputBoxState {
@@ -585,10 +613,7 @@ void Win32Desktop::SaveOpenDialogFolder(const std::string& folder) {
 // ---- The findings' table and its report.
 
 bool Win32Desktop::AskWarning(const std::string& text) {
-    const UINT modality = mainWindow_ == nullptr ? MB_TASKMODAL : MB_APPLMODAL;
-    return ::MessageBoxW(mainWindow_, BoxText(text).c_str(), L"Warning",
-                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON1 | modality | MB_SETFOREGROUND) ==
-           IDYES;
+    return ShowBox(mainWindow_, text, L"Warning", MB_ICONWARNING, true) == IDYES;
 }
 
 std::optional<std::string> Win32Desktop::RunSaveDialog(const std::string& folder,

@@ -60,7 +60,7 @@ public:
     static constexpr const wchar_t* OpenDialogFolderValue = L"OpenDialogFolder";
 
     // The findings' table and its report.
-    /// The system's message box with Yes and No, Yes the default.
+    /// A box as the others, with the buttons Yes (the default) and No.
     bool AskWarning(const std::string& text) override;
     /// The system's save dialog (explorer style) for CSV files: it asks before it replaces a
     /// file, a name typed without an ending gets ".csv", and the current directory stays.
