@@ -41,6 +41,18 @@ struct SeenBox {
     bool closed = false;
 };
 
+// What an open message box shows.
+SeenBox SeenOf(const QMessageBox* box) {
+    SeenBox seen;
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) {
+        seen.buttons << button->text();
+    }
+    return seen;
+}
+
 enum class CloseBy { OkButton, Escape, CloseBox };
 const char* const CloseByNames[] = {"ByOk", "ByEscape", "ByCloseBox"};
 void PrintTo(CloseBy closeBy, std::ostream* out) {
@@ -71,12 +83,7 @@ TEST_P(MessageBoxTest, ShowsItsTextUntilClosed) {
     OnNextModal([&seen, closeBy = closeBy](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
-        seen.caption = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        for (QAbstractButton* button : box->buttons()) {
-            seen.buttons << button->text();
-        }
+        seen = SeenOf(box);
         switch (closeBy) {
             case CloseBy::OkButton:
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
@@ -474,6 +481,71 @@ TEST(FileManagerTest, TheFolderGoesToTheDesktopAsItsFileUrl) {
     EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/srv/cvr30 import")),
                                           QUrl::fromLocalFile(QStringLiteral("/tmp/a;b$(c)"))}));
     EXPECT_EQ(recorder.urls.value(0).toLocalFile(), QStringLiteral("/srv/cvr30 import"));
+}
+
+// The findings' question: a warning box with Yes (the default) and No, which Escape and the
+// close box answer too.
+TEST(QuestionBoxTest, AnswersYesOnlyForYes) {
+    enum class Answer { Yes, Enter, No, Escape, CloseBox };
+    for (const Answer answer :
+         {Answer::Yes, Answer::Enter, Answer::No, Answer::Escape, Answer::CloseBox}) {
+        QtDesktop desktop(Title);
+        SeenBox seen;
+        OnNextModal([&seen, answer](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = SeenOf(box);
+            switch (answer) {
+                case Answer::Yes:
+                    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                    break;
+                case Answer::Enter:
+                    QTest::keyClick(box, Qt::Key_Return);
+                    break;
+                case Answer::No:
+                    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                    break;
+                case Answer::Escape:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Answer::CloseBox:
+                    box->close();
+                    break;
+            }
+        });
+        const bool yes = desktop.AskWarning("6 findings. Show them?");
+        EXPECT_EQ(yes, answer == Answer::Yes || answer == Answer::Enter)
+            << static_cast<int>(answer);
+        EXPECT_EQ(seen.caption, QStringLiteral("Warning"));
+        EXPECT_EQ(seen.text, QStringLiteral("6 findings. Show them?"));
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+    }
+}
+
+// The report's save dialog starts in the folder with the name given; a name typed without an
+// ending gets ".csv"; Cancel gives nothing.
+TEST_F(OpenDialogTest, TheSaveDialogGivesTheNameTypedWithItsEnding) {
+    QString shownName, shownFolder, caption;
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        shownName = NameBox(dialog)->text();
+        shownFolder = dialog->directory().absolutePath();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        NameBox(dialog)->setFocus();
+        NameBox(dialog)->selectAll();
+        QTest::keyClicks(NameBox(dialog), QStringLiteral("kept"));
+        QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+    });
+    EXPECT_EQ(desktop_.RunSaveDialog(folder_, "findings-CV740.csv"), folder_ + "/kept.csv");
+    EXPECT_EQ(caption, QStringLiteral("Save report"));
+    EXPECT_EQ(shownName, QStringLiteral("findings-CV740.csv"));
+    EXPECT_EQ(shownFolder, QString::fromStdString(folder_));
+    OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(desktop_.RunSaveDialog(folder_, "r.csv"), std::nullopt);
 }
 
 TEST(VersionQueryTest, ThisSystemHasNoVersionNumber) {

@@ -9,6 +9,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,39 @@ TEST(BoxTest, ClosesByEnterEscapeAndTheCloseBox) {
                              });
             EXPECT_TRUE(focused) << how << ", " << text.size() << " characters";
         }
+    }
+}
+
+// The findings' question: a warning box with Yes (the default: Enter) and No, which Escape and
+// the close box answer too.
+TEST(BoxTest, TheQuestionAnswersYesOnlyForYesAndEnter) {
+    const std::pair<const char*, std::function<void(HWND)>> ways[] = {
+        {"Yes", [](HWND box) { test::PressButton(box, IDYES); }},
+        {"Enter", [](HWND box) { ::PostMessageW(FocusOf(box), WM_KEYDOWN, VK_RETURN, 0); }},
+        {"No", [](HWND box) { test::PressButton(box, IDNO); }},
+        {"Escape", [](HWND box) { ::PostMessageW(FocusOf(box), WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"close box", [](HWND box) { ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& [how, answer] : ways) {
+        Win32Desktop desktop("cvr30conv");
+        bool yes = false;
+        std::wstring caption, text, yesButton, noButton;
+        bool icon = false;
+        test::WhileModal([&] { yes = desktop.AskWarning("6 findings. Show them?"); },
+                         [&, &answer = answer](HWND box) {
+                             caption = test::TextOf(box);
+                             text = test::BoxMessage(box);
+                             icon = test::BoxHasIcon(box);
+                             yesButton = test::TextOf(::GetDlgItem(box, IDYES));
+                             noButton = test::TextOf(::GetDlgItem(box, IDNO));
+                             answer(box);
+                         });
+        EXPECT_EQ(yes, std::string(how) == "Yes" || std::string(how) == "Enter") << how;
+        EXPECT_EQ(caption, L"Warning");
+        EXPECT_EQ(text, L"6 findings. Show them?");
+        EXPECT_TRUE(icon);
+        EXPECT_EQ(yesButton, L"&Yes");
+        EXPECT_EQ(noButton, L"&No");
     }
 }
 
@@ -436,6 +470,30 @@ TEST(Win32DesktopTest, KeepsTheOpenDialogsFolderInTheRegistry) {
 // The version that the system's kernel holds in the page it shares with every process, which no
 // compatibility setting changes; GetVersionEx says 6.2 to a program whose manifest declares no
 // version of Windows, as this test program's does not.
+// The report's save dialog: it starts in the folder with the name given, a name typed without
+// an ending gets ".csv", and Cancel gives nothing.
+TEST_F(OpenDialogTest, TheSaveDialogGivesTheNameTypedWithItsEnding) {
+    Win32Desktop desktop("cvr30conv");
+    const std::string before = CurrentDirectory();
+    std::optional<std::string> result;
+    std::wstring shown, caption;
+    test::WhileModal([&] { result = desktop.RunSaveDialog(dir_.path(), "findings-CV740.csv"); },
+                     [&](HWND dialog) {
+                         caption = test::TextOf(dialog);
+                         shown = test::OpenDialogName(dialog, L"findings-CV740.csv");
+                         EXPECT_TRUE(test::ConfirmOpenDialog(dialog, L"kept"));
+                     });
+    EXPECT_EQ(caption, L"Save report");
+    EXPECT_EQ(shown, L"findings-CV740.csv");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(::lstrcmpiW(test::Wide(*result).c_str(), test::Wide(dir_ / "kept.csv").c_str()), 0)
+        << *result;
+    EXPECT_EQ(CurrentDirectory(), before);
+    test::WhileModal([&] { result = desktop.RunSaveDialog(dir_.path(), "r.csv"); },
+                     [](HWND dialog) { test::PressButton(dialog, IDCANCEL); });
+    EXPECT_FALSE(result.has_value());
+}
+
 TEST(Win32DesktopTest, ReadsTheSystemsTrueVersion) {
     Win32Desktop desktop("cvr30conv");
     const auto kernelMajor = *reinterpret_cast<const volatile ULONG*>(0x7FFE026C);
