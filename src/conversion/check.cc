@@ -58,6 +58,21 @@ void AppendVisible(std::string& out, std::string_view value) {
     }
 }
 
+// The codes of the bytes of value in parentheses, in hexadecimal: " (c3 bc)".
+void AppendCodes(std::string& out, std::string_view value) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += " (";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto code = static_cast<unsigned char>(value[i]);
+        if (i > 0) {
+            out += ' ';
+        }
+        out += Hex[code >> 4];
+        out += Hex[code & 15];
+    }
+    out += ')';
+}
+
 // The same in double quotes.
 void AppendQuoted(std::string& out, std::string_view value) {
     out += '"';
@@ -443,14 +458,18 @@ void Findings::AppendWhat(const Record& record, std::string& out) const {
                                       : " entries were taken as administrators";
             return;
         case FindingKind::ReencodedFile:
+            // The bytes by their codes too: where the text is shown as UTF-8 rather than as the
+            // device's code page, the quoted ones read otherwise.
             out += "the file seems re-encoded by an editor: ";
             AppendQuoted(out, first);
+            AppendCodes(out, first);
             out += " in entry ";
             out += std::to_string(record.number);
             out += "'s ";
             out += name;
             out += " is how UTF-8 writes ";
             AppendQuoted(out, second);
+            AppendCodes(out, second);
             out +=
                 "; convert the file as fetched from the device, not a copy that an editor "
                 "saved";

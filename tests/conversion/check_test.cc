@@ -98,9 +98,9 @@ TEST_F(CheckTest, EachEntryShowsItsFinding) {
         "entry 12 (no userid): userid missing from the entry",
         "entry 13 (userid jkim): security missing from the entry",
         // The name of entry 3 is in UTF-8, as an editor re-saves a file.
-        "the file seems re-encoded by an editor: \"\xc3\xbc\" in entry 3's name is how UTF-8 "
-        "writes \"\xfc\"; convert the file as fetched from the device, not a copy that an "
-        "editor saved",
+        "the file seems re-encoded by an editor: \"\xc3\xbc\" (c3 bc) in entry 3's name is how "
+        "UTF-8 writes \"\xfc\" (fc); convert the file as fetched from the device, not a copy "
+        "that an editor saved",
         "the phonebook announces 14 entries but 13 were converted",
     };
     EXPECT_EQ(view_.FindingLines(), expected);
@@ -224,13 +224,13 @@ TEST_F(CheckTest, ValuesThatAnEditorReencodedGiveOneFindingForTheFile) {
         "; convert the file as fetched from the device, not a copy that an editor saved";
     const Case cases[] = {
         {"u umlaut", "Anna M\xc3\xbcller", "a@x", "p",
-         "\"\xc3\xbc\" in entry 3's name is how UTF-8 writes \"\xfc\""},
+         "\"\xc3\xbc\" (c3 bc) in entry 3's name is how UTF-8 writes \"\xfc\" (fc)"},
         {"e acute in an address", "A", "jos\xc3\xa9@x", "p",
-         "\"\xc3\xa9\" in entry 3's emailaddress is how UTF-8 writes \"\xe9\""},
+         "\"\xc3\xa9\" (c3 a9) in entry 3's emailaddress is how UTF-8 writes \"\xe9\" (e9)"},
         {"S caron, beyond Latin-1", "\xc5\xa0koda", "a@x", "p",
-         "\"\xc5\xa0\" in entry 3's name is how UTF-8 writes \"\x8a\""},
+         "\"\xc5\xa0\" (c5 a0) in entry 3's name is how UTF-8 writes \"\x8a\" (8a)"},
         {"the first of several", "\xc3\x84rger \xc3\xb6", "a@x", "p",
-         "\"\xc3\x84\" in entry 3's name is how UTF-8 writes \"\xc4\""},
+         "\"\xc3\x84\" (c3 84) in entry 3's name is how UTF-8 writes \"\xc4\" (c4)"},
         {"a Windows-1252 letter as the device writes it", "M\xfcller", "a@x", "p", ""},
         {"a UTF-8 form beside a byte that is not UTF-8", "M\xc3\xbcller \xfc", "a@x", "p", ""},
         {"a lead byte without its continuation", "\xc3x", "a@x", "p", ""},
@@ -253,7 +253,9 @@ TEST_F(CheckTest, ValuesThatAnEditorReencodedGiveOneFindingForTheFile) {
         // Entry 4's name is in UTF-8 too: one finding, for the first.
         const std::string expected =
             c.finding.empty()
-                ? start + "\"\xc3\xab\" in entry 4's name is how UTF-8 writes \"\xeb\"" + end
+                ? start +
+                      "\"\xc3\xab\" (c3 ab) in entry 4's name is how UTF-8 writes \"\xeb\" (eb)" +
+                      end
                 : start + c.finding + end;
         EXPECT_EQ(reencoded, std::vector<std::string>{expected}) << c.what;
     }
