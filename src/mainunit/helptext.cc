@@ -54,7 +54,8 @@ std::string HelpText(const std::string& startDir) {
         "from: " +
             startDir,
         ConnectNote,
-        "        3: Entries that need a look before the import are listed at the end of the log",
+        "        3: Entries that need a look before the import are listed in the Findings tab "
+        "and at the end of the log",
         "        4: Questions? go to https://support.corvindex.example/login ",
         // The files hold every account's password: they are never to be sent as they are.
         "        5: Upload your config file (cfgtxtfile) along with your output files to your "

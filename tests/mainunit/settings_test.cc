@@ -194,8 +194,8 @@ TEST(HelpTextTest, TwentyTwoLinesSeparatedByCarriageReturns) {
               "installed.");
 #endif
     EXPECT_EQ(lines[19],
-              "        3: Entries that need a look before the import are listed at the end of "
-              "the log");
+              "        3: Entries that need a look before the import are listed in the Findings "
+              "tab and at the end of the log");
     EXPECT_EQ(lines[20], "        4: Questions? go to https://support.corvindex.example/login ");
     // The files hold every account's password: the note never asks for them to be sent.
     EXPECT_EQ(lines[21],
