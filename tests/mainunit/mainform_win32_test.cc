@@ -715,8 +715,8 @@ TEST_F(WindowSlowClientTest, WhileTheClientRunsOpenIsRefusedAndEscapeEndsIt) {
     ASSERT_NE(input, nullptr);
     SetText(ChildOfClass(input, L"Edit"), L"192.0.2.7");
     EXPECT_TRUE(CloseBox(input, IDOK));
-    ASSERT_TRUE(WaitUntil([&] { return client_.HasRun(); })) << "the client did not start";
-    const long client = client_.RecordedPid();
+    const long client = client_.AwaitStart();
+    ASSERT_NE(client, 0) << "the client did not start";
     EXPECT_EQ(LogAsQtReadsIt(ListViewText(Memo1(form)), startDir_.path()),
               "Data\nFetching cfgtxtfile from 192.0.2.7 (up to 25 s)...\n");
 

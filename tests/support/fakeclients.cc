@@ -70,7 +70,7 @@ void FakeTftpOnPath::Release() {
 }
 
 long FakeTftpOnPath::AwaitStart() const {
-    for (int tries = 0; tries < 500; ++tries) {
+    for (int tries = 0; tries < 2000; ++tries) {
         if (HasRun()) {
             const std::string pid = ReadFile(bin_ / "arguments.pid");
             if (!pid.empty() && pid.back() == '\n') {

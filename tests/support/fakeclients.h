@@ -65,8 +65,9 @@ public:
     bool HasRun() const;
     /// The process id of the last run.
     long RecordedPid() const;
-    /// Waits a few seconds at most until the stand-in has started and recorded its process id;
-    /// that id, or 0 when it has not.
+    /// Waits 20 s at most (a program started under wine on a busy machine may take seconds)
+    /// until the stand-in has started and recorded its process id, a line of its own; that id,
+    /// or 0 when it has not.
     long AwaitStart() const;
 #ifdef _WIN32
     /// The whole command line of the last run, as the system handed it over: on Windows a

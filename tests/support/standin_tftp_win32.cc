@@ -1,9 +1,10 @@
 // tftp.exe of the tests on Windows: stands in for the system's TFTP client, steered by the
 // environment as FakeTftpOnPath sets it up. It records its command line (whole, and as the C
-// run-time splits it) and its process id, writes one line to its standard output, waits for
-// the file FAKE_TFTP_GATE to appear when that is set, then either
-// sleeps FAKE_TFTP_SECONDS and ends without writing anything, or copies FAKE_TFTP_DOWNLOAD
-// into its last argument, the local file, and exits with FAKE_TFTP_EXIT.
+// run-time splits it) and its process id, a line of its own as the POSIX stand-in writes it
+// (FakeTftpOnPath::AwaitStart waits for its line feed), writes one line to its standard output,
+// waits for the file FAKE_TFTP_GATE to appear when that is set, then either sleeps
+// FAKE_TFTP_SECONDS and ends without writing anything, or copies FAKE_TFTP_DOWNLOAD into its last
+// argument, the local file, and exits with FAKE_TFTP_EXIT.
 #include <windows.h>
 
 #include <cstdio>
@@ -57,7 +58,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (record.empty() || !WriteText(record + L".cmdline", ::GetCommandLineW()) ||
         !WriteText(record, arguments) ||
-        !WriteText(record + L".pid", std::to_wstring(::GetCurrentProcessId()))) {
+        !WriteText(record + L".pid", std::to_wstring(::GetCurrentProcessId()) + L"\n")) {
         std::fputs("tftp stand-in: cannot record its arguments\n", stderr);
         return 125;
     }
