@@ -55,8 +55,8 @@ constexpr const char* Usage =
 
 // The exit status of a run that finished with findings under --strict.
 constexpr int FindingsStatus = 3;
-// The exit status of a run that finished but whose folder needs a look; it goes before
-// FindingsStatus, as what it tells holds passwords.
+// The exit status of a run that finished but whose folder (or its report's) needs a look; it
+// goes before FindingsStatus, as what it tells holds passwords.
 constexpr int FolderNeedsALookStatus = 4;
 
 struct Options {
@@ -111,8 +111,8 @@ void PrintHelp() {
         "\n"
         "Exit status: 0 converted, 1 stopped with an error, FILE missing or fetch failed,\n"
         "2 usage error, 3 converted with findings (with --strict only), 4 converted but the\n"
-        "output folder needs a look (a warning says why: an earlier file that could not be\n"
-        "removed, files that an earlier run left).\n");
+        "output folder, or the report's folder, needs a look (a warning says why: an earlier\n"
+        "file that could not be removed, files that an earlier run left).\n");
 }
 
 int UsageError(const std::string& message) {
@@ -357,12 +357,19 @@ int NoFileToConvert(const Options& options) {
     }
 }
 
-/// Writes the check's report where --report says, if it says; run: how the run ended. False,
-/// after saying why, when it could not be written.
-bool WriteReport(const Options& options, const cvr30::ConversionSummary& summary,
-                 const std::string& run) {
+/// How the report of --report came out.
+enum class ReportOutcome {
+    Written,     ///< or none was asked for
+    NeedsALook,  ///< written, but its folder needs a look: a warning said why
+    NotWritten,  ///< an error said why
+};
+
+/// Writes the check's report where --report says, if it says; run: how the run ended. Says why
+/// when it could not be written, and warns of what its folder needs a look for.
+ReportOutcome WriteReport(const Options& options, const cvr30::ConversionSummary& summary,
+                          const std::string& run) {
     if (!options.report) {
-        return true;
+        return ReportOutcome::Written;
     }
     const cvr30::ReportHeading heading{summary.modelCode,
                                        options.file == "-" ? "standard input" : options.file,
@@ -374,18 +381,22 @@ bool WriteReport(const Options& options, const cvr30::ConversionSummary& summary
         });
         if (!(written && std::fflush(stdout) == 0)) {
             Fail("the report was not written: cannot write to standard output");
-            return false;
+            return ReportOutcome::NotWritten;
         }
-        return true;
+        return ReportOutcome::Written;
     }
+    std::vector<std::string> warnings;
     try {
-        cvr30::WriteReportFile(*options.report, summary.findings, heading);
+        warnings = cvr30::WriteReportFile(*options.report, summary.findings, heading);
     } catch (const cvr30::IoError& error) {
         Fail(std::string("the report was not written: ") + error.what() + " (" + error.detail() +
              ")");
-        return false;
+        return ReportOutcome::NotWritten;
     }
-    return true;
+    for (const std::string& warning : warnings) {
+        Print(stderr, std::string(Program) + ": warning: " + warning + "\n");
+    }
+    return warnings.empty() ? ReportOutcome::Written : ReportOutcome::NeedsALook;
 }
 
 /// The end of a run that an error stopped: the error with its detail and where the files
@@ -477,10 +488,12 @@ int Run(const Options& options, cvr30::FileInput* fetched) {
                                     : cvr30::FilesStateText(summary.files)));
     }
     PrintFindings(summary.findings);
-    if (!WriteReport(options, summary, options.dryRun ? "dry run" : "finished")) {
+    const ReportOutcome report =
+        WriteReport(options, summary, options.dryRun ? "dry run" : "finished");
+    if (report == ReportOutcome::NotWritten) {
         return 1;
     }
-    if (summary.files.NeedsALook()) {
+    if (summary.files.NeedsALook() || report == ReportOutcome::NeedsALook) {
         return FolderNeedsALookStatus;
     }
     return options.strict && !summary.findings.empty() ? FindingsStatus : 0;

@@ -139,6 +139,7 @@ public:
     bool IsOpen() const override { return open_; }
     int Error() const override { return 0; }
     outputsets::Leftovers Tidy(const std::vector<std::string>&) override { return {}; }
+    void TidyReports() override {}
     std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
     void Sync() override {}
     void Close() override { open_ = false; }

@@ -131,8 +131,8 @@ bool IsReservedReportName(std::string_view name) {
     return false;
 }
 
-void WriteReportFile(const std::string& path, const Findings& findings,
-                     const ReportHeading& heading) {
+std::vector<std::string> WriteReportFile(const std::string& path, const Findings& findings,
+                                         const ReportHeading& heading, OutputSink* sink) {
     std::string folderPath = FolderOf(path);
     if (folderPath.empty()) {
         folderPath = ".";
@@ -141,10 +141,16 @@ void WriteReportFile(const std::string& path, const Findings& findings,
     if (name.empty()) {
         throw IoError(3).WithDetail(path + " names a folder, not a file");  // Invalid filename
     }
-    OutputFolder folder;
+    OutputFolder system(outputsets::HiddenKind::Report);
+    OutputSink& folder = sink != nullptr ? *sink : system;
     OutputFile file;
-    if (!folder.Open(folderPath) || !file.Create(folder, name)) {
+    const bool opened = folder.Open(folderPath);
+    if (opened) {
+        folder.TidyReports();  // under the folder's lock: what is found there is no run's at work
+    }
+    if (!opened || !file.Create(folder, name)) {
         const int error = !folder.IsOpen() ? folder.Error() : file.Error();
+        folder.Close();
         IoError failure = error == OutputFolder::HeldByAnotherRun
                               ? IoError(5, "Another run is writing into this folder")
                               : IoError::FromSystemError(error);
@@ -158,20 +164,29 @@ void WriteReportFile(const std::string& path, const Findings& findings,
         const StopSignalsHeld held;  // the name changes in one step; the earlier file then goes
         file.Rename();
     } catch (IoError& error) {
+        file.Discard();
+        folder.Close();
         throw error.WithDetail("writing " + path);
     }
     // The report stands. An earlier one that the disk will not remove stays under its hidden
-    // name (".NAME.kept.TOKEN"), which the report's next run into the folder leaves alone.
+    // name, which the warning names; the next report into the folder removes it where it can.
+    std::vector<std::string> warnings;
+    const std::string kept = file.KeptName();
     try {
         file.RemoveEarlier();
-    } catch (const IoError&) {
+    } catch (const IoError& error) {
+        warnings.push_back("the earlier " + name + " could not be removed (" + error.what() +
+                           "): it stays as " + JoinPath(folderPath, kept) + ": remove it");
     }
     file.Finish();
     try {
         folder.Sync();
     } catch (IoError& error) {
+        folder.Close();
         throw error.WithDetail("writing " + path);
     }
+    folder.Close();
+    return warnings;
 }
 
 }  // namespace cvr30

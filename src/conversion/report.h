@@ -7,8 +7,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/check.h"
+#include "platform/files.h"
 
 namespace cvr30 {
 
@@ -52,9 +54,15 @@ bool IsReservedReportName(std::string_view name);
 /// Writes the report into the file at path as the output files are written: into a new file of
 /// its own in the path's folder (mode 0600 on POSIX), which no link, FIFO or device at the name
 /// can redirect, put in place whole once it is written and on disk; until then the name keeps
-/// what it had. Throws IoError, with the path in its detail, when the file cannot be made or
-/// written (another run writing into the folder counts as a file that cannot be made).
-void WriteReportFile(const std::string& path, const Findings& findings,
-                     const ReportHeading& heading);
+/// what it had. The new file's hidden names are a report's (outputsets::HiddenKind::Report),
+/// and what earlier reports left of their own in the folder, killed while they wrote, goes
+/// first (OutputSink::TidyReports). Throws IoError, with the path in its detail, when the file
+/// cannot be made or written (another run writing into the folder counts as a file that cannot
+/// be made).
+/// Once the report stands, what the folder needs a look for, one line each: an earlier file at
+/// the name that could not be removed, which stays under its hidden name; empty when nothing
+/// does. sink: where the file is made; the system's folder (of the report's kind) when null.
+std::vector<std::string> WriteReportFile(const std::string& path, const Findings& findings,
+                                         const ReportHeading& heading, OutputSink* sink = nullptr);
 
 }  // namespace cvr30

@@ -55,6 +55,10 @@ inline constexpr const char* BusyFetchingMessage =
 inline constexpr const char* NoReportYetMessage =
     "There is no report yet: the report holds the findings of a conversion.";
 inline constexpr const char* ReportWrittenLine = "Report written to ";
+/// The warning after a save whose report stands but whose folder needs a look (an earlier
+/// report that could not be removed); the log's lines with it.
+inline constexpr const char* ReportFolderNeedsALook =
+    "The report is in place, but its folder needs a look. The log says why.";
 inline constexpr const char* ReportNotWrittenLine = "The report was not written: ";
 inline constexpr const char* ReportNameTakenMessage = "The report cannot be named ";
 inline constexpr const char* ReportNameTakenEnd =

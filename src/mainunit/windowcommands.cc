@@ -352,8 +352,9 @@ void WindowCommands::SaveReport() {
             desktop_.ShowMessage(ReportNameTakenMessage + name + ReportNameTakenEnd);
             return;
         }
+        std::vector<std::string> warnings;
         try {
-            WriteReportFile(*path, table_.AllFindings(), table_.Heading());
+            warnings = WriteReportFile(*path, table_.AllFindings(), table_.Heading(), reportSink_);
         } catch (const IoError& error) {
             const std::string line =
                 std::string(ReportNotWrittenLine) + error.what() + " (" + error.detail() + ")";
@@ -361,6 +362,13 @@ void WindowCommands::SaveReport() {
             throw std::runtime_error(line);
         }
         AddOwnLogLine(ReportWrittenLine + *path);
+        // As after a run whose files stand: each line in the log, then one box.
+        for (const std::string& warning : warnings) {
+            AddOwnLogLine(FolderWarningPrefix + warning);
+        }
+        if (!warnings.empty()) {
+            ShowWarning(ReportFolderNeedsALook, "");
+        }
     });
 }
 

@@ -17,6 +17,7 @@
 #include "mainunit/logmodel.h"
 #include "mainunit/windowsurface.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 
 namespace cvr30 {
 
@@ -128,6 +129,9 @@ public:
 
     /// The TFTP client of the Connect command (a test's, for a server's own port).
     void SetTftpClient(TftpClient& client) { tftpClient_ = &client; }
+    /// Where "Save report..." makes its file: a test's sink that fails a call; the system's
+    /// folder when null.
+    void SetReportSink(OutputSink* sink) { reportSink_ = sink; }
     /// How often a run lets the window handle its events (EventInterval; a test's zero: at
     /// every look at the clock).
     void SetEventInterval(std::chrono::milliseconds interval) { eventInterval_ = interval; }
@@ -172,6 +176,7 @@ private:
     Desktop& desktop_;
     WindowSurface& surface_;
     TftpClient* tftpClient_;
+    OutputSink* reportSink_ = nullptr;
     ApplicationState state_;
     bool conversionRequested_ = false;
     OpenDialogSettings openDialog_;

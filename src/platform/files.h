@@ -284,6 +284,9 @@ public:
     /// Tidies what earlier runs left of the sets of names in the open folder
     /// (outputsets::TidyLeftovers): called once, before the first Create.
     virtual outputsets::Leftovers Tidy(const std::vector<std::string>& names) = 0;
+    /// Removes what earlier reports left of their own in the open folder
+    /// (outputsets::TidyReportLeftovers): called once, before a report's Create.
+    virtual void TidyReports() = 0;
     /// Makes the new file that is to replace name; nothing when the folder is not open, the
     /// name cannot be replaced (a folder stands there, or in a folder that only lets owners
     /// replace their files a file of another owner, for root too) or the system refuses;
@@ -303,7 +306,9 @@ public:
 /// draws when it is opened, one for the run's set (outputsets.h).
 class OutputFolder final : public OutputSink {
 public:
-    OutputFolder() = default;
+    /// kind: whose hidden names the new files get (a report's are told apart by their mark).
+    explicit OutputFolder(outputsets::HiddenKind kind = outputsets::HiddenKind::OutputSet)
+        : kind_(kind) {}
     ~OutputFolder() override;  // releases the lock
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -312,11 +317,13 @@ public:
     bool IsOpen() const override { return handle_ >= 0; }
     int Error() const override { return error_; }
     outputsets::Leftovers Tidy(const std::vector<std::string>& names) override;
+    void TidyReports() override;
     std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
     void Sync() override;
     void Close() override;
 
 private:
+    outputsets::HiddenKind kind_;
     std::intptr_t handle_ = -1;
     int error_ = 0;
     std::string token_;  // of the run's set

@@ -511,12 +511,14 @@ int OpenFolder(const std::string& path) {
 /// earlier file removed, finished.
 class PosixSinkFile final : public SinkFile {
 public:
-    PosixSinkFile(int dir, int fd, std::string name, std::string token, std::string hidden)
+    PosixSinkFile(int dir, int fd, std::string name, std::string token, std::string hidden,
+                  outputsets::HiddenKind kind)
         : dir_(dir),
           fd_(fd),
           name_(std::move(name)),
           token_(std::move(token)),
-          hidden_(std::move(hidden)) {}
+          hidden_(std::move(hidden)),
+          kind_(kind) {}
 
     ~PosixSinkFile() override {
         if (!inPlace_) {
@@ -557,7 +559,7 @@ public:
     }
 
     void Link() override {
-        const std::string fresh = outputsets::HiddenName(name_, outputsets::NewMark, token_);
+        const std::string fresh = Hidden(outputsets::NewMark);
         if (hidden_.empty()) {
             // The unnamed file gets its name of the set: only a link can name it.
             const std::string self = "/proc/self/fd/" + std::to_string(fd_);
@@ -578,7 +580,7 @@ public:
         }
         // The earlier file gets a second name first, so that the rename that replaces it
         // leaves the name never empty and the earlier file kept until the set stands.
-        const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+        const std::string kept = Hidden(outputsets::KeptMark);
         if (::linkat(dir_, name_.c_str(), dir_, kept.c_str(), 0) == 0) {
             kept_ = kept;
             return;
@@ -614,8 +616,7 @@ public:
             case Mode::Exchange: {
                 // The new file exchanges names with the earlier one, under a name that tells a
                 // run that finds it after a kill that it may hold either.
-                const std::string swap =
-                    outputsets::HiddenName(name_, outputsets::SwapMark, token_);
+                const std::string swap = Hidden(outputsets::SwapMark);
                 if (::renameat(dir_, hidden_.c_str(), dir_, swap.c_str()) != 0) {
                     throw IoError::FromSystemError(errno);
                 }
@@ -661,7 +662,7 @@ public:
             kept_.clear();
         } else if (StandsAtName()) {
             // Nothing stood at the name: it stands empty again.
-            const std::string fresh = outputsets::HiddenName(name_, outputsets::NewMark, token_);
+            const std::string fresh = Hidden(outputsets::NewMark);
             if (::renameat(dir_, name_.c_str(), dir_, fresh.c_str()) != 0) {
                 throw IoError::FromSystemError(errno);
             }
@@ -701,6 +702,11 @@ public:
     bool InPlace() const override { return inPlace_; }
 
 private:
+    // The file's hidden name of the set with that mark.
+    std::string Hidden(std::string_view mark) const {
+        return outputsets::HiddenName(name_, mark, token_, kind_);
+    }
+
     enum class Mode {
         Link,      // the earlier file has a second name (or there is none): one rename
         Exchange,  // the two names are exchanged
@@ -723,7 +729,8 @@ private:
         std::string probe;
         int fd;
         do {
-            probe = outputsets::HiddenName(name_, outputsets::PartMark, outputsets::RandomToken());
+            probe = outputsets::HiddenName(name_, outputsets::PartMark, outputsets::RandomToken(),
+                                           kind_);
             fd = ::openat(dir_, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0600);
         } while (fd < 0 && errno == EEXIST);
@@ -746,7 +753,7 @@ private:
     // In a folder that nobody else may write into: the earlier file moves aside, then the new
     // one takes the name.
     void RenameInTwoSteps() {
-        const std::string aside = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+        const std::string aside = Hidden(outputsets::KeptMark);
         if (::renameat(dir_, name_.c_str(), dir_, aside.c_str()) != 0) {
             if (errno != ENOENT) {
                 throw IoError::FromSystemError(errno);
@@ -773,7 +780,8 @@ private:
     std::string name_;
     std::string token_;
     std::string hidden_;  // the new file's hidden name while it has one and is not in place
-    std::string kept_;    // what stood at the name before, under a hidden name
+    outputsets::HiddenKind kind_;
+    std::string kept_;  // what stood at the name before, under a hidden name
     Mode mode_ = Mode::Link;
     bool exchanged_ = false;  // the names were exchanged: kept_ is the new file's former name
     bool inPlace_ = false;
@@ -858,6 +866,13 @@ outputsets::Leftovers OutputFolder::Tidy(const std::vector<std::string>& names) 
     return outputsets::TidyLeftovers(folder, names);
 }
 
+void OutputFolder::TidyReports() {
+    if (IsOpen()) {
+        PosixFolderAccess folder(Descriptor(handle_));
+        outputsets::TidyReportLeftovers(folder);
+    }
+}
+
 void OutputFolder::Sync() {
     if (handle_ < 0 || ::fsync(Descriptor(handle_)) != 0) {
         throw IoError::FromSystemError(handle_ < 0 ? EBADF : errno);
@@ -885,7 +900,8 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
     std::string part;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         do {
-            part = outputsets::HiddenName(name, outputsets::PartMark, outputsets::RandomToken());
+            part = outputsets::HiddenName(name, outputsets::PartMark, outputsets::RandomToken(),
+                                          kind_);
             fd = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0600);
         } while (fd < 0 && errno == EEXIST);
@@ -904,7 +920,7 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
         return nullptr;
     }
     systemError = 0;
-    return std::make_unique<PosixSinkFile>(dir, fd, name, token_, part);
+    return std::make_unique<PosixSinkFile>(dir, fd, name, token_, part, kind_);
 }
 
 }  // namespace cvr30

@@ -3,7 +3,8 @@
 // writers refused" is the share mode of the open handles: the input may be read by others but
 // not written, and so may the run's new output files.
 #include "platform/win32.h"
-
+// after windows.h, which they need
+#include <aclapi.h>
 #include <io.h>
 
 #include <algorithm>
@@ -577,12 +578,13 @@ bool VolumeKeepsRights(const std::string& folder) {
 class Win32SinkFile final : public SinkFile {
 public:
     Win32SinkFile(const std::string& folder, HANDLE file, std::string name, std::string token,
-                  std::string own)
+                  std::string own, outputsets::HiddenKind kind)
         : folder_(folder),
           file_(file),
           name_(std::move(name)),
           token_(std::move(token)),
-          own_(std::move(own)) {}
+          own_(std::move(own)),
+          kind_(kind) {}
 
     ~Win32SinkFile() override {
         // A file not in place is still marked, and goes with its handle; a second name of the
@@ -652,7 +654,8 @@ public:
         if (earlier_ != INVALID_HANDLE_VALUE && !linked_) {
             // The earlier file gets a second name first, so that the rename that replaces it
             // leaves the name never empty and the earlier file kept until the set stands.
-            const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+            const std::string kept =
+                outputsets::HiddenName(name_, outputsets::KeptMark, token_, kind_);
             if (::CreateHardLinkW(win32::Widen(JoinPath(folder_, kept)).c_str(),
                                   win32::Widen(Target()).c_str(), nullptr)) {
                 kept_ = kept;
@@ -774,7 +777,7 @@ private:
         }
         // Told apart from the run's own new files, so that a run killed before the new file
         // takes the name leaves the earlier file to be put back, not removed.
-        const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_);
+        const std::string kept = outputsets::HiddenName(name_, outputsets::KeptMark, token_, kind_);
         if (!RenameOpenFile(earlier_, JoinPath(folder_, kept))) {
             ThrowLastError();
         }
@@ -798,11 +801,63 @@ private:
     std::string name_;
     std::string token_;
     std::string own_;
+    outputsets::HiddenKind kind_;
     HANDLE earlier_ = INVALID_HANDLE_VALUE;  // what stood at the name, held from Link on
     std::string kept_;     // the earlier file's hidden name: a second one, or the one it moved to
     bool linked_ = false;  // kept_ is a second name of the earlier file
     bool inPlace_ = false;
     bool nameEmpty_ = false;  // a step of two failed, and the earlier file could not go back
+};
+
+/// The owners that the files this process makes get: its user, and the default owner of its new
+/// objects (for an elevated administrator's process the Administrators group).
+class OwnOwners {
+public:
+    OwnOwners() {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            return;
+        }
+        for (const TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+            DWORD size = 0;
+            ::GetTokenInformation(token, which, nullptr, 0, &size);
+            std::vector<BYTE> info(size);
+            if (size > 0 && ::GetTokenInformation(token, which, info.data(), size, &size)) {
+                PSID sid = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
+                                              : reinterpret_cast<TOKEN_OWNER*>(info.data())->Owner;
+                sids_.emplace_back(static_cast<const BYTE*>(sid),
+                                   static_cast<const BYTE*>(sid) + ::GetLengthSid(sid));
+            }
+        }
+        ::CloseHandle(token);
+    }
+
+    /// Whether one of them owns what stands at path (a link not followed).
+    bool Own(const std::string& path) const {
+        const HANDLE file = ::CreateFileW(
+            win32::Widen(path).c_str(), READ_CONTROL,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const bool read =
+            ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                              nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
+        ::CloseHandle(file);
+        bool own = false;
+        for (const std::vector<BYTE>& sid : sids_) {
+            own = own || (read && owner != nullptr &&
+                          ::EqualSid(owner, const_cast<BYTE*>(sid.data())) != 0);
+        }
+        ::LocalFree(descriptor);
+        return own;
+    }
+
+private:
+    std::vector<std::vector<BYTE>> sids_;
 };
 
 /// The output folder's calls for the tidying of what earlier runs left.
@@ -818,9 +873,13 @@ public:
         if (search == INVALID_HANDLE_VALUE) {
             return names;
         }
+        // Another user's files are theirs to tidy, in a folder that both may write into.
+        const OwnOwners owners;
         do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                names.push_back(win32::Narrow(found.cFileName));
+            const std::string name = win32::Narrow(found.cFileName);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                owners.Own(JoinPath(folder_, name))) {
+                names.push_back(name);
             }
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
@@ -854,6 +913,13 @@ outputsets::Leftovers OutputFolder::Tidy(const std::vector<std::string>& names) 
     return outputsets::TidyLeftovers(folder, names);
 }
 
+void OutputFolder::TidyReports() {
+    if (IsOpen()) {
+        Win32FolderAccess folder(path_);
+        outputsets::TidyReportLeftovers(folder);
+    }
+}
+
 std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& systemError) {
     if (!IsOpen()) {
         systemError = error_ == 0 ? ERROR_PATH_NOT_FOUND : error_;
@@ -865,7 +931,7 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
     }
     // A new file of the run's own, under the hidden name of its set, which nothing that stood
     // before can redirect. Others may read it, none may write it.
-    const std::string own = outputsets::HiddenName(name, outputsets::NewMark, token_);
+    const std::string own = outputsets::HiddenName(name, outputsets::NewMark, token_, kind_);
     const HANDLE file = ::CreateFileW(win32::Widen(JoinPath(path_, own)).c_str(),
                                       GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -878,7 +944,7 @@ std::unique_ptr<SinkFile> OutputFolder::Create(const std::string& name, int& sys
         return nullptr;
     }
     systemError = 0;
-    return std::make_unique<Win32SinkFile>(path_, file, name, token_, own);
+    return std::make_unique<Win32SinkFile>(path_, file, name, token_, own, kind_);
 }
 
 // ---- The private folder of a download.

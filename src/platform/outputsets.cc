@@ -29,8 +29,10 @@ std::string RandomToken() {
     return token;
 }
 
-std::string HiddenName(const std::string& name, std::string_view mark, const std::string& token) {
-    return "." + name + "." + std::string(mark) + "." + token;
+std::string HiddenName(const std::string& name, std::string_view mark, const std::string& token,
+                       HiddenKind kind) {
+    const std::string_view prefix = kind == HiddenKind::Report ? ReportMarkPrefix : "";
+    return "." + name + "." + std::string(prefix) + std::string(mark) + "." + token;
 }
 
 std::optional<HiddenEntry> ParseHiddenName(const std::string& entry,
@@ -55,6 +57,49 @@ std::optional<HiddenEntry> ParseHiddenName(const std::string& entry,
         }
     }
     return std::nullopt;
+}
+
+std::optional<HiddenEntry> ParseReportHiddenName(const std::string& entry) {
+    // ".NAME.report-MARK.TOKEN", read from its end: NAME may hold dots of its own.
+    const std::size_t tokenDot = entry.rfind('.');
+    if (entry.size() < 2 || entry[0] != '.' || tokenDot == std::string::npos ||
+        !IsToken(std::string_view(entry).substr(tokenDot + 1))) {
+        return std::nullopt;
+    }
+    const std::size_t markDot = tokenDot == 0 ? std::string::npos : entry.rfind('.', tokenDot - 1);
+    if (markDot == std::string::npos || markDot < 2) {
+        return std::nullopt;  // no mark, or no name before it
+    }
+    const std::string_view mark =
+        std::string_view(entry).substr(markDot + 1, tokenDot - markDot - 1);
+    if (mark.substr(0, ReportMarkPrefix.size()) != ReportMarkPrefix) {
+        return std::nullopt;
+    }
+    const std::string_view bare = mark.substr(ReportMarkPrefix.size());
+    for (const std::string_view known : {PartMark, NewMark, KeptMark, SwapMark}) {
+        if (bare == known) {
+            return HiddenEntry{entry.substr(1, markDot - 1), std::string(bare),
+                               entry.substr(tokenDot + 1)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> TidyReportLeftovers(FolderAccess& folder) {
+    std::vector<std::string> removed;
+    for (const std::string& entry : folder.OwnEntries()) {
+        const std::optional<HiddenEntry> hidden = ParseReportHiddenName(entry);
+        if (!hidden) {
+            continue;
+        }
+        // A kept or exchanged file is the report at the name, or the earlier one that the
+        // report at the name replaced; with nothing at the name it may be the only copy.
+        const bool neverAtItsName = hidden->mark == PartMark || hidden->mark == NewMark;
+        if ((neverAtItsName || folder.IdOf(hidden->name)) && folder.Remove(entry)) {
+            removed.push_back(entry);
+        }
+    }
+    return removed;
 }
 
 namespace {

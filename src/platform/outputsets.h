@@ -12,6 +12,10 @@
 //   takes the name, or moved aside where no second name can be made;
 // - "swap": a new file about to exchange names with the earlier one, or the earlier one after
 //   the exchange (where no second name can be made but names can be exchanged).
+//
+// A report of the check is written the same way, as a set of one file, with "report-" before
+// each mark (".NAME.report-kept.TOKEN"): the user names a report, so that its hidden files can
+// be told from everything else in a folder by that mark alone.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +32,16 @@ inline constexpr std::string_view NewMark = "new";
 inline constexpr std::string_view KeptMark = "kept";
 inline constexpr std::string_view SwapMark = "swap";
 
+/// Whose hidden names a folder's new files get: those of an output set, or of a report.
+enum class HiddenKind { OutputSet, Report };
+inline constexpr std::string_view ReportMarkPrefix = "report-";
+
 /// Ten random letters and digits.
 std::string RandomToken();
 
-/// ".NAME.MARK.TOKEN".
-std::string HiddenName(const std::string& name, std::string_view mark, const std::string& token);
+/// ".NAME.MARK.TOKEN"; for a report's file ".NAME.report-MARK.TOKEN".
+std::string HiddenName(const std::string& name, std::string_view mark, const std::string& token,
+                       HiddenKind kind = HiddenKind::OutputSet);
 
 /// A hidden name taken apart. An earlier form without a mark (".NAME.TOKEN") has an empty mark.
 struct HiddenEntry {
@@ -44,6 +53,10 @@ struct HiddenEntry {
 /// The hidden name entry taken apart when it is one for one of names, nothing otherwise.
 std::optional<HiddenEntry> ParseHiddenName(const std::string& entry,
                                            const std::vector<std::string>& names);
+
+/// The hidden name entry of a report's file taken apart (its mark without "report-"), whatever
+/// the report's name; nothing for any other name.
+std::optional<HiddenEntry> ParseReportHiddenName(const std::string& entry);
 
 /// Which file a name stands for: the device and the file's number on it (POSIX: st_dev and
 /// st_ino; Windows: the volume's serial number and the file's index).
@@ -91,5 +104,14 @@ struct Leftovers {
 ///   every other file of the set stays as it is, and Leftovers::kept names it.
 /// Nothing that may be the only copy of an earlier file is ever removed.
 Leftovers TidyLeftovers(FolderAccess& folder, const std::vector<std::string>& names);
+
+/// Removes what earlier reports into the folder (which the run holds locked) left of their own:
+/// only this user's own files (FolderAccess::OwnEntries) whose names are a report's hidden
+/// names (ParseReportHiddenName), never anything else. A new report still being written, or
+/// whole but never at its name, goes; so does a kept or exchanged file beside a file that stands
+/// at the report's name (a second name of that file, or the earlier report that it replaced).
+/// One whose name holds nothing stays: it may be the only copy of an earlier report. The names
+/// of the files removed.
+std::vector<std::string> TidyReportLeftovers(FolderAccess& folder);
 
 }  // namespace cvr30::outputsets

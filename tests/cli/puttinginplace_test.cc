@@ -2,7 +2,9 @@
 // disk would: on file systems that can neither exchange names nor give a file a second name
 // (tests/support/syscallshim.cc, preloaded), against another user who waits for a name to stand
 // empty, killed at every step and followed by a run that fails, with a disk that cannot remove
-// the earlier files, and with a name replaced behind its back once the set stands.
+// the earlier files, and with a name replaced behind its back once the set stands; and the
+// report of --report, a set of one file, with a disk that cannot remove the earlier report and
+// killed at every step, followed by the next report into its folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,18 @@ std::string ErrorsOf(const ProgramOutcome& outcome) {
         start = end;
     }
     return said;
+}
+
+/// cvr30convert with the arguments, with the shim's rules preloaded unless they are empty,
+/// killed outright at its nth call of the system call.
+ProgramOutcome RunKilledAt(const std::vector<std::string>& arguments, const std::string& shimRules,
+                           long call, int nth) {
+    const std::unique_ptr<PreloadedShim> shim =
+        shimRules.empty() ? nullptr : std::make_unique<PreloadedShim>(shimRules);
+    const TempDir streams;
+    return RunAndStopAtCall(
+        arguments, call, nth, [](long pid) { ::kill(static_cast<pid_t>(pid), SIGKILL); },
+        streams.path());
 }
 
 /// A folder that holds an earlier run's set, and a phonebook for a new one.
@@ -157,15 +172,8 @@ TEST_P(KilledWhilePuttingInPlaceTest, TheNextRunPutsBackAWholeSetOrKeepsEveryFil
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to trace a program that keeps others from tracing it";
     }
-    TempDir streams;
-    ProgramOutcome killed;
-    {
-        const std::unique_ptr<PreloadedShim> shim =
-            GetParam().shim.empty() ? nullptr : std::make_unique<PreloadedShim>(GetParam().shim);
-        killed = RunAndStopAtCall(
-            {"-o", out, config}, GetParam().call, GetParam().nth,
-            [](long pid) { ::kill(static_cast<pid_t>(pid), SIGKILL); }, streams.path());
-    }
+    const ProgramOutcome killed =
+        RunKilledAt({"-o", out, config}, GetParam().shim, GetParam().call, GetParam().nth);
     EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
 
     const ProgramOutcome next = RunConverter({"-o", out, empty}, "/");
@@ -350,6 +358,109 @@ INSTANTIATE_TEST_SUITE_P(Table, CoUserTest,
                          [](const testing::TestParamInfo<SharedFolder>& info) {
                              return info.param.name;
                          });
+
+// The report of --report (here after a dry run, which writes nothing else) is put in place as a
+// set of one file: an earlier report at its name that the disk will not remove stays under its
+// hidden name, which a warning names, and the run ends with 4; the next report into the folder
+// removes it.
+class ReportInPlaceTest : public testing::Test {
+protected:
+    ReportInPlaceTest() {
+        ::mkdir(reports.c_str(), 0700);
+        WriteFile(report, "an earlier report\n");
+    }
+
+    /// The report's hidden files in the folder.
+    std::vector<std::string> Hidden() const { return NamesBeginningWith(reports, ".r.csv."); }
+
+    TempDir work;
+    const std::string reports = work / "reports";
+    const std::string report = reports + "/r.csv";
+};
+
+TEST_F(ReportInPlaceTest, AnEarlierReportNotRemovedIsAWarningThatNamesIt) {
+    ProgramOutcome outcome;
+    {
+        const PreloadedShim shim("fail-unlink=.report-kept.:EIO");
+        outcome = RunConverter({"-n", "--report", report, ExamplePath()}, "/");
+    }
+    EXPECT_EQ(outcome.exitCode, 4) << outcome.err;
+    EXPECT_EQ(ReadFile(report).rfind("Model,CV740,", 0), 0u);
+    const std::vector<std::string> kept = Hidden();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].rfind(".r.csv.report-kept.", 0), 0u) << kept[0];
+    EXPECT_EQ(ReadFile(reports + "/" + kept[0]), "an earlier report\n");
+    EXPECT_EQ(ErrorsOf(outcome),
+              "cvr30convert: warning: the earlier r.csv could not be removed (Input/output "
+              "error): it stays as " +
+                  reports + "/" + kept[0] + ": remove it\n");
+
+    const ProgramOutcome next =
+        RunConverter({"-n", "--report", reports + "/s.csv", ExamplePath()}, "/");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(FileNames(reports), (std::vector<std::string>{"r.csv", "s.csv"}));
+}
+
+// A run killed while it puts its report in place leaves the report's hidden files (on a file
+// system without unnamed files, also while it writes); the next report into the folder, of
+// another name, removes them, but for the earlier report where it alone holds it: between the
+// two steps of a file system without second names, the name holds nothing.
+struct ReportKillPoint {
+    const char* name;
+    std::string shim;  ///< the preloaded rules of the killed run; empty for none
+    long call;
+    int nth;
+    bool leftover;       ///< the killed run left a hidden file
+    const char* atName;  ///< what the name holds then: "earlier", "new" or "" for nothing
+    friend void PrintTo(const ReportKillPoint& value, std::ostream* os) { *os << value.name; }
+};
+
+class KilledWhileWritingAReportTest : public ReportInPlaceTest,
+                                      public testing::WithParamInterface<ReportKillPoint> {};
+
+TEST_P(KilledWhileWritingAReportTest, TheNextReportRemovesWhatItLeft) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to trace a program that keeps others from tracing it";
+    }
+    const ProgramOutcome killed = RunKilledAt({"-n", "--report", report, ExamplePath()},
+                                              GetParam().shim, GetParam().call, GetParam().nth);
+    EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+    EXPECT_EQ(!Hidden().empty(), GetParam().leftover);
+    const std::string atName = GetParam().atName;
+    if (atName.empty()) {
+        EXPECT_FALSE(Exists(report));
+    } else {
+        EXPECT_EQ(ReadFile(report) == "an earlier report\n", atName == "earlier");
+    }
+
+    const ProgramOutcome next =
+        RunConverter({"-n", "--report", reports + "/s.csv", ExamplePath()}, "/");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(Exists(reports + "/s.csv"));
+    const std::vector<std::string> left = Hidden();
+    if (atName.empty()) {
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].rfind(".r.csv.report-kept.", 0), 0u) << left[0];
+        EXPECT_EQ(ReadFile(reports + "/" + left[0]), "an earlier report\n");
+    } else {
+        EXPECT_TRUE(left.empty()) << left[0];
+    }
+}
+
+// With unnamed files the report has a name only from its link on; without second names it
+// takes its hidden name first (rename 1), then the earlier report moves aside (2) and it takes
+// the name (3).
+INSTANTIATE_TEST_SUITE_P(
+    Table, KilledWhileWritingAReportTest,
+    testing::Values(
+        ReportKillPoint{"while_it_is_written_unnamed", "", SYS_fsync, 1, false, "earlier"},
+        ReportKillPoint{"while_it_is_written", WithoutExchangeOrLinks, SYS_fsync, 1, true,
+                        "earlier"},
+        ReportKillPoint{"before_it_takes_its_name", "", SYS_renameat, 1, true, "earlier"},
+        ReportKillPoint{"before_the_earlier_one_goes", "", SYS_unlinkat, 1, true, "new"},
+        ReportKillPoint{"two_steps_with_the_name_empty", WithoutExchangeOrLinks, SYS_renameat, 3,
+                        true, ""}),
+    [](const testing::TestParamInfo<ReportKillPoint>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cvr30::test

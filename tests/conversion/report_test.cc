@@ -10,12 +10,23 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "platform/ioerror.h"
+#include "support/faultyfiles.h"
 #include "support/testutil.h"
 
 namespace cvr30 {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+/// The names in dir but the lock file of a Windows run into it.
+std::vector<std::string> NamesBesideTheLock(const test::TempDir& dir) {
+    std::vector<std::string> names = test::FileNames(dir.path());
+#ifdef _WIN32
+    names.erase(std::remove(names.begin(), names.end(), ".cvr30conv-run.lock"), names.end());
+#endif
+    return names;
+}
 
 const ReportHeading Heading{"CV310", "/home/admin/cfgtxtfile", "2024-05-18 10:22:31 +02:00",
                             "finished"};
@@ -166,11 +177,36 @@ TEST(ReportFileTest, IsWrittenWholeAndReplacesAnEarlierOne) {
     WriteReportFile(path, findings, Heading);
     EXPECT_EQ(test::ReadFile(path), FindingsReport(findings, Heading));
     // Nothing beside it: no hidden file of the write, no lock left behind.
-    std::vector<std::string> names = test::FileNames(dir.path());
-#ifdef _WIN32
-    names.erase(std::remove(names.begin(), names.end(), ".cvr30conv-run.lock"), names.end());
-#endif
-    EXPECT_EQ(names, std::vector<std::string>{"report.csv"});
+    EXPECT_EQ(NamesBesideTheLock(dir), std::vector<std::string>{"report.csv"});
+}
+
+// Once the report stands, an earlier one that the disk will not remove stays under its hidden
+// name, which the warning names; the next report into the folder, whatever its name, removes
+// it, and only it.
+TEST(ReportFileTest, AnEarlierReportNotRemovedIsAWarningAndTheNextReportRemovesIt) {
+    test::TempDir dir;
+    Findings findings;
+    findings.Add(FindingKind::AttributeMissing, 2, "u", Attribute::Emailaddress);
+    const std::string path = dir / "report.csv";
+    test::WriteFile(path, "an earlier report");
+    test::FaultySink failingRemoval(outputsets::HiddenKind::Report);
+    failingRemoval.FailAt(test::SinkCall::Remove, 1);
+    const std::vector<std::string> warnings =
+        WriteReportFile(path, findings, Heading, &failingRemoval);
+    EXPECT_EQ(test::ReadFile(path), FindingsReport(findings, Heading));
+    const std::vector<std::string> kept = test::NamesBeginningWith(dir.path(), ".report.csv.");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].rfind(".report.csv.report-kept.", 0), 0u) << kept[0];
+    EXPECT_EQ(test::ReadFile(dir / kept[0]), "an earlier report");
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"the earlier report.csv could not be removed (" +
+                                       std::string(IoError(101).what()) + "): it stays as " +
+                                       (dir / kept[0]) + ": remove it"});
+
+    const std::string next = dir / "next.csv";
+    EXPECT_TRUE(WriteReportFile(next, findings, Heading).empty());
+    EXPECT_EQ(NamesBesideTheLock(dir), (std::vector<std::string>{"next.csv", "report.csv"}));
+    EXPECT_EQ(test::ReadFile(path), FindingsReport(findings, Heading));
 }
 
 TEST(ReportFileTest, APathThatCannotTakeItSaysWhichAndWhy) {

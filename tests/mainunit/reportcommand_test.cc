@@ -9,9 +9,11 @@
 #include "conversion/report.h"
 #include "mainunit/captions.h"
 #include "mainunit/windowcommands.h"
+#include "platform/ioerror.h"
 #include "support/fakeclients.h"
 #include "support/fakedesktop.h"
 #include "support/fakesurface.h"
+#include "support/faultyfiles.h"
 #include "support/testutil.h"
 
 namespace cvr30::test {
@@ -91,6 +93,41 @@ TEST_F(ReportCommandTest, AFileThatCannotBeMadeIsTheErrorBoxAndALogLine) {
     const std::string end = " (" + path + " could not be created)";
     EXPECT_EQ(desktop.boxes[1].text.substr(desktop.boxes[1].text.size() - end.size()), end);
     EXPECT_NE(commands.Log().Text().find("\n" + desktop.boxes[1].text + "\n"), std::string::npos);
+}
+
+// An earlier report that the disk will not remove is a line of the log that names where it
+// stays, and one warning box, as after a run whose files stand; the next save into the folder
+// removes it, and says nothing more.
+TEST_F(ReportCommandTest, AnEarlierReportNotRemovedIsALogLineAndAWarningBox) {
+    Open(ConfigWithFindings(1));
+    const std::string path = otherDir / "r.csv";
+    WriteFile(path, "an earlier report");
+    FaultySink failingRemoval(outputsets::HiddenKind::Report);
+    failingRemoval.FailAt(SinkCall::Remove, 1);
+    commands.SetReportSink(&failingRemoval);
+    desktop.saveAnswers = {path};
+    commands.SaveReport();
+    const std::vector<std::string> kept =
+        NamesBeginningWith(otherDir.path(), ".r.csv.report-kept.");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(otherDir / kept[0]), "an earlier report");
+    ASSERT_EQ(desktop.boxes.size(), 2u);
+    EXPECT_EQ(desktop.boxes[1], (Box{"warning", ReportFolderNeedsALook}));
+    const std::string said =
+        "Report written to " + path + "\nWarning: the earlier r.csv could not be removed (" +
+        IoError(101).what() + "): it stays as " + (otherDir / kept[0]) + ": remove it\n";
+    const std::string log = commands.Log().Text();
+    ASSERT_GE(log.size(), said.size());
+    EXPECT_EQ(log.substr(log.size() - said.size()), said);
+
+    commands.SetReportSink(nullptr);
+    desktop.boxes.clear();
+    desktop.saveAnswers = {otherDir / "next.csv"};
+    commands.SaveReport();
+    EXPECT_EQ(desktop.boxes.size(), 1u);  // the save dialog alone
+    EXPECT_TRUE(NamesBeginningWith(otherDir.path(), ".r.csv.").empty());
+    EXPECT_EQ(ReadFile(path),
+              FindingsReport(commands.Table().AllFindings(), commands.Table().Heading()));
 }
 
 TEST_F(ReportCommandTest, NeverInThePlaceOfAFileThatARunWritesOrReads) {

@@ -164,6 +164,35 @@ TEST(OutputFolderTest, FilesThatAKilledRunWasWritingAreRemoved) {
     EXPECT_EQ(FileNames(dir.path()), expected);
 }
 
+// A report's hidden files of another user, and a link of this user's at such a name, are told
+// by their owner: the next report removes only its own user's (the link, not what it names),
+// in a folder that both may write into, by root neither.
+TEST(OutputFolderTest, AReportRemovesOnlyItsOwnUsersLeftovers) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a file to another user";
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    WriteFile(dir / "r.csv", "a report\n");
+    for (const char* theirs : {".r.csv.report-part.aaaaaaaaaa", ".r.csv.report-kept.aaaaaaaaaa"}) {
+        WriteFile(dir / theirs, "another user's\n");
+        ASSERT_EQ(::chown((dir / theirs).c_str(), 61001, 61001), 0);
+    }
+    TempDir elsewhere;
+    WriteFile(elsewhere / "target", "named by a link\n");
+    ASSERT_EQ(
+        ::symlink((elsewhere / "target").c_str(), (dir / ".r.csv.report-new.bbbbbbbbbb").c_str()),
+        0);
+    OutputFolder folder(outputsets::HiddenKind::Report);
+    ASSERT_TRUE(folder.Open(dir.path()));
+    folder.TidyReports();
+    folder.Close();
+    EXPECT_EQ(FileNames(dir.path()),
+              (std::vector<std::string>{".r.csv.report-kept.aaaaaaaaaa",
+                                        ".r.csv.report-part.aaaaaaaaaa", "r.csv"}));
+    EXPECT_EQ(ReadFile(elsewhere / "target"), "named by a link\n");
+}
+
 // In a folder that lets only owners replace their files, another user's name is never
 // replaced, by root neither: it may be a trap laid for root. Such a name is refused when the
 // file is made, and also when it appears while the run writes.

@@ -147,8 +147,21 @@ struct LeftSet {
     friend void PrintTo(const LeftSet& value, std::ostream* os) { *os << value.name; }
 };
 
-std::string Hidden(const std::string& name, const char* mark, const char* token = "aaaaaaaaaa") {
+std::string Hidden(const std::string& name, const std::string& mark,
+                   const std::string& token = "aaaaaaaaaa") {
     return "." + name + "." + mark + "." + token;
+}
+
+/// Files of those names and bytes in dir, and second names of some of them.
+void MakeFiles(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files,
+               const std::vector<std::pair<std::string, std::string>>& links) {
+    for (const auto& [name, bytes] : files) {
+        WriteFile(dir / name, bytes);
+    }
+    for (const auto& [second, first] : links) {
+        std::filesystem::create_hard_link(std::filesystem::u8path(dir / first),
+                                          std::filesystem::u8path(dir / second));
+    }
 }
 
 const std::map<std::string, std::string> EarlierSet = {
@@ -158,13 +171,7 @@ class LeftSetTest : public testing::TestWithParam<LeftSet> {};
 
 TEST_P(LeftSetTest, TheEarlierSetIsPutBackOnlyWhenItIsWhole) {
     TempDir dir;
-    for (const auto& [name, bytes] : GetParam().files) {
-        WriteFile(dir / name, bytes);
-    }
-    for (const auto& [second, first] : GetParam().links) {
-        std::filesystem::create_hard_link(std::filesystem::u8path(dir / first),
-                                          std::filesystem::u8path(dir / second));
-    }
+    MakeFiles(dir, GetParam().files, GetParam().links);
     OutputFolder folder;
     ASSERT_TRUE(folder.Open(dir.path()));
     const outputsets::Leftovers left = folder.Tidy({"users", "routes", "admins"});
@@ -322,6 +329,109 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {".users.abcdefghij (the earlier users or a new one)"}}),
     [](const testing::TestParamInfo<LeftSet>& info) { return info.param.name; });
+
+// What reports killed while they were written left in a folder, among files that look like
+// theirs but are not: the next report removes only its own kind's hidden files (a report's mark,
+// a token, a name before them), and of those a kept or exchanged one only beside a file at the
+// report's name, which it is a second name of or which replaced it. Everything else stays.
+struct LeftReport {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  ///< name, bytes
+    std::vector<std::pair<std::string, std::string>> links;  ///< second name, first name
+    std::map<std::string, std::string> after;                ///< the folder afterwards
+    friend void PrintTo(const LeftReport& value, std::ostream* os) { *os << value.name; }
+};
+
+class LeftReportTest : public testing::TestWithParam<LeftReport> {};
+
+TEST_P(LeftReportTest, OnlyAReportsOwnHiddenFilesGo) {
+    TempDir dir;
+    MakeFiles(dir, GetParam().files, GetParam().links);
+    MakeFolder(dir / ".r.csv.report-part.cccccccccc");  // a folder is never a report's
+    OutputFolder folder(outputsets::HiddenKind::Report);
+    ASSERT_TRUE(folder.Open(dir.path()));
+    folder.TidyReports();
+    folder.Close();
+    std::map<std::string, std::string> after;
+    for (const std::string& name : FileNames(dir.path())) {
+        if (name != ".r.csv.report-part.cccccccccc") {
+            after[name] = ReadFile(dir / name);
+        }
+    }
+#ifdef _WIN32
+    after.erase(".cvr30conv-run.lock");
+#endif
+    EXPECT_EQ(after, GetParam().after);
+    EXPECT_EQ(KindOf(dir / ".r.csv.report-part.cccccccccc"), FileKind::Folder);
+}
+
+// Names of a report's shape but for one thing, and an output set's, beside a report.
+const std::vector<std::pair<std::string, std::string>> NoReports = {
+    {"r.csv", "new\n"},
+    {Hidden("r.csv", "kept"), "an output set's\n"},
+    {Hidden("r.csv", "part"), "an output set's\n"},
+    {"r.csv.report-part.aaaaaaaaaa", "no dot first\n"},
+    {Hidden("r.csv", "report-done"), "no such mark\n"},
+    {Hidden("r.csv", "report-kept", "aaaa"), "a short token\n"},
+    {Hidden("r.csv", "report-kept", "AAAAAAAAAA"), "capitals\n"},
+    {".report-part.aaaaaaaaaa", "no name\n"},
+    {Hidden("r.csv", "report-kept") + ".txt", "more after\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftReportTest,
+    testing::Values(LeftReport{"killed_while_it_was_written",
+                               {{"r.csv", "earlier\n"}, {Hidden("r.csv", "report-part"), "half"}},
+                               {},
+                               {{"r.csv", "earlier\n"}}},
+                    LeftReport{"killed_before_it_took_its_name",
+                               {{"r.csv", "earlier\n"}, {Hidden("r.csv", "report-new"), "new\n"}},
+                               {{Hidden("r.csv", "report-kept"), "r.csv"}},
+                               {{"r.csv", "earlier\n"}}},
+                    LeftReport{"killed_before_the_earlier_one_went",
+                               {{"r.csv", "new\n"}, {Hidden("r.csv", "report-kept"), "earlier\n"}},
+                               {},
+                               {{"r.csv", "new\n"}}},
+                    LeftReport{"killed_after_an_exchange",
+                               {{"r.csv", "new\n"}, {Hidden("r.csv", "report-swap"), "earlier\n"}},
+                               {},
+                               {{"r.csv", "new\n"}}},
+                    LeftReport{"a_name_of_dots_and_another_report",
+                               {{"a.b.c", "new\n"},
+                                {Hidden("a.b.c", "report-kept"), "earlier\n"},
+                                {Hidden("x", "report-part", "bbbbbbbbbb"), "half"}},
+                               {},
+                               {{"a.b.c", "new\n"}}},
+                    // Between the two steps of a volume without second names: the only copy stays.
+                    LeftReport{"nothing_at_the_name",
+                               {{Hidden("r.csv", "report-kept"), "earlier\n"},
+                                {Hidden("r.csv", "report-new"), "new\n"},
+                                {Hidden("q.csv", "report-swap"), "one of two\n"}},
+                               {},
+                               {{Hidden("r.csv", "report-kept"), "earlier\n"},
+                                {Hidden("q.csv", "report-swap"), "one of two\n"}}},
+                    LeftReport{
+                        "names_that_are_no_reports",
+                        NoReports,
+                        {},
+                        std::map<std::string, std::string>(NoReports.begin(), NoReports.end())}),
+    [](const testing::TestParamInfo<LeftReport>& info) { return info.param.name; });
+
+// An output set's tidying leaves a report's hidden files alone, even of a report named as an
+// output: they are no set's.
+TEST(LeftReportTest, AnOutputSetsTidyingLeavesThemAlone) {
+    TempDir dir;
+    WriteFile(dir / "users", "users\n");
+    WriteFile(dir / Hidden("users", "report-part"), "half");
+    WriteFile(dir / Hidden("users", "report-kept"), "earlier\n");
+    OutputFolder folder;
+    ASSERT_TRUE(folder.Open(dir.path()));
+    const outputsets::Leftovers left = folder.Tidy({"users", "routes", "admins"});
+    folder.Close();
+    EXPECT_TRUE(left.kept.empty());
+    EXPECT_TRUE(left.putBack.empty());
+    EXPECT_EQ(ReadFile(dir / Hidden("users", "report-part")), "half");
+    EXPECT_EQ(ReadFile(dir / Hidden("users", "report-kept")), "earlier\n");
+}
 
 TEST(IoErrorTest, MessagesFollowTheCodeTable) {
     const std::pair<int, const char*> cases[] = {

@@ -43,6 +43,10 @@ const char* NameOf(SinkCall call);
 /// removal that fails leaves the earlier file where it is kept).
 class FaultySink final : public OutputSink {
 public:
+    /// kind: whose hidden names the folder's new files get.
+    explicit FaultySink(outputsets::HiddenKind kind = outputsets::HiddenKind::OutputSet)
+        : folder_(kind) {}
+
     /// Fails call number at (counted from 1) of kind, and with onward every later one of that
     /// kind as well.
     void FailAt(SinkCall kind, int at, bool onward = false);
@@ -55,6 +59,7 @@ public:
     outputsets::Leftovers Tidy(const std::vector<std::string>& names) override {
         return folder_.Tidy(names);
     }
+    void TidyReports() override { folder_.TidyReports(); }
     std::unique_ptr<SinkFile> Create(const std::string& name, int& systemError) override;
     void Sync() override;
     void Close() override { folder_.Close(); }
