@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "conversion/conversion.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "platform/signals.h"
 
 namespace cvr30 {
@@ -25,21 +29,63 @@ std::uint64_t CommasIn(std::uint64_t word) {
     return (commas - Ones) & ~commas & HighBits;
 }
 
-// Where a line is being written in an OutputLine's room, through a pointer of its own: a byte
-// written through OutputLine::Add makes the compiler load the line's size again, as a char may
-// alias it, and a users line takes some fifty pieces. The builders below write at most the
-// longest users line, which the room holds (OutputLine::Capacity).
+// Copies a value that is written as it stands to to: 1 to 48 bytes, of which neither the first
+// nor the last is a blank or a control byte (code 32 or below, which stripping would remove), and
+// none a comma (which would need quotes), as almost every value is; false for any other value.
+// It copies whole blocks of sixteen bytes of the value's room, at most three, and looks for a
+// comma in the same loads: the value's room holds 50 set bytes, and the room at to has
+// OutputLine::Slack bytes past the value, so that no byte needs to be copied or looked at one by
+// one. What it stores past the value, or for a value it refuses, is the room's to overwrite.
+inline bool CopyAsItStands(char* to, const Value& value) {
+#if defined(__SSE2__)
+    static_assert(ValueCapacity >= 48 && OutputLine::Slack >= 15, "three whole blocks fit");
+    const std::size_t size = value.size();
+    const char* const from = value.data();
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    if (size == 0 || size > 48 || blank(from[0]) || blank(from[size - 1])) {
+        return false;
+    }
+    const __m128i comma16 = _mm_set1_epi8(',');
+    std::uint64_t commas = 0;
+    // In bounds: i < size <= 48, so the loads end at 48 at most, inside the value's room, and
+    // the stores 15 bytes past the value at most.
+    for (std::size_t i = 0; i < size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+        commas |=
+            std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma16)))}
+            << i;
+    }
+    // Only the value's own bytes count; the room's bytes past it may hold anything.
+    return (commas & ((std::uint64_t{1} << size) - 1)) == 0;
+#else
+    (void)to;
+    (void)value;
+    return false;
+#endif
+}
+
+// Where a line is being written, through a pointer of its own, into room of OutputLine::Room
+// bytes (an output file's buffer, or an OutputLine): a byte written through a member of the
+// file or the line would make the compiler load their state again after it, as a char may alias
+// it, and a users line takes some fifty pieces. The builders below write at most the longest
+// users line, and store no further than OutputLine::Slack bytes past the end of a field.
 class LineCursor {
 public:
-    explicit LineCursor(OutputLine& line) : line_(line), at_(line.Room()) {}
-    /// The line ends where the cursor stands.
-    ~LineCursor() { line_.EndAt(at_); }
-    LineCursor(const LineCursor&) = delete;
-    LineCursor& operator=(const LineCursor&) = delete;
+    explicit LineCursor(char* at) : at_(at) {}
 
     void Put(std::string_view text) {
         CopyShort(at_, text.data(), text.size());
         at_ += text.size();
+    }
+    /// Puts a value that is written as it stands (CopyAsItStands); false, with the cursor where
+    /// it was, for any other value.
+    bool PutAsItStands(const Value& value) {
+        if (!CopyAsItStands(at_, value)) {
+            return false;
+        }
+        at_ += value.size();
+        return true;
     }
     /// Puts text unless it holds a comma; false, with the cursor where it was, when it does.
     /// Copies and looks for the comma eight bytes at a time, each word loaded once: fields are
@@ -84,10 +130,9 @@ public:
         return true;
     }
     void Put(char c) { *at_++ = c; }
-    const char* at() const { return at_; }
+    char* at() const { return at_; }
 
 private:
-    OutputLine& line_;
     char* at_;
 };
 
@@ -103,14 +148,17 @@ private:
     line.Put('"');
 }
 
-// Puts a field as a CSV reader takes it back whole: a field that holds a comma goes in double
-// quotes, each double quote inside it doubled. Every other field is written as it is, so that
-// EmptyValue stays the empty quoted field and a lone quote in a value stays a lone quote.
-// Returns the field as it now stands in the line.
-[[gnu::always_inline]] inline std::string_view PutField(LineCursor& line, std::string_view field) {
+// Puts the field of value as a CSV reader takes it back whole: the value stripped, and a field
+// that holds a comma in double quotes, each double quote inside it doubled. Every other field
+// is written as it is, so that EmptyValue stays the empty quoted field and a lone quote in a
+// value stays a lone quote. Returns the field as it now stands in the line.
+[[gnu::always_inline]] inline std::string_view PutField(LineCursor& line, const Value& value) {
     const char* const start = line.at();
-    if (!line.PutUnlessComma(field)) {
-        PutQuotedField(line, field);
+    if (!line.PutAsItStands(value)) {
+        const std::string_view field = Stripped(value);
+        if (!line.PutUnlessComma(field)) {
+            PutQuotedField(line, field);
+        }
     }
     return {start, static_cast<std::size_t>(line.at() - start)};
 }
@@ -123,33 +171,29 @@ struct RepeatedFields {
     std::string_view emailaddress;
 };
 
-RepeatedFields BuildUsersLine(const EntryFields& entry, OutputLine& output) {
+RepeatedFields BuildUsersLine(const EntryFields& entry, LineCursor& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
     RepeatedFields repeated;
-    output.Clear();
-    LineCursor line(output);
     line.Put(admin ? std::string_view("Admin,") : std::string_view("User,"));  // lengths known
     // The columns of UsersHeader after the type, in its order; the last three hold EmptyValue.
-    repeated.userid = PutField(line, Stripped(entry.userid));
+    repeated.userid = PutField(line, entry.userid);
     line.Put(',');
-    PutField(line, Stripped(entry.password));
+    PutField(line, entry.password);
     line.Put(',');
-    PutField(line, Stripped(entry.name));
+    PutField(line, entry.name);
     line.Put(',');
-    repeated.emailaddress = PutField(line, Stripped(entry.emailaddress));
+    repeated.emailaddress = PutField(line, entry.emailaddress);
     line.Put(',');
-    PutField(line, Stripped(entry.phoneextension));
+    PutField(line, entry.phoneextension);
     line.Put(',');
-    repeated.phonenumber = PutField(line, Stripped(entry.phonenumber));
+    repeated.phonenumber = PutField(line, entry.phonenumber);
     line.Put(",\"\",\"\",\"\"");
     return repeated;
 }
 
 // The routes line of the entry whose users line holds the fields repeated; one field per
 // column of RoutesHeader, in its order.
-void BuildRoutesLine(const RepeatedFields& repeated, OutputLine& output) {
-    output.Clear();
-    LineCursor line(output);
+void BuildRoutesLine(const RepeatedFields& repeated, LineCursor& line) {
     line.Put(repeated.phonenumber);
     line.Put(',');
     line.Put(repeated.userid);
@@ -160,16 +204,19 @@ void BuildRoutesLine(const RepeatedFields& repeated, OutputLine& output) {
 }  // namespace
 
 std::string UsersLine(const EntryFields& entry) {
-    OutputLine line;
+    OutputLine room;
+    LineCursor line(room.data());
     BuildUsersLine(entry, line);
-    return std::string(line.view());
+    return std::string(room.data(), line.at());
 }
 
 std::string RoutesLine(const EntryFields& entry) {
     OutputLine users;
     OutputLine routes;
-    BuildRoutesLine(BuildUsersLine(entry, users), routes);
-    return std::string(routes.view());
+    LineCursor usersLine(users.data());
+    LineCursor line(routes.data());
+    BuildRoutesLine(BuildUsersLine(entry, usersLine), line);
+    return std::string(routes.data(), line.at());
 }
 
 namespace {
@@ -301,19 +348,42 @@ void OutputFiles::Write(File& file, std::string_view text) {
     }
 }
 
+char* OutputFiles::LineStart(File& file, OutputLine& staging) {
+    if (!file.file.IsOpen()) {
+        Write(file, {});  // throws IoError(103), which says that the file could not be created
+    }
+    char* const room = file.file.Room(OutputLine::Room);
+    return room != nullptr ? room : staging.data();
+}
+
+void OutputFiles::Keep(File& file, OutputLine& staging, const char* start, const char* end) {
+    const auto size = static_cast<std::size_t>(end - start);
+    if (start == staging.data()) {
+        Write(file, std::string_view(start, size));
+    } else {
+        file.file.Keep(size);
+    }
+}
+
 void OutputFiles::WriteEntry(const EntryFields& entry) {
-    const RepeatedFields repeated = BuildUsersLine(entry, line_);
-    if (AdminEntriesLeft > 0) {
+    const bool admin = AdminEntriesLeft > 0;
+    File& usersFile = admin ? admins_ : users_;
+    char* const start = LineStart(usersFile, line_);
+    LineCursor line(start);
+    const RepeatedFields repeated = BuildUsersLine(entry, line);
+    line.Put(admin ? std::string_view("\r\n") : std::string_view("\n"));
+    Keep(usersFile, line_, start, line.at());
+    if (admin) {
         --AdminEntriesLeft;
-        line_.Add("\r\n");
-        Write(admins_, line_.view());
         return;
     }
-    line_.Add("\n");
-    Write(users_, line_.view());
-    BuildRoutesLine(repeated, routesLine_);
-    routesLine_.Add("\n");
-    Write(routes_, routesLine_.view());
+    // The users line stays where it was built until the users file's next write: the routes
+    // line copies its fields from there.
+    char* const routesStart = LineStart(routes_, routesLine_);
+    LineCursor routes(routesStart);
+    BuildRoutesLine(repeated, routes);
+    routes.Put('\n');
+    Keep(routes_, routesLine_, routesStart, routes.at());
 }
 
 void OutputFiles::CloseOutputFiles() {

@@ -64,34 +64,22 @@ struct EntryFields {
 std::string UsersLine(const EntryFields& entry);
 std::string RoutesLine(const EntryFields& entry);
 
-/// A line being built for an output file: room for the longest users line (ten fields of at
+/// Room for a line being built for an output file: the longest users line (ten fields of at
 /// most 50 characters, each quoted with every character doubled, and their commas) and its line
-/// end, which its builders write without a check of the room per piece.
+/// end, which its builders write without a check of the room per piece, and Slack bytes more,
+/// into which a builder may store whole blocks of sixteen bytes past the line's end. A line is
+/// built in the output file's own buffer where that has the room (OutputFile::Room), and here
+/// where it has not.
 class OutputLine {
 public:
     static constexpr std::size_t Capacity = 10 * (2 * ValueCapacity + 3) + 2;
+    static constexpr std::size_t Slack = 16;
+    static constexpr std::size_t Room = Capacity + Slack;
 
-    void Clear() { size_ = 0; }
-    void Add(std::string_view text) {
-        const std::size_t added = std::min(text.size(), Capacity - size_);
-        CopyShort(data_.data() + size_, text.data(), added);
-        size_ += added;
-    }
-    void Add(char c) {
-        if (size_ < Capacity) {
-            data_[size_++] = c;
-        }
-    }
-    std::string_view view() const { return {data_.data(), size_}; }
-
-    /// Where the line goes on, for a writer that puts at most Capacity - size() bytes there
-    /// and then ends the line with EndAt.
-    char* Room() { return data_.data() + size_; }
-    void EndAt(const char* end) { size_ = static_cast<std::size_t>(end - data_.data()); }
+    char* data() { return data_.data(); }
 
 private:
-    std::array<char, Capacity> data_;
-    std::size_t size_ = 0;
+    std::array<char, Room> data_;
 };
 
 /// Where the three output names stand after a run: every one replaced after a finished run;
@@ -201,6 +189,10 @@ private:
         std::string shownPath;  // the path as the user gave the folder, for messages
     };
     void Write(File& file, std::string_view text);
+    /// Where a line for file is built: in the file's buffer when that has OutputLine::Room
+    /// bytes left, otherwise in staging; Keep then gives the file what was built.
+    char* LineStart(File& file, OutputLine& staging);
+    void Keep(File& file, OutputLine& staging, const char* start, const char* end);
     /// Puts the prepared files in place; on a failure takes back what it can and throws.
     void RenameAll();
 
@@ -210,8 +202,8 @@ private:
     File routes_;
     File admins_;
     FilesState state_;
-    // Reused for every entry, so writing an entry allocates nothing; the routes line has its
-    // own, as it copies fields of the users line.
+    // Where a line is built when its file's buffer has not the room for it; the routes line
+    // has its own, as it copies fields of the users line.
     OutputLine line_;
     OutputLine routesLine_;
 };

@@ -110,6 +110,10 @@ public:
     void Clear() { size_ = 0; }
 
     std::string_view view() const { return {data_.data(), size_}; }
+    /// The text's first byte, at the start of its room: Capacity bytes that are all set (past
+    /// size(), to what earlier texts left there or to 0), so that a reader may load whole
+    /// blocks of the room and look at the text's bytes only.
+    const char* data() const { return data_.data(); }
     operator std::string_view() const { return view(); }  // NOLINT: reads like a string
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }

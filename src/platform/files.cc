@@ -61,6 +61,10 @@ bool OutputFile::Create(OutputSink& sink, const std::string& name) {
     return true;
 }
 
+void OutputFile::NotOpen() {
+    throw IoError(FileNotOpenCode);
+}
+
 void OutputFile::WritePending() {
     if (!file_) {
         throw IoError(FileNotOpenCode);

@@ -360,6 +360,20 @@ public:
     /// system's code when a block write is refused.
     void Write(std::string_view text);
 
+    /// Where the next bytes go, for a writer that puts up to size bytes there itself and then
+    /// keeps those it wrote with Keep: nullptr when the buffer has less room than size left, and
+    /// then the bytes go through Write, which fills the buffer to its end, so that every block
+    /// but the last is written whole. Throws IoError(103) when the file is not open. Inline, as
+    /// Keep: an output line built in place costs no copy and no call.
+    char* Room(std::size_t size) {
+        if (!file_) {
+            NotOpen();
+        }
+        return BufferSize - used_ >= size ? buffer_.get() + used_ : nullptr;
+    }
+    /// Keeps the first size bytes written at Room() (at most the size asked for there).
+    void Keep(std::size_t size) { used_ += size; }
+
     /// Writes out the buffer and forces the file to disk; throws IoError.
     void Flush();
     /// The last step before the name changes that can fail (SinkFile::Link); throws IoError.
@@ -387,6 +401,8 @@ public:
 private:
     /// Checks that the file is open and writes out what the buffer holds; throws IoError.
     void WritePending();
+    /// Throws IoError(103), for a file that is not open.
+    [[noreturn]] static void NotOpen();
 
     std::unique_ptr<SinkFile> file_;
     int error_ = 0;

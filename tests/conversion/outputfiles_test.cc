@@ -190,6 +190,42 @@ TEST_F(OutputFilesTest, LeadingEntriesGoToTheAdministratorsFileOnly) {
     EXPECT_EQ(Routes(), std::string(RoutesHeader) + "\n102,ord,Email,o@x\n103,user,Email,u@x\n");
 }
 
+TEST_F(OutputFilesTest, LinesAcrossTheBlocksAreWrittenWholeAndEveryBlockButTheLastIsFull) {
+    // Lines of every length, most of them built in the file's buffer, some where too little of
+    // it is left and then written through it, at every place of the blocks' edges.
+    test::FaultySink sink;
+    OutputFiles files;
+    files.OpenOutputFiles(dir_.path(), view_, &sink);
+    files.AdminEntriesLeft = 3;
+    std::string users = std::string(UsersHeader) + "\n";
+    std::string routes = std::string(RoutesHeader) + "\n";
+    std::string admins = std::string(AdminNote) + "\r\n" + UsersHeader + "\r\n";
+    for (std::size_t i = 0; i < 6000; ++i) {
+        const std::string v(i % (ValueCapacity + 1), static_cast<char>('a' + i % 26));
+        const std::string quoted = i % 7 == 0 ? " a,\"b\" " : "x";
+        const EntryFields entry =
+            Entry(v, std::to_string(i), quoted + v, "u" + v, v, i % 3 == 0 ? "1" : "0", v);
+        const bool admin = files.AdminEntriesLeft > 0;
+        files.WriteEntry(entry);
+        (admin ? admins : users) += UsersLine(entry) + (admin ? "\r\n" : "\n");
+        if (!admin) {
+            routes += RoutesLine(entry) + "\n";
+        }
+    }
+    files.CloseOutputFiles();
+    const std::pair<const char*, const std::string*> expected[] = {
+        {UsersFileName, &users}, {RoutesFileName, &routes}, {AdminsFileName, &admins}};
+    for (const auto& [name, bytes] : expected) {
+        EXPECT_EQ(test::ReadFile(dir_ / name), *bytes) << name;
+        const std::vector<std::size_t>& blocks = sink.BlockSizes(name);
+        ASSERT_FALSE(blocks.empty()) << name;
+        for (std::size_t block = 0; block + 1 < blocks.size(); ++block) {
+            EXPECT_EQ(blocks[block], OutputFile::BufferSize) << name << " block " << block;
+        }
+    }
+    EXPECT_GT(sink.BlockSizes(UsersFileName).size(), 5u);  // the lines crossed many edges
+}
+
 // The run writes files of its own: the names keep what they had until the run ends, and then
 // all three change at once.
 TEST_F(OutputFilesTest, TheNamesChangeOnlyWhenTheRunEnds) {

@@ -36,12 +36,13 @@ namespace {
 /// A file of the real folder whose calls go through the sink's count first.
 class FaultyFile final : public SinkFile {
 public:
-    FaultyFile(FaultySink& sink, std::unique_ptr<SinkFile> file)
-        : sink_(sink), file_(std::move(file)) {}
+    FaultyFile(FaultySink& sink, std::unique_ptr<SinkFile> file, std::vector<std::size_t>& blocks)
+        : sink_(sink), file_(std::move(file)), blocks_(blocks) {}
 
     void Write(const char* data, std::size_t size) override {
         sink_.Call(SinkCall::Write);
         file_->Write(data, size);
+        blocks_.push_back(size);
     }
     void Sync() override {
         sink_.Call(SinkCall::Sync);
@@ -71,6 +72,7 @@ public:
 private:
     FaultySink& sink_;
     std::unique_ptr<SinkFile> file_;
+    std::vector<std::size_t>& blocks_;
 };
 
 }  // namespace
@@ -93,7 +95,7 @@ std::unique_ptr<SinkFile> FaultySink::Create(const std::string& name, int& syste
     if (!file) {
         return nullptr;
     }
-    return std::make_unique<FaultyFile>(*this, std::move(file));
+    return std::make_unique<FaultyFile>(*this, std::move(file), blockSizes_[name]);
 }
 
 void FaultySink::Sync() {

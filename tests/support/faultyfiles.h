@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +39,10 @@ inline constexpr std::array<SinkCall, 5> SinkCalls = {
     SinkCall::Write, SinkCall::Sync, SinkCall::Link, SinkCall::Rename, SinkCall::Remove};
 const char* NameOf(SinkCall call);
 
-/// The system's output folder (OutputFolder) behind a sink that counts the calls of each kind
-/// and fails the one that FailAt names with IoError(101), "Disk full", without making it (a
-/// removal that fails leaves the earlier file where it is kept).
+/// The system's output folder (OutputFolder) behind a sink that counts the calls of each kind,
+/// notes the size of each block written to each file, and fails the call that FailAt names with
+/// IoError(101), "Disk full", without making it (a removal that fails leaves the earlier file
+/// where it is kept).
 class FaultySink final : public OutputSink {
 public:
     /// kind: whose hidden names the folder's new files get.
@@ -52,6 +54,10 @@ public:
     void FailAt(SinkCall kind, int at, bool onward = false);
     /// The calls of kind so far, failed ones included.
     int Count(SinkCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+    /// The sizes of the blocks written to the file made for name, in their order.
+    const std::vector<std::size_t>& BlockSizes(const std::string& name) {
+        return blockSizes_[name];
+    }
 
     bool Open(const std::string& path) override { return folder_.Open(path); }
     bool IsOpen() const override { return folder_.IsOpen(); }
@@ -73,6 +79,7 @@ private:
     SinkCall failKind_ = SinkCall::Write;
     int failAt_ = 0;  // 0: none fails
     bool onward_ = false;
+    std::map<std::string, std::vector<std::size_t>> blockSizes_;
 };
 
 }  // namespace cvr30::test
