@@ -30,11 +30,12 @@ LineReader::Status LineReader::ReadAcrossReads() {
             // The read delivers nothing from now on, so the last byte read for this line (or 0)
             // repeats until the buffer is full: the line never ends.
             const char last = stored > 0 ? buffer_[stored - 1] : '\0';
-            std::fill(buffer_.begin() + static_cast<long>(stored), buffer_.end(), last);
-            stored = buffer_.size();
+            std::fill(buffer_.begin() + static_cast<long>(stored),
+                      buffer_.begin() + static_cast<long>(LineBufferSize), last);
+            stored = LineBufferSize;
             return end(Status::EndOfFile);
         }
-        const std::size_t room = buffer_.size() - stored;
+        const std::size_t room = LineBufferSize - stored;
         const std::string_view chunk = pending.substr(0, room);
         const std::size_t lineFeed = FindLineFeed(chunk);
         const std::size_t count = lineFeed == std::string_view::npos ? chunk.size() : lineFeed + 1;
@@ -44,7 +45,7 @@ LineReader::Status LineReader::ReadAcrossReads() {
         if (lineFeed != std::string_view::npos) {
             return end(Status::Ok);
         }
-        if (stored == buffer_.size()) {
+        if (stored == LineBufferSize) {
             return end(Status::TooLong);  // the 256th byte has no place
         }
     }
@@ -67,17 +68,6 @@ namespace {
 constexpr std::uint64_t Ones = 0x0101010101010101u;
 constexpr std::uint64_t HighBits = 0x8080808080808080u;
 constexpr std::uint64_t LowBits = 0x7f7f7f7f7f7f7f7fu;
-
-// Eight bytes of text as a word whose lowest byte is the first, on any machine. Every caller
-// makes sure that eight bytes stand from p on.
-std::uint64_t LoadWord(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    return word;
-}
 
 // The high bit of each byte of word that is 0, and of no other byte.
 std::uint64_t ZeroBytes(std::uint64_t word) {
@@ -247,124 +237,32 @@ KeyFinder::KeyFinder(std::initializer_list<std::string_view> keys) {
         if (equalsAt < 2) {
             throw std::invalid_argument("a key must hold two characters before its '='");
         }
-        std::uint8_t& slot = keyBySlot_[Slot(key[equalsAt - 2], key[equalsAt - 1])];
-        if (slot != 0) {
+        if (key.size() > 255) {
+            throw std::invalid_argument("a key must hold at most 255 bytes");
+        }
+        SlotKey& slot = bySlot_[Slot(key[equalsAt - 2], key[equalsAt - 1])];
+        if (slot.bit != 0) {
             throw std::invalid_argument("two keys share the slot of their '='");
         }
-        // count_ < MaxKeys = 16 here, so its index plus one fits.
-        slot = static_cast<std::uint8_t>(count_ + 1);
-        Key& added = keys_[count_++];
-        added.text = key;
-        added.equalsAt = equalsAt;
+        // count_ < MaxKeys = 16 here, and the key's size and its '=' are below 256: they fit.
+        slot.bit = 1u << count_;
+        slot.index = static_cast<std::uint8_t>(count_);
+        slot.equalsAt = static_cast<std::uint8_t>(equalsAt);
+        slot.size = static_cast<std::uint8_t>(key.size());
+        keys_[count_++] = key;
         if (key.size() <= 16) {
             char bytes[8] = {};
             std::copy_n(key.begin(), std::min<std::size_t>(key.size(), 8), bytes);
-            added.head = LoadWord(bytes);
+            slot.head = LoadWord(bytes);
             // A key shorter than eight bytes shifts by at most 56 bits; the key holds at least
             // its '=' and the two bytes before it.
-            added.headMask =
+            slot.headMask =
                 key.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * key.size())) - 1;
             if (key.size() >= 8) {
-                added.tail = LoadWord(key.data() + key.size() - 8);
+                slot.tail = LoadWord(key.data() + key.size() - 8);
             }
         }
     }
-}
-
-inline bool KeyFinder::Matches(const Key& key, const char* start, std::size_t room) {
-    // Most keys are compared as two words of eight bytes, the second one overlapping the first
-    // for a key shorter than sixteen; a key shorter than eight is compared as one word where the
-    // text holds eight bytes. Only the key's bytes are compared either way.
-    // In bounds: the caller passes room >= size. Both words of a key of eight to sixteen bytes
-    // lie inside its size bytes; a shorter key reads a whole word only where room >= 8.
-    const std::size_t size = key.text.size();
-    if (size >= 8 && size <= 16) {
-        return LoadWord(start) == key.head && LoadWord(start + size - 8) == key.tail;
-    }
-    if (size < 8 && room >= 8) {
-        return ((LoadWord(start) ^ key.head) & key.headMask) == 0;
-    }
-    return std::memcmp(key.text.data(), start, size) == 0;
-}
-
-// Inline: it runs for every '=' of every line, and its call would cost as much as its work.
-[[gnu::always_inline]] inline void KeyFinder::TryEquals(
-    std::string_view text, std::size_t equals, unsigned& missing,
-    std::array<std::size_t, MaxKeys>& positions) const {
-    // Only the key whose '=' follows the same characters can end here, as every key holds two
-    // characters before its '='; equals - 2 and equals - 1 are in the text where equals >= 2.
-    const char* const begin = text.data();
-    if (equals < 2) {
-        return;
-    }
-    const unsigned slot = keyBySlot_[Slot(begin[equals - 2], begin[equals - 1])];
-    if (slot == 0 || (missing & (1u << (slot - 1))) == 0) {
-        return;
-    }
-    const std::size_t i = slot - 1;
-    const Key& key = keys_[i];
-    const std::size_t size = text.size();
-    // equals >= key.equalsAt: the key's start is at or after the text's first byte.
-    if (equals >= key.equalsAt && size - (equals - key.equalsAt) >= key.text.size() &&
-        Matches(key, begin + equals - key.equalsAt, size - (equals - key.equalsAt))) {
-        positions[i] = equals - key.equalsAt + 1;
-        missing &= ~(1u << i);
-    }
-}
-
-namespace {
-
-// The '=' among up to 64 bytes of text from index at on (at < text.size(), a multiple of 64), as
-// bits: sixteen bytes at a time, the last sixteen bytes of the text loaded whole.
-std::uint64_t EqualsAt(std::string_view text, std::size_t at) {
-    const char* const bytes = text.data();
-    const std::size_t size = text.size();
-    std::uint64_t equals = 0;
-#if defined(__SSE2__)
-    if (size >= 16) {
-        const __m128i equals16 = _mm_set1_epi8('=');
-        const auto equalsIn = [&](std::size_t from) {
-            // In bounds: every caller leaves from + 16 <= size.
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, equals16)));
-        };
-        std::size_t block = 0;
-        for (; block < 64 && at + block + 16 <= size; block += 16) {
-            equals |= std::uint64_t{equalsIn(at + block)} << block;  // block <= 48: it fits
-        }
-        if (block < 64 && at + block < size) {
-            // The last sixteen bytes of the text, of which the first 16 - left were searched
-            // already: a shift of 1 to 15 bits.
-            const std::size_t left = size - at - block;
-            equals |= std::uint64_t{equalsIn(size - 16) >> (16 - left)} << block;
-        }
-        return equals;
-    }
-#endif
-    for (std::size_t i = at; i < size && i < at + 64; ++i) {
-        equals |= std::uint64_t{text[i] == '='} << (i - at);
-    }
-    return equals;
-}
-
-}  // namespace
-
-unsigned KeyFinder::FindAll(std::string_view text,
-                            std::array<std::size_t, MaxKeys>& positions) const {
-    const unsigned all = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits
-    unsigned missing = all;
-    // Every occurrence of a key has its '=' at one of the text's '=': trying them in order
-    // finds each key's first occurrence first. The first byte cannot end a key.
-    for (std::size_t at = 0; at < text.size() && missing != 0; at += 64) {
-        std::uint64_t equals =
-            EqualsAt(text, at) & (at == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0});
-        for (; equals != 0 && missing != 0; equals &= equals - 1) {
-            // equals is not 0, so its lowest set bit exists.
-            TryEquals(text, at + static_cast<std::size_t>(__builtin_ctzll(equals)), missing,
-                      positions);
-        }
-    }
-    return all & ~missing;
 }
 
 }  // namespace cvr30

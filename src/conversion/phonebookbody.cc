@@ -51,31 +51,32 @@ const KeyFinder& BodyKeys() {
 
 bool PhonebookBody::ConvertLine(LineReader& reader) {
     const std::string_view stored = reader.Stored();
-    // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key holds);
-    // values are cut from the whole 255-character line.
-    const unsigned found = BodyKeys().FindAll(stored, at_);
     if (showsLines_) {
         view_.AddLogLine(LogLine(stored, logged_));
     }
     const BodyLine line{reader, stored};
-    // A value starts right after its key: at the key's index (its 1-based position less one)
-    // plus the key's length.
-    const auto valueStart = [this](std::size_t key) {
-        return at_[key] - 1 + Attributes[key].key.size();
-    };
-    for (unsigned quoted = found & QuotedKeys; quoted != 0; quoted &= quoted - 1) {
-        const auto key = static_cast<std::size_t>(__builtin_ctz(quoted));  // quoted is not 0
-        ScanQuotedValue(line, valueStart(key), entry_.*Attributes[key].field, scans_[key]);
-    }
-    if ((found & KeyBit(Attribute::Security)) != 0) {
-        // The line feed comes after the key, so the value's one character is in the line.
-        entry_.security = stored.substr(valueStart(Index(Attribute::Security)), 1);
-        // One character, only looked at: the scan notes nothing else of it.
-        scans_[Index(Attribute::Security)].notes = ValueScan::Present;
-    }
-    if ((found & KeyBit(Attribute::Phoneextension)) != 0) {
-        ScanPhoneextension(line, valueStart(Index(Attribute::Phoneextension)),
-                           entry_.phoneextension, scans_[Index(Attribute::Phoneextension)]);
+    // Keys are searched in the stored bytes only (the rest is NUL bytes, which no key holds);
+    // values are cut from the whole 255-character line. Each key's value is taken as the
+    // search finds the key's first occurrence; a value starts right after its key.
+    bool completes = false;
+    const unsigned found = BodyKeys().FindEach(stored, [&](std::size_t key, std::size_t at) {
+        if (key == EndAt) {
+            return;
+        }
+        const std::size_t start = at + Attributes[key].key.size();
+        if ((QuotedKeys >> key & 1) != 0) {
+            ScanQuotedValue(line, start, entry_.*Attributes[key].field, scans_[key]);
+        } else if (key == Index(Attribute::Security)) {
+            // The line feed comes after the key, so the value's one character is in the line.
+            entry_.security = stored.substr(start, 1);
+            // One character, only looked at: the scan notes nothing else of it.
+            scans_[key].notes = ValueScan::Present;
+        } else if (key == Index(Attribute::Phoneextension)) {
+            ScanPhoneextension(line, start, entry_.phoneextension, scans_[key]);
+            completes = true;
+        }
+    });
+    if (completes) {
         CompleteEntry();  // the line with phoneextension completes the entry
     }
     return (found & (1u << EndAt)) != 0;

@@ -62,7 +62,6 @@ private:
     // The entry being assembled, with what the scans of its values saw.
     EntryFields entry_;
     ValueScan scans_[AttributeCount];
-    std::array<std::size_t, KeyFinder::MaxKeys> at_{};  // the keys' positions in this line
     std::string logged_;
 };
 

@@ -108,6 +108,10 @@ public:
     }
     /// Empties the text; only the text is seen, never the room beyond it.
     void Clear() { size_ = 0; }
+    /// The room of Capacity bytes, for a writer that fills it itself and then makes its first
+    /// size bytes the text with SetSize.
+    char* room() { return data_.data(); }
+    void SetSize(std::size_t size) { size_ = std::min(size, Capacity); }
 
     std::string_view view() const { return {data_.data(), size_}; }
     /// The text's first byte, at the start of its room: Capacity bytes that are all set (past

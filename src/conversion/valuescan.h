@@ -18,18 +18,24 @@ struct BodyLine {
     std::string_view stored;
 };
 
-/// Takes the value that starts at index start of the line's bytes when it is plain
-/// (PlainValueLength): gives it to value (cut at ValueCapacity) and notes the scan; false,
-/// touching nothing, for any other value. Inline: most values of a phonebook are plain.
+/// Takes the value that starts at index start of the line's bytes (before its line feed) when
+/// it is plain (PlainValueLength): gives it to value (cut at ValueCapacity) and notes the scan.
+/// False for any other value, which the caller then scans: the value's room has taken bytes of
+/// the line meanwhile, and the scan notes nothing. Inline: most values of a phonebook are plain.
 inline bool TakePlainValue(const BodyLine& line, std::size_t start, Value& value, ValueScan& scan) {
-    const std::size_t length = PlainValueLength(line.stored, start);
+    const std::string_view rest = line.stored.substr(start);
+    const std::size_t length = PlainValueLength(rest, value.room());
     if (length == std::string_view::npos) {
         return false;
     }
     // Its quote lies before the line feed, so before the line's 255th character, where the scan
-    // of a value stops.
-    const std::string_view text = line.stored.substr(start, length);
-    value.Assign(text);
+    // of a value stops. The room holds the value's first 48 bytes: a longer one is copied anew.
+    const std::string_view text = rest.substr(0, length);
+    if (length <= 48) {
+        value.SetSize(length);
+    } else {
+        value.Assign(text);
+    }
     const bool cut = text.size() > ValueCapacity && CutLosesCharacters(text);
     scan.NotePresent(cut, false, false, false, false);
     // As read, for the finding of a cut value.

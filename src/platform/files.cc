@@ -35,7 +35,7 @@ bool InputFile::Refill() {
     if (source_ == nullptr) {
         return false;
     }
-    const std::size_t got = source_->Read(buffer_, sizeof buffer_);
+    const std::size_t got = source_->Read(buffer_, BufferSize);
     next_ = buffer_;
     end_ = buffer_ + got;
     return got > 0;

@@ -174,6 +174,9 @@ public:
 class InputFile {
 public:
     static constexpr std::size_t BufferSize = 64 * 1024;
+    /// The bytes after the pending ones that a reader may load with them, whatever they hold
+    /// (Pending).
+    static constexpr std::size_t Slack = 16;
 
     /// Reads what source delivers; the source must outlive the object.
     explicit InputFile(InputSource& source) : source_(&source) {}
@@ -183,8 +186,9 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    /// The bytes read ahead and not yet taken; empty at the end of the input. Throws IoError
-    /// when the source refuses the read.
+    /// The bytes read ahead and not yet taken; empty at the end of the input. They are followed
+    /// by Slack bytes more that may be read, whatever they hold, so that a scan may load whole
+    /// blocks of sixteen bytes up to their end. Throws IoError when the source refuses the read.
     std::string_view Pending() {
         if (next_ == end_) {
             Refill();
@@ -202,7 +206,7 @@ private:
 
     std::unique_ptr<FileInput> own_;
     InputSource* source_ = nullptr;
-    char buffer_[BufferSize];
+    char buffer_[BufferSize + Slack] = {};  // all set, so that any of it may be read
     const char* next_ = buffer_;
     const char* end_ = buffer_;
 };

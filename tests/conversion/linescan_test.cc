@@ -215,6 +215,18 @@ TEST(KeyFinderTest, FindsTheSamePositionsAsFind) {
             ASSERT_EQ(positions[k], Find(keys[k], line)) << keys[k] << " in '" << line << "'";
             ASSERT_EQ((found >> k) & 1, Find(keys[k], line) != 0 ? 1u : 0u) << keys[k];
         }
+        // Each key found once, in the order of the line.
+        std::vector<std::pair<std::size_t, std::size_t>> calls;  // key, index
+        EXPECT_EQ(finder.FindEach(
+                      line, [&](std::size_t key, std::size_t at) { calls.emplace_back(key, at); }),
+                  found);
+        std::size_t previous = 0;
+        for (const auto& [key, at] : calls) {
+            ASSERT_EQ(at + 1, positions[key]) << keys[key] << " in '" << line << "'";
+            ASSERT_TRUE(at + 1 > previous) << keys[key] << " in '" << line << "'";
+            previous = at + 1;
+        }
+        ASSERT_EQ(calls.size(), static_cast<std::size_t>(__builtin_popcount(found)));
     }
 }
 
@@ -283,7 +295,9 @@ TEST(ScanToQuoteTest, SeesWhatFindAndFilterPrintableSee) {
 TEST(PlainValueLengthTest, IsTheValueUpToItsQuoteWhereNoByteBeforeItNeedsALook) {
     // Lines of pieces that the scan treats apart, from a fixed pseudo-random sequence, with the
     // value starting at every place of them: before, in and after the line's last sixteen bytes,
-    // in lines shorter than sixteen. The sanitizer build stops on a load out of bounds.
+    // in lines shorter than sixteen. The slack after a line holds quotes, which must not count,
+    // and the value's first 48 bytes are copied as they are. The sanitizer build stops on a load
+    // out of bounds.
     const std::string_view pieces[] = {"abc",  "\"",   "#",    "\t", "\0"s,        "\n", "\x1f",
                                        "\x7f", "\x80", "\xff", " ",  "0123456789", "=",  "~"};
     const auto plainByTheRule = [](std::string_view line, std::size_t start) {
@@ -309,11 +323,19 @@ TEST(PlainValueLengthTest, IsTheValueUpToItsQuoteWhereNoByteBeforeItNeedsALook) 
             // Quotes and bytes that need a look are rarer, so that many values run long.
             line += (seed >> 20) % 4 != 0 && piece.size() == 1 ? std::string_view("x") : piece;
         }
+        const std::string slacked = line + std::string(LineSlack, '"');
         for (std::size_t start = 0; start <= line.size(); ++start) {
             const std::size_t expected = plainByTheRule(line, start);
-            ASSERT_EQ(PlainValueLength(line, start), expected)
+            char copy[48];
+            ASSERT_EQ(PlainValueLength({slacked.data() + start, line.size() - start}, copy),
+                      expected)
                 << testing::PrintToString(line) << " from " << start;
-            plain += expected != std::string_view::npos ? 1 : 0;
+            if (expected != std::string_view::npos) {
+                const std::size_t copied = std::min<std::size_t>(expected, 48);
+                ASSERT_EQ(std::string_view(copy, copied), line.substr(start, copied))
+                    << testing::PrintToString(line) << " from " << start;
+                ++plain;
+            }
         }
     }
     EXPECT_GT(plain, 1000u);  // the plain values, not only the others, were compared
@@ -324,6 +346,9 @@ TEST(KeyFinderTest, RefusesKeysItCannotFind) {
     EXPECT_THROW(KeyFinder({"a=b=c"}), std::invalid_argument);
     EXPECT_THROW(KeyFinder({"=x"}), std::invalid_argument);
     EXPECT_THROW(KeyFinder({"a=x"}), std::invalid_argument);
+    const std::string long256 = "ab=" + std::string(253, 'x');
+    EXPECT_THROW(KeyFinder({long256}), std::invalid_argument);
+    EXPECT_NO_THROW(KeyFinder({long256.substr(0, 255)}));
     // The same two characters before the '=': one slot for two keys.
     EXPECT_THROW(KeyFinder({"name=\"", "surname=\""}), std::invalid_argument);
     EXPECT_NO_THROW(KeyFinder({"ab=", "name=\""}));
