@@ -34,7 +34,8 @@ constexpr std::string_view KindNames[FindingKindCount] = {"count mismatch",
                                                           "re-encoded file"};
 
 // A field as the import reads it: the value stripped, and EmptyValue standing for nothing.
-std::string_view WrittenText(const Value& value) {
+// Inline: three values of every entry are looked at so.
+inline std::string_view WrittenText(const Value& value) {
     const std::string_view text = StripTrailing(StripLeading(value));
     return text == EmptyValue ? std::string_view() : text;
 }
@@ -124,22 +125,20 @@ unsigned ControlCharacterIn(std::string_view text) {
     return 0;
 }
 
-// The finaliser of splitmix64: every bit of the result depends on every bit of h.
-std::uint64_t Mix(std::uint64_t h) {
-    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9u;
-    h = (h ^ (h >> 27)) * 0x94d049bb133111ebu;
-    return h ^ (h >> 31);
-}
-
 // A hash of the text, eight bytes at a time; the length goes in too, so that trailing NUL
-// bytes make another text. It only sorts values: equal hashes are confirmed by the values.
-std::uint64_t Hash(std::string_view text) {
-    std::uint64_t h = 0x9e3779b97f4a7c15u ^ text.size();
+// bytes make another text. It only sorts values, by its high 32 bits: equal hashes are confirmed
+// by the values. Each word is mixed in by one multiplication, which makes every bit of the
+// product's high half depend on every bit of the word and of what came before; the end mixes
+// the low half into the high half, so that a difference in a word's high bytes spreads too.
+// Inline: two values of every entry are hashed, and most are a word or two long.
+inline std::uint64_t Hash(std::string_view text) {
+    constexpr std::uint64_t Odd = 0x9e3779b97f4a7c15u;
+    std::uint64_t h = Odd ^ text.size();
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
-        h = Mix(h ^ word);
+        h = (h ^ word) * Odd;
     }
     // The last 0 to 7 bytes as the low bytes of a word, without a copy of variable length: two
     // loads of four bytes that may overlap, or the bytes themselves.
@@ -155,15 +154,19 @@ std::uint64_t Hash(std::string_view text) {
         last = rest[0] | std::uint64_t{rest[left / 2]} << (8 * (left / 2)) |
                std::uint64_t{rest[left - 1]} << (8 * (left - 1));
     }
-    return Mix(h ^ last);
+    h = (h ^ last) * Odd;
+    return (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9u;
 }
 
 // Sorts words by their high 32 bits, keeping the order of words whose high bits are equal: three
 // passes over digits of 11, 11 and 10 bits (least significant first), each moving every word
-// once, in order, into a second array as large; the counts of all three digits come from one
-// pass before them. 2048 places to move words to stay within the processor's cache.
-void SortByHighHalf(std::vector<std::uint64_t>& words) {
+// once, in order, into the other array; the counts of all three digits come from one pass
+// before them. 2048 places to move words to stay within the processor's cache. The room's
+// words are the other array: the sorted words end up there, and words holds what the passes
+// left. Returns the sorted words.
+const std::uint64_t* SortByHighHalf(std::vector<std::uint64_t>& words, SortRoom& room) {
     constexpr int Shifts[] = {32, 43, 54};
+    static_assert(std::size(Shifts) % 2 == 1, "the last pass moves the words into the room");
     constexpr std::size_t Digits = 2048;
     const auto digit = [](std::uint64_t word, int shift) {
         return static_cast<std::size_t>(word >> shift) & (Digits - 1);
@@ -174,17 +177,20 @@ void SortByHighHalf(std::vector<std::uint64_t>& words) {
             ++starts[pass][digit(word, Shifts[pass])];
         }
     }
-    std::vector<std::uint64_t> other(words.size());
+    const std::size_t count = words.size();
+    std::uint64_t* from = words.data();
+    std::uint64_t* to = room.For(count);
     for (std::size_t pass = 0; pass < std::size(Shifts); ++pass) {
         std::size_t start = 0;
-        for (std::size_t& count : starts[pass]) {
-            start += std::exchange(count, start);  // the count becomes the digit's first place
+        for (std::size_t& digitCount : starts[pass]) {
+            start += std::exchange(digitCount, start);  // the count becomes the digit's first place
         }
-        for (const std::uint64_t word : words) {
-            other[starts[pass][digit(word, Shifts[pass])]++] = word;
+        for (std::size_t i = 0; i < count; ++i) {
+            to[starts[pass][digit(from[i], Shifts[pass])]++] = from[i];
         }
-        words.swap(other);
+        std::swap(from, to);
     }
+    return from;
 }
 
 }  // namespace
@@ -631,24 +637,39 @@ std::string_view ValueIndex::ValueOf(std::int64_t entry) const {
     return values_.At(place);
 }
 
+std::uint64_t* SortRoom::For(std::size_t count) {
+    if (size_ < count) {
+        words_.reset();  // before the next, so that the two never take memory at once
+        words_.reset(new std::uint64_t[count]);  // unset: every sort writes its words first
+        size_ = count;
+    }
+    return words_.get();
+}
+
 std::vector<std::pair<std::uint32_t, std::uint32_t>> ValueIndex::Duplicates() {
+    SortRoom room;
+    return Duplicates(room);
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ValueIndex::Duplicates(SortRoom& room) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicates;
     // Sorted by hash, and by entry among equal hashes (they were added in the order of entries).
-    SortByHighHalf(records_);
+    const std::size_t count = records_.size();
+    const std::uint64_t* const records = SortByHighHalf(records_, room);
     const auto entryOf = [](std::uint64_t record) {
         return static_cast<std::uint32_t>(record & 0xffffffffu);
     };
     std::vector<std::pair<std::string_view, std::uint32_t>> group;  // value, entry
-    for (std::size_t start = 0; start < records_.size();) {
+    for (std::size_t start = 0; start < count;) {
         std::size_t end = start + 1;
-        while (end < records_.size() && records_[end] >> 32 == records_[start] >> 32) {
+        while (end < count && records[end] >> 32 == records[start] >> 32) {
             ++end;
         }
         if (end - start > 1) {
             // Values of equal hash: mostly one value again and again, but they may differ.
             group.clear();
             for (std::size_t i = start; i < end; ++i) {
-                group.emplace_back(ValueOf(entryOf(records_[i])), entryOf(records_[i]));
+                group.emplace_back(ValueOf(entryOf(records[i])), entryOf(records[i]));
             }
             std::stable_sort(group.begin(), group.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -674,49 +695,10 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
     }
     const std::int64_t number = ++entries_;
     const std::string_view userid = WrittenText(entry.userid);
-    const Value* const values[AttributeCount] = {
-        &entry.name,     &entry.phonenumber, &entry.emailaddress,  &entry.userid,
-        &entry.password, &entry.security,    &entry.phoneextension};
-
     for (std::size_t i = 0; i < AttributeCount; ++i) {
-        const ValueScan& scan = scans[i];
-        if (scan.Plain()) {
-            continue;
-        }
-        const auto attribute = static_cast<Attribute>(i);
-        const bool password = attribute == Attribute::Password;
-        if (!scan.Has(ValueScan::Present)) {
-            findings.Add(FindingKind::AttributeMissing, number, userid, attribute);
-            continue;
-        }
-        if (scan.Has(ValueScan::Replaced)) {
-            findings.Add(FindingKind::ExtensionReplaced, number, userid, attribute, scan.read);
-        }
-        if (scan.Has(ValueScan::Emptied)) {
-            findings.Add(FindingKind::ValueEmptied, number, userid, attribute,
-                         Kept(attribute, scan.read));
-            continue;
-        }
-        const std::string_view written = WrittenText(*values[i]);
-        if (scan.Has(ValueScan::Dropped)) {
-            findings.Add(FindingKind::CharactersDropped, number, userid, attribute,
-                         password ? PasswordMask : std::string_view(scan.read),
-                         password ? PasswordMask : written);
-            if (!password && reencodedEntry_ == 0) {
-                LookForReencoding(number, attribute, scan.read);
-            }
-        }
-        if (scan.Has(ValueScan::Cut)) {
-            findings.Add(FindingKind::ValueCut, number, userid, attribute,
-                         Kept(attribute, scan.read), Kept(attribute, written));
-        }
-        // The security value is one character that is not written, only looked at. A control
-        // byte that the scan kept may still be cut off, or stripped from the value's end.
-        if (scan.Has(ValueScan::Control) && attribute != Attribute::Security) {
-            if (const unsigned code = ControlCharacterIn(written)) {
-                findings.Add(FindingKind::ControlCharacter, number, userid, attribute,
-                             Kept(attribute, written), {}, code);
-            }
+        // Most values are plain, and the check has nothing to say of them.
+        if (!scans[i].Plain()) {
+            CheckValue(entry, static_cast<Attribute>(i), scans[i], number, userid, findings);
         }
     }
 
@@ -736,6 +718,49 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
     }
 }
 
+void Check::CheckValue(const EntryFields& entry, Attribute attribute, const ValueScan& scan,
+                       std::int64_t number, std::string_view userid, Findings& findings) {
+    static constexpr Value EntryFields::*Fields[AttributeCount] = {
+        &EntryFields::name,          &EntryFields::phonenumber, &EntryFields::emailaddress,
+        &EntryFields::userid,        &EntryFields::password,    &EntryFields::security,
+        &EntryFields::phoneextension};
+    const bool password = attribute == Attribute::Password;
+    if (!scan.Has(ValueScan::Present)) {
+        findings.Add(FindingKind::AttributeMissing, number, userid, attribute);
+        return;
+    }
+    if (scan.Has(ValueScan::Replaced)) {
+        findings.Add(FindingKind::ExtensionReplaced, number, userid, attribute, scan.read);
+    }
+    if (scan.Has(ValueScan::Emptied)) {
+        findings.Add(FindingKind::ValueEmptied, number, userid, attribute,
+                     Kept(attribute, scan.read));
+        return;
+    }
+    const std::string_view written =
+        WrittenText(entry.*Fields[static_cast<std::size_t>(attribute)]);
+    if (scan.Has(ValueScan::Dropped)) {
+        findings.Add(FindingKind::CharactersDropped, number, userid, attribute,
+                     password ? PasswordMask : std::string_view(scan.read),
+                     password ? PasswordMask : written);
+        if (!password && reencodedEntry_ == 0) {
+            LookForReencoding(number, attribute, scan.read);
+        }
+    }
+    if (scan.Has(ValueScan::Cut)) {
+        findings.Add(FindingKind::ValueCut, number, userid, attribute, Kept(attribute, scan.read),
+                     Kept(attribute, written));
+    }
+    // The security value is one character that is not written, only looked at. A control
+    // byte that the scan kept may still be cut off, or stripped from the value's end.
+    if (scan.Has(ValueScan::Control) && attribute != Attribute::Security) {
+        if (const unsigned code = ControlCharacterIn(written)) {
+            findings.Add(FindingKind::ControlCharacter, number, userid, attribute,
+                         Kept(attribute, written), {}, code);
+        }
+    }
+}
+
 void Check::LookForReencoding(std::int64_t entry, Attribute attribute, std::string_view read) {
     char letter = 0;
     const std::string_view bytes = Utf8FormOfLetter(read, letter);
@@ -749,8 +774,10 @@ void Check::LookForReencoding(std::int64_t entry, Attribute attribute, std::stri
 
 void Check::AddDuplicates(Findings& findings) {
     const std::size_t from = findings.size();
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> userids = userids_.Duplicates();
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> routes = routes_.Duplicates();
+    // The two sorts share one room: the memory of one, written only by the sorts.
+    SortRoom room;
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> userids = userids_.Duplicates(room);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> routes = routes_.Duplicates(room);
     // Both lists are in the order of entries: merged, so are the findings added.
     auto u = userids.begin();
     auto r = routes.begin();

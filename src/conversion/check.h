@@ -260,6 +260,18 @@ bool CutLosesCharacters(std::string_view clean);
 /// copied, so noting a clean value allocates nothing.
 void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan);
 
+/// The second array of a sort of words, kept from one sort to the next, so that the sorts of a
+/// run take the memory of the largest one, none of which is set before a sort writes it.
+class SortRoom {
+public:
+    /// Room for count words at least, holding what an earlier sort left there, or nothing set.
+    std::uint64_t* For(std::size_t count);
+
+private:
+    std::unique_ptr<std::uint64_t[]> words_;
+    std::size_t size_ = 0;
+};
+
 /// The written values of one attribute of every entry, numbered 1, 2, ... in the order they
 /// come, kept to tell which entries share a value. Each value is kept as written, in an arena,
 /// with a record of a 32-bit hash and its entry's number; the records are sorted once at the
@@ -290,7 +302,10 @@ public:
     static std::uint32_t HashOf(std::string_view value);
 
     /// For every compared entry whose value an earlier compared entry holds too: the entry and
-    /// the earliest such entry, in the order of entries. Call once, after the last Add.
+    /// the earliest such entry, in the order of entries. Call once, after the last Add. The
+    /// sort of the records takes its second array from room.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> Duplicates(SortRoom& room);
+    /// The same with a room of its own.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> Duplicates();
 
 private:
@@ -335,6 +350,9 @@ public:
     void AddFileFindings(const std::string* announced, Findings& findings) const;
 
 private:
+    // Adds the findings of the value of attribute, whose scan noted more than its presence.
+    void CheckValue(const EntryFields& entry, Attribute attribute, const ValueScan& scan,
+                    std::int64_t number, std::string_view userid, Findings& findings);
     // Notes the first value that holds the UTF-8 form of a Windows-1252 letter.
     void LookForReencoding(std::int64_t entry, Attribute attribute, std::string_view read);
 

@@ -376,11 +376,14 @@ TEST_F(CheckTest, DuplicatesStandAtTheirEntrysPlace) {
 }
 
 TEST_F(CheckTest, ValuesOfEqualHashAreNoDuplicates) {
-    // Pairs that a hash once took for equal values, each in two ordinary entries.
+    // Pairs of a userid and of a phone number that share their hash (and pairs that an earlier
+    // hash took for equal values), each in two ordinary entries.
     Convert(Person(1, "a") + Person(2, "b") +
                 EntryLines("A", "0142907797", "a@x", "alice.brown.2024", "p", "0", "3") +
-                EntryLines("B", "4116127513", "b@x", "eiv6456xyNHZ'5a;", "p", "0", "4"),
-            4);
+                EntryLines("B", "4116127513", "b@x", "eiv6456xyNHZ'5a;", "p", "0", "4") +
+                EntryLines("C", "0090894282", "c@x", "user.96489", "p", "0", "5") +
+                EntryLines("D", "0207351096", "d@x", "user.112287", "p", "0", "6"),
+            6);
     EXPECT_EQ(view_.FindingLines(), std::vector<std::string>{});
 }
 
@@ -545,10 +548,9 @@ TEST(ValueIndexTest, NamesWhatAMapOfTheTextsNames) {
 }
 
 TEST(ValueIndexTest, ValuesOfEqualHashThatDifferAreNoDuplicates) {
-    // Crafted against a hash that the index once trusted alone: each pair shares its hash.
-    for (const auto& [a, b] :
-         {std::pair<std::string, std::string>{"alice.brown.2024", "eiv6456xyNHZ'5a;"},
-          {"0142907797", "4116127513"}}) {
+    // Each pair shares the hash that sorts them, a userid's and a phone number's.
+    for (const auto& [a, b] : {std::pair<std::string, std::string>{"user.96489", "user.112287"},
+                               {"0090894282", "0207351096"}}) {
         ASSERT_EQ(ValueIndex::HashOf(a), ValueIndex::HashOf(b));
         ValueIndex index;
         index.Add(a, true);
