@@ -101,7 +101,11 @@ void ConsoleView::SetProgressMax(int n) {
 void ConsoleView::StepProgress() {
     CheckStop();
     progress_.Step();
-    if (showProgress_ && drawnPercent_ >= 0 && TerminalResized()) {
+    // Without a bar, as into a file or a pipe, a step is all a run's entry costs here.
+    if (!showProgress_) {
+        return;
+    }
+    if (drawnPercent_ >= 0 && TerminalResized()) {
         ClearTerminalLine(err_);  // the bar is drawn anew for the new width
         drawnPercent_ = -1;
     }

@@ -14,11 +14,6 @@ void Progress::SetMax(int n) {
     }
 }
 
-void Progress::Step() {
-    const long long next = static_cast<long long>(position_) + step_;
-    position_ = next > max_ || next < 0 ? 0 : static_cast<int>(next);
-}
-
 int Progress::Percent() const {
     return max_ <= 0 ? 0 : static_cast<int>(100LL * position_ / max_);
 }

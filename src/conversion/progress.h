@@ -17,8 +17,11 @@ public:
     void SetStep(int n) { step_ = n; }
 
     /// Advances the position by one step. A step that would carry it past the maximum (or
-    /// below 0) starts the bar over from its beginning, 0.
-    void Step();
+    /// below 0) starts the bar over from its beginning, 0. Inline: a run steps once an entry.
+    void Step() {
+        const long long next = static_cast<long long>(position_) + step_;
+        position_ = next > max_ || next < 0 ? 0 : static_cast<int>(next);
+    }
     int Position() const { return position_; }
     /// The position goes back to 0; the range and the step stay.
     void Reset() { position_ = 0; }
