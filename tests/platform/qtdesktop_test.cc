@@ -297,8 +297,8 @@ protected:
     std::string startDir_;
 };
 
-TEST_F(OpenDialogTest, StartsAtTheGivenPathShownWholeAndReturnsTheChosenFullPath) {
-    QString shownName, listedName, shownFolder;
+TEST_F(OpenDialogTest, StartsAtTheGivenPathShownWholeAndSelectedAndReturnsTheChosenFullPath) {
+    QString shownName, listedName, selectedName, shownFolder;
     OnNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -310,12 +310,14 @@ TEST_F(OpenDialogTest, StartsAtTheGivenPathShownWholeAndReturnsTheChosenFullPath
         ASSERT_TRUE(WaitUntil([list] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
         QTest::qWait(50);
         listedName = NameBox(dialog)->text();
+        selectedName = NameBox(dialog)->selectedText();
         TypeName(dialog, QStringLiteral("other.txt"));
     });
     EXPECT_EQ(desktop_.RunOpenDialog(folder_ + "/cfgtxtfile", ""), folder_ + "/other.txt");
     const QString whole = QString::fromStdString(folder_ + "/cfgtxtfile");
     EXPECT_EQ(shownName, whole);
     EXPECT_EQ(listedName, whole);
+    EXPECT_EQ(selectedName, whole);  // so that typing replaces it
     EXPECT_EQ(shownFolder, QString::fromStdString(folder_));
 }
 

@@ -233,7 +233,9 @@ private:
     void ShowPathInNameBox() {
         if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             name != nullptr && !shownPath_.isEmpty()) {
+            // Selected, as the name box of a Windows open dialog is: typing replaces the path.
             name->setText(shownPath_);
+            name->selectAll();
         }
     }
 
