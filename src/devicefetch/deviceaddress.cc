@@ -14,7 +14,7 @@ bool DigitsAndDotsOnly(const std::string& text) {
 
 }  // namespace
 
-DeviceAddress CheckDeviceAddress(const std::string& typed) {
+DeviceAddress CheckDeviceAddress(const std::string& typed, const HostLookup& lookUp) {
     DeviceAddress device;
     const std::size_t first = typed.find_first_not_of(Blanks);
     if (first != std::string::npos) {
@@ -31,8 +31,20 @@ DeviceAddress CheckDeviceAddress(const std::string& typed) {
         if (IsWildcardAddress(host)) {
             device.problem = AddressProblem::ThisMachine;
         }
-    } else if (bracketed || DigitsAndDotsOnly(host) || !IsKnownHostName(host)) {
-        device.problem = AddressProblem::Unknown;
+    } else if (bracketed || DigitsAndDotsOnly(host) || host.find('\0') != std::string::npos) {
+        device.problem = AddressProblem::Unknown;  // nothing to look up
+    } else {
+        switch (lookUp ? lookUp(host)
+                       : (IsKnownHostName(host) ? LookupAnswer::Known : LookupAnswer::Unknown)) {
+            case LookupAnswer::Known:
+                break;
+            case LookupAnswer::Unknown:
+                device.problem = AddressProblem::Unknown;
+                break;
+            case LookupAnswer::Abandoned:
+                device.problem = AddressProblem::Abandoned;
+                break;
+        }
     }
     return device;
 }
@@ -40,6 +52,7 @@ DeviceAddress CheckDeviceAddress(const std::string& typed) {
 std::string AddressProblemText(const DeviceAddress& device) {
     switch (device.problem) {
         case AddressProblem::None:
+        case AddressProblem::Abandoned:
             break;
         case AddressProblem::ThisMachine:
             return "\"" + device.address +

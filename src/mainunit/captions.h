@@ -40,7 +40,12 @@ inline constexpr const char* ConvertingLine = "Converting ";
 /// about 25 s without an answer.
 inline constexpr const char* FetchingLineStart = "Fetching cfgtxtfile from ";
 inline constexpr const char* FetchingLineEnd = " (up to 25 s)...";
-/// The log's line after File, Stop or Escape ended the wait for the client, before the folder.
+/// The log's line when the lookup of a host name that was typed for the device starts, around
+/// the name.
+inline constexpr const char* LookingUpLineStart = "Looking up ";
+inline constexpr const char* LookingUpLineEnd = "...";
+/// The log's line after File, Stop or Escape ended the wait for the lookup or the client, before
+/// the folder.
 inline constexpr const char* FetchStoppedLine = "Fetch stopped; nothing was changed in ";
 
 /// The boxes of an Open or a Connect chosen while a run or a fetch is under way.

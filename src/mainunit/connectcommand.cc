@@ -7,13 +7,17 @@
 namespace cvr30 {
 
 FetchResult FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
-                            const std::function<void(const std::string&)>& logReason) {
+                            const std::function<void(const std::string&)>& logReason,
+                            const HostLookup& lookUp) {
     const std::string typed = desktop.InputBox(AddressCaption, AddressPrompt, SkipAddress);
     if (typed == SkipAddress) {
         return {FetchOutcome::Skipped, nullptr};
     }
     // A mistyped address is told before any client starts, in one box, and in the log.
-    const DeviceAddress device = CheckDeviceAddress(typed);
+    const DeviceAddress device = CheckDeviceAddress(typed, lookUp);
+    if (device.problem == AddressProblem::Abandoned) {
+        return {FetchOutcome::Abandoned, nullptr};
+    }
     if (device.problem != AddressProblem::None) {
         const std::string reason = AddressProblemText(device);
         if (logReason) {
@@ -29,7 +33,7 @@ FetchResult FetchConfigFile(Desktop& desktop, TftpClient& client, const std::str
 
 std::optional<ConnectedFile> RunConnectCommand(
     bool connectAllowed, const std::string& folder, Desktop& desktop, TftpClient& client,
-    const std::function<void(const std::string&)>& logReason) {
+    const std::function<void(const std::string&)>& logReason, const HostLookup& lookUp) {
     if (!connectAllowed) {
         // Where the client is missing this is the one box, and the log says it as well.
         if (logReason) {
@@ -38,7 +42,7 @@ std::optional<ConnectedFile> RunConnectCommand(
         desktop.ShowInformation(ConnectNotAvailableText);
         return std::nullopt;
     }
-    FetchResult fetch = FetchConfigFile(desktop, client, folder, logReason);
+    FetchResult fetch = FetchConfigFile(desktop, client, folder, logReason, lookUp);
     if (fetch.outcome == FetchOutcome::Failed || fetch.outcome == FetchOutcome::Abandoned) {
         return std::nullopt;
     }

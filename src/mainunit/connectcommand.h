@@ -9,6 +9,7 @@
 #include <string>
 
 #include "devicefetch/fetch.h"
+#include "devicefetch/hostlookup.h"
 #include "platform/desktop.h"
 
 namespace cvr30 {
@@ -29,9 +30,12 @@ inline constexpr const char* SkipAddress = "0.0.0.0";
 /// (FetchFromDevice), with the messages in the desktop's plain message box and the reason of
 /// each failure also given to logReason (the window's log), before its box. Cancel gives the
 /// skip address. Any other answer is checked first (CheckDeviceAddress, which trims the blanks
-/// around it): one that is no device's address starts no client and fails with its one box.
+/// around it): one that is no device's address starts no client and fails with its one box. A
+/// host name is looked up with lookUp (empty: on this thread); a lookup given up starts no client
+/// either, shows nothing and is Abandoned.
 FetchResult FetchConfigFile(Desktop& desktop, TftpClient& client, const std::string& folder,
-                            const std::function<void(const std::string&)>& logReason = {});
+                            const std::function<void(const std::string&)>& logReason = {},
+                            const HostLookup& lookUp = {});
 
 /// What the Connect command hands to the conversion.
 struct ConnectedFile {
@@ -45,12 +49,12 @@ struct ConnectedFile {
 /// The Connect command. Where the fetch is not allowed it only explains how to get the file (in
 /// its box, and to logReason first) and hands back nothing. Otherwise it runs FetchConfigFile into
 /// folder (the window's start-up folder, beside the outputs, wherever an Open has left the current
-/// directory), the reason of each failure going to logReason; after a fetch that failed or was
-/// abandoned it hands back nothing. After a good fetch, or a skipped one (so that a file placed
-/// there by hand can be converted), it hands back that folder's "cfgtxtfile"; the conversion
-/// does nothing when there is no such file.
+/// directory), the reason of each failure going to logReason and a host name looked up with
+/// lookUp; after a fetch that failed or was abandoned it hands back nothing. After a good fetch, or
+/// a skipped one (so that a file placed there by hand can be converted), it hands back that
+/// folder's "cfgtxtfile"; the conversion does nothing when there is no such file.
 std::optional<ConnectedFile> RunConnectCommand(
     bool connectAllowed, const std::string& folder, Desktop& desktop, TftpClient& client,
-    const std::function<void(const std::string&)>& logReason = {});
+    const std::function<void(const std::string&)>& logReason = {}, const HostLookup& lookUp = {});
 
 }  // namespace cvr30

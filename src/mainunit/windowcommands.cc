@@ -72,8 +72,9 @@ private:
     WindowCommands& commands_;
 };
 
-WindowCommands::WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient)
-    : desktop_(desktop), surface_(surface), tftpClient_(&tftpClient) {}
+WindowCommands::WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient,
+                               SignalWaiter& lookupWaiter)
+    : desktop_(desktop), surface_(surface), tftpClient_(&tftpClient), lookupWaiter_(lookupWaiter) {}
 
 void WindowCommands::StartUp() {
     InitSettings(state_, desktop_);
@@ -202,9 +203,17 @@ void WindowCommands::ConnectToDevice() {
             AddOwnLogLine(reason);
             FlushView();
         };
-        // While the client runs the window says so and handles its events (the client's
-        // waiter); Stop, Escape and a close end the wait.
+        // While a host name is looked up, and while the client runs, the window says so and
+        // handles its events (the waiters); Stop, Escape and a close end the wait.
         bool stopped = false;
+        const HostLookup lookUp = [&](const std::string& name) {
+            AddOwnLogLine(LookingUpLineStart + name + LookingUpLineEnd);
+            FlushView();
+            const ActivityScope looking(*this, Activity::Fetching);
+            const LookupAnswer answer = LookUpOffThread(name, resolver_, lookupWaiter_);
+            stopped = answer == LookupAnswer::Abandoned;
+            return answer;
+        };
         std::optional<ActivityScope> fetching;
         ShownClient client(
             *tftpClient_,
@@ -217,8 +226,8 @@ void WindowCommands::ConnectToDevice() {
                 fetching.reset();
                 stopped = run.end == ClientRun::End::Abandoned;
             });
-        const auto file =
-            RunConnectCommand(state_.ConnectAllowed, state_.StartDir, desktop_, client, logReason);
+        const auto file = RunConnectCommand(state_.ConnectAllowed, state_.StartDir, desktop_,
+                                            client, logReason, lookUp);
         if (stopped) {
             AddOwnLogLine(FetchStoppedLine + state_.StartDir);
         }

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion.h"
 #include "conversion/progress.h"
+#include "devicefetch/hostlookup.h"
 #include "devicefetch/tftpclient.h"
 #include "mainunit/appstate.h"
 #include "mainunit/findingstable.h"
@@ -46,17 +48,21 @@ struct OpenDialogSettings {
 /// new lines to the surface and have it handle its pending events every EventInterval, so that
 /// the window draws, its menu opens and a close reaches the commands. File, Stop (Escape) and
 /// a close stop a run at its next view operation (RunInterrupted, as a stop signal does: the
-/// earlier files stay as they were) and end the wait for the TFTP client; after a close the
-/// window closes once the command has ended. Open and Connect are refused with a box while a
-/// run or a fetch is under way, so that two never interleave.
+/// earlier files stay as they were) and end the wait for the lookup of the device's host name or
+/// for the TFTP client; after a close the window closes once the command has ended. Open and
+/// Connect are refused with a box while a run or a fetch is under way, so that two never
+/// interleave.
 class WindowCommands final : public ConversionView {
 public:
     /// How often a run lets the window handle its events.
     static constexpr std::chrono::milliseconds EventInterval{40};
 
     /// The surface's controls may not exist yet: the commands touch them from StartUp on.
-    /// Its progress bar starts as theirs does, from 0 to 100 at 0.
-    WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient);
+    /// Its progress bar starts as theirs does, from 0 to 100 at 0. Connect looks up a host name
+    /// on a thread of its own (LookUpOffThread) while lookupWaiter waits for it, handling the
+    /// window's events and giving up at StopRequested.
+    WindowCommands(Desktop& desktop, WindowSurface& surface, TftpClient& tftpClient,
+                   SignalWaiter& lookupWaiter);
 
     /// Start-up, before the window is shown: the settings (InitSettings), the caption, no
     /// conversion requested yet, then the help box, which is closed before this returns.
@@ -64,7 +70,9 @@ public:
     /// Opens a local file: the open dialog, then the conversion of the chosen file.
     void OpenLocalFile();
     /// Connects to the device: the fetch (RunConnectCommand), then the conversion of what it
-    /// brought.
+    /// brought. The lookup of a host name and the client's run each say in the log what they
+    /// wait for, with the busy cursor; Stop ends either wait, and an answer that comes after it
+    /// is dropped.
     void ConnectToDevice();
     /// The help box.
     void ShowHelp();
@@ -129,6 +137,11 @@ public:
 
     /// The TFTP client of the Connect command (a test's, for a server's own port).
     void SetTftpClient(TftpClient& client) { tftpClient_ = &client; }
+    /// The resolver that Connect asks about a host name (a test's stand-in); the system's at
+    /// first.
+    void SetHostResolver(std::shared_ptr<HostResolver> resolver) {
+        resolver_ = std::move(resolver);
+    }
     /// Where "Save report..." makes its file: a test's sink that fails a call; the system's
     /// folder when null.
     void SetReportSink(OutputSink* sink) { reportSink_ = sink; }
@@ -176,6 +189,8 @@ private:
     Desktop& desktop_;
     WindowSurface& surface_;
     TftpClient* tftpClient_;
+    SignalWaiter& lookupWaiter_;
+    std::shared_ptr<HostResolver> resolver_ = std::make_shared<SystemResolver>();
     OutputSink* reportSink_ = nullptr;
     ApplicationState state_;
     bool conversionRequested_ = false;

@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "support/fakeclients.h"
 #include "support/fakedesktop.h"
 #include "support/qttestutil.h"
+#include "support/standinresolver.h"
 #include "support/testutil.h"
 
 namespace cvr30::test {
@@ -29,6 +32,28 @@ protected:
     void StartWindow() {
         form = std::make_unique<TCVR30Conv>(desktop);
         desktop.boxes.clear();  // the help box
+    }
+
+    /// Chooses Connect on the shown window and closes the window once waiting() says that the
+    /// command waits; true when the program then ended by itself (within 20 s).
+    bool ConnectAndCloseWhile(const std::function<bool()>& waiting) {
+        form->show();
+        QTimer::singleShot(0, Child<QAction>(form.get(), "Connect1"), &QAction::trigger);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (waiting()) {
+                closer.stop();
+                form->close();
+            }
+        });
+        closer.start(10);
+        // Should the command end by itself, the program must still end for the test to fail.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &QCoreApplication::quit);
+        guard.start(20000);
+        QApplication::exec();
+        return guard.isActive();
     }
 
     std::string StatusCaption() const {
@@ -72,13 +97,17 @@ TEST_F(WindowConnectTest, EachFailureIsOneBoxAndTheLogSaysItToo) {
         std::string answer;
         bool clientInstalled;
         std::string said;
+        std::string announced;  // the log's lines before the reason
     };
     const Case cases[] = {
         {"a number out of range", "192.168.1.300", true,
-         "Not an IP address or a known host name: \"192.168.1.300\""},
+         "Not an IP address or a known host name: \"192.168.1.300\"", ""},
         {"a name that does not resolve", " corvfax01.invalid ", true,
-         "Not an IP address or a known host name: \"corvfax01.invalid\""},
-        {"no client", "192.0.2.40", false, InstallTftpClientText},  // last: it empties PATH
+         "Not an IP address or a known host name: \"corvfax01.invalid\"",
+         "Looking up corvfax01.invalid...\n"},
+        // last: it empties PATH
+        {"no client", "192.0.2.40", false, InstallTftpClientText,
+         "Fetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n"},
     };
     FakeTftpOnPath tftp;
     StartWindow();
@@ -101,12 +130,9 @@ TEST_F(WindowConnectTest, EachFailureIsOneBoxAndTheLogSaysItToo) {
         EXPECT_EQ(desktop.boxes,
                   (std::vector<FakeDesktop::Box>{AskedForAddress, {"message", c.said}}))
             << c.what;
-        // A client that is to start is announced first, also one that then cannot.
-        EXPECT_EQ(
-            logAtTheBox,
-            (c.clientInstalled ? "" : "Fetching cfgtxtfile from 192.0.2.40 (up to 25 s)...\n") +
-                c.said + "\n")
-            << c.what;
+        // A client that is to start is announced first, also one that then cannot; so is the
+        // lookup of a host name.
+        EXPECT_EQ(logAtTheBox, c.announced + c.said + "\n") << c.what;
         EXPECT_FALSE(tftp.HasRun()) << c.what;
     }
     EXPECT_TRUE(FileNames(startDir.path()).empty());
@@ -119,23 +145,8 @@ TEST_F(WindowConnectTest, ClosingTheWindowDuringTheWaitEndsTheProgramAndTheClien
     tftp.HangFor(30);
     desktop.inputAnswers = {"192.0.2.40"};
     StartWindow();
-    form->show();
-    QTimer::singleShot(0, Child<QAction>(form.get(), "Connect1"), &QAction::trigger);
-    // Close the window once the client runs; the menu command is still in its wait then.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (tftp.HasRun()) {
-            closer.stop();
-            form->close();
-        }
-    });
-    closer.start(10);
-    // Should the command end by itself, the program must still end for the test to fail.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &QCoreApplication::quit);
-    guard.start(20000);
-    QApplication::exec();
+    // Closed once the client runs; the menu command is still in its wait then.
+    EXPECT_TRUE(ConnectAndCloseWhile([&] { return tftp.HasRun(); }));
 
     const auto client = static_cast<pid_t>(tftp.RecordedPid());
     EXPECT_NE(::kill(client, 0), 0) << "the client still runs";
@@ -226,6 +237,121 @@ TEST_F(WindowConnectTest, EscapeDuringTheWaitEndsTheClientAndLeavesTheFolder) {
               "Fetch stopped; nothing was changed in " +
                   startDir.path() + "\n");
     EXPECT_FALSE(form->Commands().Busy());
+}
+
+// A name server that does not answer (a stand-in resolver that holds the lookup): the window
+// handles its events with the busy cursor, the log says what it waits for, an Open is refused,
+// and Escape ends the command at once with nothing fetched and nothing changed. The answer that
+// comes after it is dropped.
+TEST_F(WindowConnectTest, EscapeEndsTheWaitForALookupThatDoesNotAnswer) {
+    WriteFile(startDir / "cfgtxtfile", ExampleConfig());
+    FakeTftpOnPath tftp;
+    desktop.inputAnswers = {" corvfax01 "};
+    TempDir opened;
+    desktop.openAnswers = {opened / "cfgtxtfile"};
+    StartWindow();
+    const auto resolver = std::make_shared<StandInResolver>();
+    form->Commands().SetHostResolver(resolver);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    bool busyDuringTheWait = false;
+    std::string logDuringTheWait;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!resolver->Asked().empty()) {
+            stopper.stop();
+            busyDuringTheWait = form->cursor().shape() == Qt::BusyCursor;
+            logDuringTheWait = form->Commands().Log().Text();
+            Child<QAction>(form.get(), "Open1")->trigger();
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        }
+    });
+    stopper.start(10);
+    // Should the lookup never be asked for, the command must still end for the test to fail.
+    QTimer::singleShot(20000, [&] { resolver->Release(); });
+    Child<QAction>(form.get(), "Connect1")->trigger();
+
+    EXPECT_TRUE(busyDuringTheWait);
+    EXPECT_EQ(logDuringTheWait, "Data\nLooking up corvfax01...\n");
+    const FakeDesktop::Box refused = {
+        "message",
+        "cfgtxtfile is being fetched from the device. Wait until it is done, or stop it with "
+        "File, Stop (Esc), then try again."};
+    EXPECT_EQ(desktop.boxes, (std::vector<FakeDesktop::Box>{AskedForAddress, refused}));
+    const std::string afterTheStop =
+        "Data\nLooking up corvfax01...\n"
+        "Fetch stopped; nothing was changed in " +
+        startDir.path() + "\n";
+    EXPECT_EQ(form->Commands().Log().Text(), afterTheStop);
+    EXPECT_FALSE(form->Commands().Busy());
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(form->isVisible());
+
+    // The lookup still waits; its answer, when it comes, changes nothing.
+    resolver->Release();
+    ASSERT_TRUE(AwaitLookupThreadEnd(resolver, 1));  // the window's share
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tftp.HasRun());
+    EXPECT_EQ(form->Commands().Log().Text(), afterTheStop);
+    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), ExampleConfig());
+    EXPECT_TRUE(desktop.openFileNames.empty());
+    EXPECT_FALSE(form->Commands().ConversionRequested());
+}
+
+// A lookup that answers goes on to the fetch with the system's client as before.
+TEST_F(WindowConnectTest, AnAnsweredLookupGoesOnToTheFetch) {
+    FakeTftpOnPath tftp;
+    tftp.SetDownload(ExampleConfig());
+    desktop.inputAnswers = {"corvfax01"};
+    StartWindow();
+    const auto resolver = std::make_shared<StandInResolver>();
+    form->Commands().SetHostResolver(resolver);
+    std::string logDuringTheWait;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (!resolver->Asked().empty()) {
+            answerer.stop();
+            logDuringTheWait = form->Commands().Log().Text();
+            resolver->Release();
+        }
+    });
+    answerer.start(10);
+    QTimer::singleShot(20000, [&] { resolver->Release(); });
+    Child<QAction>(form.get(), "Connect1")->trigger();
+
+    EXPECT_EQ(logDuringTheWait, "Data\nLooking up corvfax01...\n");
+    ASSERT_TRUE(tftp.HasRun());
+    const std::vector<std::string> arguments = tftp.RecordedArguments();
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "corvfax01"), arguments.end())
+        << testing::PrintToString(arguments);
+    EXPECT_EQ(
+        form->Commands().Log().Text().rfind("Data\nLooking up corvfax01...\n"
+                                            "Fetching cfgtxtfile from corvfax01 (up to 25 s)...\n"
+                                            "Fetched cfgtxtfile into " +
+                                                startDir.path() + "\n",
+                                            0),
+        0u);
+    EXPECT_EQ(StatusCaption(), "CV740");
+    ExpectExampleOutputs(startDir.path());
+}
+
+// Closing the window during the lookup ends the program at once; no client starts.
+TEST_F(WindowConnectTest, ClosingTheWindowDuringALookupEndsTheProgram) {
+    FakeTftpOnPath tftp;
+    desktop.inputAnswers = {"corvfax01"};
+    StartWindow();
+    const auto resolver = std::make_shared<StandInResolver>();
+    form->Commands().SetHostResolver(resolver);
+    EXPECT_TRUE(ConnectAndCloseWhile([&] { return !resolver->Asked().empty(); }));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(tftp.HasRun());
+    EXPECT_TRUE(FileNames(startDir.path()).empty());
+    resolver->Release();
+    EXPECT_TRUE(AwaitLookupThreadEnd(resolver, 1));
 }
 
 // The window hands the fetched file to the conversion: the log says where it is, and an error

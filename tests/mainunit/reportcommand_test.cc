@@ -45,7 +45,8 @@ protected:
     FakeDesktop desktop;
     FakeSurface surface;
     ScriptedClient client;
-    WindowCommands commands{desktop, surface, client};
+    BlockingSignalWaiter lookupWaiter;
+    WindowCommands commands{desktop, surface, client, lookupWaiter};
 };
 
 TEST_F(ReportCommandTest, BeforeAnyRunThereIsNoReport) {

@@ -16,6 +16,7 @@
 #include "support/fakeclients.h"
 #include "support/fakedesktop.h"
 #include "support/fakesurface.h"
+#include "support/standinresolver.h"
 #include "support/testutil.h"
 
 namespace cvr30::test {
@@ -65,7 +66,8 @@ protected:
     FakeDesktop desktop;
     FakeSurface surface;
     ScriptedClient client;
-    WindowCommands commands{desktop, surface, client};
+    BlockingSignalWaiter lookupWaiter;
+    WindowCommands commands{desktop, surface, client, lookupWaiter};
 };
 
 TEST(StartUpTest, SetsUpAndShowsTheHelpBoxLast) {
@@ -75,7 +77,8 @@ TEST(StartUpTest, SetsUpAndShowsTheHelpBoxLast) {
     desktop.version = 6;
     FakeSurface surface;
     ScriptedClient client;
-    WindowCommands commands(desktop, surface, client);
+    BlockingSignalWaiter lookupWaiter;
+    WindowCommands commands(desktop, surface, client, lookupWaiter);
     std::string captionAtTheBox;
     desktop.onBox = [&](const Box&) { captionAtTheBox = surface.windowCaption; };
     commands.StartUp();
@@ -320,7 +323,7 @@ TEST_F(WindowCommandsTest, TheDialogsFolderIsKeptFromOneStartToTheNext) {
     };
     for (const auto& [folder, startsIn] : kept) {
         desktop.keptOpenDialogFolder = folder;
-        WindowCommands next(desktop, surface, client);  // a new start of the window
+        WindowCommands next(desktop, surface, client, lookupWaiter);  // a new start of the window
         next.StartUp();
         desktop.openFolders.clear();
         desktop.openFileNames.clear();
@@ -335,7 +338,7 @@ TEST_F(WindowCommandsTest, TheDialogsFolderIsKeptFromOneStartToTheNext) {
     WriteFile(third / "cfgtxtfile", ExampleConfig());
     Open(third / "cfgtxtfile");
     EXPECT_EQ(desktop.keptOpenDialogFolder, third.path());
-    WindowCommands next(desktop, surface, client);
+    WindowCommands next(desktop, surface, client, lookupWaiter);
     next.StartUp();
     desktop.openFolders.clear();
     desktop.openAnswers.push_back(std::nullopt);
@@ -893,6 +896,132 @@ TEST_F(WindowCommandsTest, StopDuringTheFetchLeavesTheFolderAsItWas) {
     EXPECT_FALSE(commands.ConversionRequested());
     EXPECT_FALSE(commands.StopRequested());
     EXPECT_FALSE(surface.busy);
+}
+
+// Connect with a resolver that holds each lookup until the test releases it, waited for as a
+// window waits: the surface's events are handled meanwhile.
+class ConnectLookupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop.currentDir = startDir.path();
+        commands.StartUp();
+        desktop.boxes.clear();
+        commands.SetHostResolver(resolver);
+        WriteFile(startDir / "cfgtxtfile", "an earlier file\n");
+    }
+
+    std::string Log() const { return commands.Log().Text(); }
+
+    TempDir startDir;
+    FakeDesktop desktop;
+    FakeSurface surface;
+    ScriptedClient client;
+    SurfaceWaiter lookupWaiter{surface, [this] { return commands.StopRequested(); }};
+    WindowCommands commands{desktop, surface, client, lookupWaiter};
+    std::shared_ptr<StandInResolver> resolver = std::make_shared<StandInResolver>();
+};
+
+// While a name server does not answer, the window handles its events with the busy cursor and
+// the log says what it waits for; an Open meanwhile is refused, and Stop ends the command at
+// once with nothing fetched and nothing changed. The answer that comes later is dropped.
+TEST_F(ConnectLookupTest, StopEndsTheWaitForALookupThatDoesNotAnswer) {
+    desktop.inputAnswers = {" corvfax01 "};
+    std::string logDuringTheWait;
+    bool busyDuringTheWait = false;
+    surface.onEvents = [&] {
+        if (resolver->Asked().empty() || commands.StopRequested()) {
+            return;
+        }
+        logDuringTheWait = Log();
+        busyDuringTheWait = surface.busy && surface.logLines == commands.Log().LineCount();
+        commands.OpenLocalFile();
+        commands.Stop();
+    };
+    commands.ConnectToDevice();
+
+    EXPECT_EQ(logDuringTheWait, "Data\nLooking up corvfax01...\n");
+    EXPECT_TRUE(busyDuringTheWait);
+    const Box busy = {"message",
+                      "cfgtxtfile is being fetched from the device. Wait until it is done, or "
+                      "stop it with File, Stop (Esc), then try again."};
+    EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress, busy}));
+    const std::string afterTheStop =
+        "Data\nLooking up corvfax01...\nFetch stopped; nothing was changed in " + startDir.path() +
+        "\n";
+    EXPECT_EQ(Log(), afterTheStop);
+    EXPECT_EQ(resolver->Asked(), std::vector<std::string>{"corvfax01"});
+    EXPECT_FALSE(surface.busy);
+    EXPECT_FALSE(commands.Busy());
+
+    // The lookup still waits: its answer, when it comes, changes nothing.
+    surface.onEvents = nullptr;
+    resolver->Release();
+    ASSERT_TRUE(AwaitLookupThreadEnd(resolver, 1));  // the commands' share
+    commands.ShowHelp();
+    EXPECT_TRUE(client.requests.empty());
+    EXPECT_EQ(Log(), afterTheStop);
+    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), "an earlier file\n");
+    EXPECT_FALSE(commands.ConversionRequested());
+}
+
+// A lookup that answers goes on to the fetch as before; a name that does not resolve is the
+// one box; a numeric address is never looked up and says nothing of a lookup.
+TEST_F(ConnectLookupTest, AnAnsweredLookupGoesOnAndNumericAddressesNeedNone) {
+    resolver->Release();
+    client.download = ExampleConfig();
+    desktop.inputAnswers = {"corvfax01"};
+    commands.ConnectToDevice();
+    ASSERT_EQ(client.requests.size(), 1u);
+    EXPECT_EQ(client.requests[0].address, "corvfax01");
+    EXPECT_EQ(Log().rfind("Data\nLooking up corvfax01...\n"
+                          "Fetching cfgtxtfile from corvfax01 (up to 25 s)...\n"
+                          "Fetched cfgtxtfile into " +
+                              startDir.path() + "\nConverting ",
+                          0),
+              0u)
+        << Log();
+    ExpectExampleOutputs(startDir.path());
+    EXPECT_EQ(desktop.boxes.at(0), AskedForAddress);
+
+    for (const char* numeric : {"192.0.2.40", "[2001:db8::7]", "192.168.1.300"}) {
+        const std::size_t before = commands.Log().LineCount();
+        desktop.inputAnswers = {numeric};
+        client.download.reset();
+        client.exitCode = 1;
+        commands.ConnectToDevice();
+        const std::string added = commands.Log().Text({before, commands.Log().LineCount()});
+        EXPECT_EQ(added.find("Looking up"), std::string::npos) << numeric << ": " << added;
+    }
+    EXPECT_EQ(resolver->Asked(), std::vector<std::string>{"corvfax01"});
+
+    const auto unknown = std::make_shared<StandInResolver>(false);
+    unknown->Release();
+    commands.SetHostResolver(unknown);
+    desktop.boxes.clear();
+    desktop.inputAnswers = {"corvfax02"};
+    const std::size_t before = commands.Log().LineCount();
+    commands.ConnectToDevice();
+    const std::string said = "Not an IP address or a known host name: \"corvfax02\"";
+    EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress, {"message", said}}));
+    EXPECT_EQ(commands.Log().Text({before, commands.Log().LineCount()}),
+              "Looking up corvfax02...\n" + said + "\n");
+}
+
+// A close during the lookup ends the command at once, and the window closes after it.
+TEST_F(ConnectLookupTest, ACloseDuringTheLookupEndsTheCommandAndThenTheWindow) {
+    desktop.inputAnswers = {"corvfax01"};
+    surface.onEvents = [&] {
+        if (!resolver->Asked().empty() && !commands.StopRequested()) {
+            EXPECT_FALSE(commands.RequestClose());
+        }
+    };
+    commands.ConnectToDevice();
+    EXPECT_EQ(surface.closed, 1);
+    EXPECT_TRUE(client.requests.empty());
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), "an earlier file\n");
+    resolver->Release();
+    EXPECT_TRUE(AwaitLookupThreadEnd(resolver, 1));
 }
 
 }  // namespace

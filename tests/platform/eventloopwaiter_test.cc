@@ -1,16 +1,19 @@
-// The window's wait for a child process: events are handled while it waits, it reports how the
-// child ended, and closing the last window ends the wait and the child.
+// The window's wait for a child process, or for work on another thread: events are handled while
+// it waits, it reports how the child ended (that the work is done), and closing the last window
+// or a stop asked for ends the wait, and the child.
 #include "platform/qt/eventloopwaiter.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
+#include <thread>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/donesignal.h"
 #include "support/testutil.h"
 
 namespace cvr30 {
@@ -61,6 +64,46 @@ TEST(EventLoopWaiterTest, ClosingTheLastWindowEndsTheWaitAndTheChild) {
     EXPECT_EQ(result, std::nullopt);
     EXPECT_NE(::kill(static_cast<pid_t>(child.id), 0), 0) << "the child still runs";
     EXPECT_EQ(errno, ESRCH) << "the child was not collected";
+}
+
+// The work's thread sets the signal only once an event of the wait's thread has been handled.
+TEST(EventLoopWaiterTest, HandlesEventsUntilAnotherThreadSetsTheSignal) {
+    DoneSignal handled;
+    DoneSignal done;
+    QTimer::singleShot(20, [&] { handled.Set(); });
+    std::thread worker([&] {
+        while (!handled.WaitFor(std::chrono::milliseconds(1000))) {
+        }
+        done.Set();
+    });
+    EventLoopWaiter waiter;
+    EXPECT_TRUE(waiter.Wait(done));
+    worker.join();
+    EXPECT_TRUE(handled.IsSet());
+}
+
+TEST(EventLoopWaiterTest, AStopOrClosingTheLastWindowEndsTheWaitForASignal) {
+    const DoneSignal never;
+    bool stop = false;
+    QTimer::singleShot(20, [&] { stop = true; });
+    EventLoopWaiter stopped;
+    stopped.SetStopCheck([&] { return stop; });
+    EXPECT_FALSE(stopped.Wait(never));
+    EXPECT_TRUE(stop);
+
+    QWidget window;
+    window.show();
+    bool result = true;
+    bool waited = false;
+    QTimer::singleShot(0, [&] {
+        EventLoopWaiter waiter;
+        result = waiter.Wait(never);
+        waited = true;
+    });
+    QTimer::singleShot(100, &window, &QWidget::close);
+    QApplication::exec();
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(result);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
-// The window's wait for a child on Windows: messages are handled while it waits, a child's end
-// ends it with the exit code, and the application's quitting ends it first.
+// The window's wait for a child, or for work on another thread, on Windows: messages are handled
+// while it waits, a child's end (the work's done signal) ends it, and the application's quitting
+// or a stop asked for ends it first.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "platform/win32.h"
 
+#include "platform/donesignal.h"
 #include "platform/process.h"
 #include "platform/win32text.h"
 #include "platform/win32ui/messageloopwaiter.h"
@@ -27,6 +33,9 @@ struct PingWindow {
                 if (++self->pings == 3 && self->quitAtThird) {
                     ::PostQuitMessage(7);
                 }
+                if (self->onPing) {
+                    self->onPing(self->pings);
+                }
                 return 0;
             }
             return ::DefWindowProcW(window, message, wParam, lParam);
@@ -43,6 +52,7 @@ struct PingWindow {
     HWND handle = nullptr;
     int pings = 0;
     bool quitAtThird = false;
+    std::function<void(int pings)> onPing;
 };
 
 /// A child that ends by itself with the exit code 5.
@@ -97,6 +107,56 @@ TEST(MessageLoopWaiterTest, EndsWhenTheApplicationQuitsAndPassesTheQuitOn) {
     EXPECT_EQ(::WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the child still runs";
     ::CloseHandle(process);
+}
+
+// Work on another thread that ends while nothing else comes: its signal wakes the wait.
+TEST(MessageLoopWaiterTest, HandlesMessagesUntilAnotherThreadSetsTheSignal) {
+    PingWindow window;
+    std::promise<void> pinged;
+    window.onPing = [&](int pings) {
+        if (pings == 2) {
+            pinged.set_value();
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        ::PostMessageW(window.handle, Ping, 0, 0);
+    }
+    DoneSignal done;
+    std::thread worker([&done, handled = pinged.get_future()]() mutable {
+        handled.wait();  // set only once the wait has handled both messages
+        done.Set();
+    });
+    MessageLoopWaiter waiter;
+    EXPECT_TRUE(waiter.Wait(done));
+    worker.join();
+    EXPECT_EQ(window.pings, 2);
+    MSG quit;
+    EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+// Quitting, and a stop that the window asks for, each end a wait for a signal that is never set;
+// the quit reaches the program's own loop.
+TEST(MessageLoopWaiterTest, AQuitOrAStopEndsTheWaitForASignal) {
+    PingWindow window;
+    window.quitAtThird = true;
+    for (int i = 0; i < 3; ++i) {
+        ::PostMessageW(window.handle, Ping, 0, 0);
+    }
+    const DoneSignal never;
+    MessageLoopWaiter waiter;
+    EXPECT_FALSE(waiter.Wait(never));
+    EXPECT_EQ(window.pings, 3);
+    MSG quit;
+    ASSERT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 7u);
+
+    bool stop = false;
+    window.onPing = [&](int) { stop = true; };
+    ::PostMessageW(window.handle, Ping, 0, 0);
+    waiter.SetStopCheck([&] { return stop; });
+    EXPECT_FALSE(waiter.Wait(never));
+    EXPECT_TRUE(stop);
+    EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
 }  // namespace

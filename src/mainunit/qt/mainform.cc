@@ -57,7 +57,7 @@ QLabel* NewLogo(QWidget* parent) {
 }  // namespace
 
 TCVR30Conv::TCVR30Conv(Desktop& desktop, QWidget* parent)
-    : QMainWindow(parent), commands_(desktop, *this, systemClient_) {
+    : QMainWindow(parent), commands_(desktop, *this, systemClient_, clientWaiter_) {
     setObjectName(QStringLiteral("CVR30Conv"));
     // A fixed single border with the system menu and the close box, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

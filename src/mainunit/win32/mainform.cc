@@ -113,7 +113,7 @@ void RegisterFormClass() {
 
 }  // namespace
 
-TCVR30Conv::TCVR30Conv(Desktop& desktop) : commands_(desktop, *this, systemClient_) {
+TCVR30Conv::TCVR30Conv(Desktop& desktop) : commands_(desktop, *this, systemClient_, clientWaiter_) {
     white_ = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     RegisterFormClass();
     CVR30Conv_ =

@@ -4,20 +4,17 @@
 
 namespace cvr30 {
 
-std::optional<int> MessageLoopWaiter::Wait(ChildProcess child) {
-    // ChildProcess holds the process handle on Windows (process_win32.cc).
-    const HANDLE process = reinterpret_cast<HANDLE>(child.id);
+bool MessageLoopWaiter::HandleMessagesUntil(void* wake, const std::function<bool()>& done) {
+    HANDLE handle = wake;
     for (;;) {
-        if (std::optional<int> exitCode = PollExit(child)) {
-            return exitCode;  // PollExit has closed the handle
+        if (done()) {
+            return true;
         }
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                // Nothing of the fetch outlives the window: the child is ended and collected.
                 ::PostQuitMessage(static_cast<int>(message.wParam));
-                EndProgram(child);
-                return std::nullopt;
+                return false;
             }
             if (shortcuts_ && shortcuts_(message)) {
                 continue;
@@ -26,12 +23,28 @@ std::optional<int> MessageLoopWaiter::Wait(ChildProcess child) {
             ::DispatchMessageW(&message);
         }
         if (stopRequested_ && stopRequested_()) {
-            EndProgram(child);
-            return std::nullopt;
+            return false;
         }
         // MWMO_INPUTAVAILABLE: also a message that came before this call and was only looked at.
-        ::MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        ::MsgWaitForMultipleObjectsEx(handle != nullptr ? 1 : 0, &handle,
+                                      handle != nullptr ? INFINITE : 50, QS_ALLINPUT,
+                                      MWMO_INPUTAVAILABLE);
     }
+}
+
+std::optional<int> MessageLoopWaiter::Wait(ChildProcess child) {
+    // ChildProcess holds the process handle on Windows (process_win32.cc).
+    std::optional<int> exitCode;
+    if (!HandleMessagesUntil(reinterpret_cast<HANDLE>(child.id),
+                             [&] { return (exitCode = PollExit(child)).has_value(); })) {
+        // Nothing of the fetch outlives the window: the child is ended and collected.
+        EndProgram(child);
+    }
+    return exitCode;  // PollExit has closed the handle of a child that ended
+}
+
+bool MessageLoopWaiter::Wait(const DoneSignal& signal) {
+    return HandleMessagesUntil(signal.Event(), [&signal] { return signal.IsSet(); });
 }
 
 }  // namespace cvr30
