@@ -292,8 +292,18 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             // The fetch writes cfgtxtfile, with every password: a dry run writes nothing.
             return UsageError("--dry-run and --fetch exclude each other");
         }
-        // Checked as the window checks it, before any client starts; blanks around it go.
-        const cvr30::DeviceAddress device = cvr30::CheckDeviceAddress(*options.fetchAddress);
+        // Checked as the window checks it, before any client starts; blanks around it go. A
+        // host name is looked up on a thread of its own, so that a stop signal ends the wait for
+        // a name server that does not answer, and the program with it.
+        cvr30::BlockingSignalWaiter waiter;
+        const cvr30::DeviceAddress device =
+            cvr30::CheckDeviceAddress(*options.fetchAddress, [&waiter](const std::string& name) {
+                return cvr30::LookUpOffThread(name, std::make_shared<cvr30::SystemResolver>(),
+                                              waiter);
+            });
+        if (device.problem == cvr30::AddressProblem::Abandoned) {
+            cvr30::EndBySignal(cvr30::StopSignalReceived());
+        }
         if (device.problem == cvr30::AddressProblem::ThisMachine) {
             return UsageError("--fetch needs the device's address, not " + device.address +
                               ", which means this machine");

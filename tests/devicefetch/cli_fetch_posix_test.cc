@@ -1,17 +1,23 @@
 // cvr30convert --fetch with tftpd-hpa and the system's client, with a served file that does not
 // fit the disk, against another user in a shared folder, into a folder that cannot take the
 // download, and stopped by a signal or killed during the wait: POSIX's own.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -154,6 +160,53 @@ TEST_P(CliStopSignalTest, EndsTheClientAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(ReadFile(work / "cfgtxtfile"), ExampleConfig());
     EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_TRUE(FileNames(output.path()).empty());
+}
+
+// A stop signal while cvr30convert waits for a name server that does not answer ends it by that
+// signal at once, not after the resolver's time-out (half a minute here), and no client starts.
+TEST_P(CliStopSignalTest, EndsTheLookupOfAHostNameThatNoNameServerAnswers) {
+    // The name server: a socket that takes the queries and never answers them, at an address of
+    // the loopback range that no other test uses.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0) << std::strerror(errno);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(53);
+    server.sin_addr.s_addr = htonl(0x7f350000u | static_cast<std::uint32_t>(::getpid() & 0xffff));
+    if (::bind(silent, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+        ::close(silent);
+        GTEST_SKIP() << "no name server of its own: " << std::strerror(errno);
+    }
+    char address[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &server.sin_addr, address, sizeof address);
+    WriteFile(work / "resolv.conf", "nameserver " + std::string(address) + "\n");
+    std::string whyNot;
+    const auto resolver = PrivateMount::BindFile(work / "resolv.conf", "/etc/resolv.conf", whyNot);
+    if (!resolver) {
+        ::close(silent);
+        GTEST_SKIP() << whyNot;
+    }
+    // Longer than the test waits for the end, so that only the stop can end the lookup in time.
+    const std::string resolverOptions = ::getenv("RES_OPTIONS") ? ::getenv("RES_OPTIONS") : "";
+    ::setenv("RES_OPTIONS", "timeout:30 attempts:1", 1);
+    const SpawnResult run =
+        SpawnProgram({CVR30CONVERT, "-o", output.path(), "--fetch", "corvfax01"}, work.path());
+    ::setenv("RES_OPTIONS", resolverOptions.c_str(), 1);
+    ASSERT_TRUE(run.Started()) << std::strerror(run.error);
+    const auto pid = static_cast<pid_t>(run.child.id);
+    // The first query shows that the lookup is under way.
+    pollfd query = {silent, POLLIN, 0};
+    const bool asked = ::poll(&query, 1, 20000) == 1;
+    ::close(silent);
+    EXPECT_TRUE(asked) << "no query reached the name server";
+    ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+    const std::optional<int> ended = EndOf(pid);
+    ASSERT_TRUE(ended) << "cvr30convert went on waiting for the name server";
+    ASSERT_TRUE(WIFSIGNALED(*ended)) << "exit status " << WEXITSTATUS(*ended);
+    EXPECT_EQ(WTERMSIG(*ended), GetParam().signal);
+    EXPECT_FALSE(tftp.HasRun());
+    EXPECT_EQ(FileNames(work.path()), std::vector<std::string>{"resolv.conf"});
     EXPECT_TRUE(FileNames(output.path()).empty());
 }
 

@@ -245,6 +245,10 @@ public:
     /// nor renames that exchange two names.
     static std::unique_ptr<PrivateMount> Bindfs(const std::string& source, const std::string& dir,
                                                 std::string& whyNot);
+    /// The file source shown at the path of another file, target ("/etc/resolv.conf"), for this
+    /// process and the programs it starts.
+    static std::unique_ptr<PrivateMount> BindFile(const std::string& source,
+                                                  const std::string& target, std::string& whyNot);
     ~PrivateMount();
     PrivateMount(const PrivateMount&) = delete;
     PrivateMount& operator=(const PrivateMount&) = delete;

@@ -259,6 +259,20 @@ std::unique_ptr<PrivateMount> PrivateMount::Bindfs(const std::string& source,
     return std::unique_ptr<PrivateMount>(new PrivateMount(dir));
 }
 
+std::unique_ptr<PrivateMount> PrivateMount::BindFile(const std::string& source,
+                                                     const std::string& target,
+                                                     std::string& whyNot) {
+    whyNot = EnterMountNamespace(FolderOf(target));
+    if (!whyNot.empty()) {
+        return nullptr;
+    }
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        whyNot = "cannot bind " + source + " to " + target + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<PrivateMount>(new PrivateMount(target));
+}
+
 PrivateMount::~PrivateMount() {
     // The file system, and the bind mount under it where there is one.
     for (int i = 0; i < 2 && ::umount2(dir_.c_str(), MNT_DETACH) == 0; ++i) {
