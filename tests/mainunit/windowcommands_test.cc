@@ -965,6 +965,29 @@ TEST_F(ConnectLookupTest, StopEndsTheWaitForALookupThatDoesNotAnswer) {
     EXPECT_FALSE(commands.ConversionRequested());
 }
 
+// A stop that comes as the answer arrives ends the command either way: before the client (the
+// answer dropped) or at the client's wait (which then ends the client), with the folder as it
+// was.
+TEST_F(ConnectLookupTest, AStopAsTheAnswerArrivesEndsTheCommandWithNothingChanged) {
+    desktop.inputAnswers = {"corvfax01"};
+    client.end = ClientRun::End::Abandoned;  // as the window's waiter ends it after a stop
+    surface.onEvents = [&] {
+        if (!resolver->Asked().empty() && !commands.StopRequested()) {
+            resolver->Release();
+            commands.Stop();
+        }
+    };
+    commands.ConnectToDevice();
+    const std::string stopped = "Fetch stopped; nothing was changed in " + startDir.path() + "\n";
+    EXPECT_EQ(Tail(Log(), stopped.size()), stopped);
+    EXPECT_EQ(Log().rfind("Data\nLooking up corvfax01...\n", 0), 0u) << Log();
+    EXPECT_EQ(desktop.boxes, (Boxes{AskedForAddress}));
+    EXPECT_EQ(ReadFile(startDir / "cfgtxtfile"), "an earlier file\n");
+    EXPECT_EQ(FileNames(startDir.path()), std::vector<std::string>{"cfgtxtfile"});
+    EXPECT_FALSE(commands.Busy());
+    EXPECT_TRUE(AwaitLookupThreadEnd(resolver, 1));
+}
+
 // A lookup that answers goes on to the fetch as before; a name that does not resolve is the
 // one box; a numeric address is never looked up and says nothing of a lookup.
 TEST_F(ConnectLookupTest, AnAnsweredLookupGoesOnAndNumericAddressesNeedNone) {
