@@ -86,7 +86,7 @@ public:
     /// True while a run or a fetch is under way.
     bool Busy() const { return activity_ != Activity::Idle; }
     /// True once Stop or a close has asked the run or the fetch under way to end: the wait
-    /// for the TFTP client looks at it.
+    /// for the host name's lookup and for the TFTP client looks at it.
     bool StopRequested() const { return stopRequested_; }
 
     // What a desktop tool offers besides the menu of old.
