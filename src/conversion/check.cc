@@ -158,35 +158,39 @@ inline std::uint64_t Hash(std::string_view text) {
     return (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9u;
 }
 
-// Sorts words by their high 32 bits, keeping the order of words whose high bits are equal: three
-// passes over digits of 11, 11 and 10 bits (least significant first), each moving every word
-// once, in order, into the other array; the counts of all three digits come from one pass
-// before them. 2048 places to move words to stay within the processor's cache. The room's
-// words are the other array: the sorted words end up there, and words holds what the passes
-// left. Returns the sorted words.
-const std::uint64_t* SortByHighHalf(std::vector<std::uint64_t>& words, SortRoom& room) {
-    constexpr int Shifts[] = {32, 43, 54};
-    static_assert(std::size(Shifts) % 2 == 1, "the last pass moves the words into the room");
-    constexpr std::size_t Digits = 2048;
-    const auto digit = [](std::uint64_t word, int shift) {
-        return static_cast<std::size_t>(word >> shift) & (Digits - 1);
-    };
-    std::vector<std::array<std::size_t, Digits>> starts(std::size(Shifts));
-    for (const std::uint64_t word : words) {
-        for (std::size_t pass = 0; pass < std::size(Shifts); ++pass) {
-            ++starts[pass][digit(word, Shifts[pass])];
-        }
+// The counts of a sort's digits: three digits of 11, 11 and 10 bits of a word's high 32 bits,
+// least significant first. 2048 places to move words to stay within the processor's cache.
+constexpr int Shifts[] = {32, 43, 54};
+constexpr std::size_t Digits = 2048;
+using DigitCounts = std::array<std::array<std::size_t, Digits>, std::size(Shifts)>;
+
+inline std::size_t Digit(std::uint64_t word, int shift) {
+    return static_cast<std::size_t>(word >> shift) & (Digits - 1);
+}
+
+// Counts the digits of word, for each pass of the sort.
+inline void CountDigits(std::uint64_t word, DigitCounts& counts) {
+    for (std::size_t pass = 0; pass < std::size(Shifts); ++pass) {
+        ++counts[pass][Digit(word, Shifts[pass])];
     }
-    const std::size_t count = words.size();
-    std::uint64_t* from = words.data();
-    std::uint64_t* to = room.For(count);
+}
+
+// Sorts the count words by their high 32 bits, keeping the order of words whose high bits are
+// equal: one pass per digit, each moving every word once, in order, into the other array, with
+// the counts of all digits taken as the words were made. other is the second array: the
+// sorted words end up there, and words holds what the passes left. Returns the sorted words.
+const std::uint64_t* SortByHighHalf(std::uint64_t* words, std::uint64_t* other, std::size_t count,
+                                    DigitCounts& counts) {
+    static_assert(std::size(Shifts) % 2 == 1, "the last pass moves the words into other");
+    std::uint64_t* from = words;
+    std::uint64_t* to = other;
     for (std::size_t pass = 0; pass < std::size(Shifts); ++pass) {
         std::size_t start = 0;
-        for (std::size_t& digitCount : starts[pass]) {
+        for (std::size_t& digitCount : counts[pass]) {
             start += std::exchange(digitCount, start);  // the count becomes the digit's first place
         }
         for (std::size_t i = 0; i < count; ++i) {
-            to[starts[pass][digit(from[i], Shifts[pass])]++] = from[i];
+            to[counts[pass][Digit(from[i], Shifts[pass])]++] = from[i];
         }
         std::swap(from, to);
     }
@@ -609,23 +613,13 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
 }
 
 ValueIndex::ValueIndex(std::int64_t expected) {
-    records_.reserve(
-        static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 0, ExpectedLimit)));
+    strides_.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 0, ExpectedLimit)) / Stride +
+        1);
 }
 
 std::uint32_t ValueIndex::HashOf(std::string_view value) {
     return static_cast<std::uint32_t>(Hash(value) >> 32);
-}
-
-void ValueIndex::Add(std::string_view value, bool compared) {
-    const std::uint64_t place = values_.Add(value);
-    if (entries_ % Stride == 0) {
-        strides_.push_back(place);
-    }
-    ++entries_;
-    if (compared) {
-        records_.push_back(std::uint64_t{HashOf(value)} << 32 | entries_);
-    }
 }
 
 std::string_view ValueIndex::ValueOf(std::int64_t entry) const {
@@ -653,9 +647,23 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> ValueIndex::Duplicates() {
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> ValueIndex::Duplicates(SortRoom& room) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicates;
-    // Sorted by hash, and by entry among equal hashes (they were added in the order of entries).
-    const std::size_t count = records_.size();
-    const std::uint64_t* const records = SortByHighHalf(records_, room);
+    // A record per value that is not empty, in the order of entries: its hash in the high 32
+    // bits, its entry in the low.
+    const std::size_t count = compared_;
+    std::uint64_t* const words = room.For(2 * count);
+    const auto counts = std::make_unique<DigitCounts>();  // all 0
+    std::size_t made = 0;
+    std::uint32_t entry = 0;
+    values_.ForEach([&](std::string_view value) {
+        ++entry;
+        if (!value.empty()) {
+            const std::uint64_t record = std::uint64_t{HashOf(value)} << 32 | entry;
+            words[made++] = record;
+            CountDigits(record, *counts);
+        }
+    });
+    // Sorted by hash, and by entry among equal hashes (they were made in the order of entries).
+    const std::uint64_t* const records = SortByHighHalf(words, words + count, count, *counts);
     const auto entryOf = [](std::uint64_t record) {
         return static_cast<std::uint32_t>(record & 0xffffffffu);
     };
@@ -683,7 +691,6 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> ValueIndex::Duplicates(Sort
         }
         start = end;
     }
-    records_ = {};
     std::sort(duplicates.begin(), duplicates.end());
     return duplicates;
 }
@@ -708,9 +715,9 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
         address.find('@') == std::string_view::npos) {
         findings.Add(FindingKind::EmailWithoutAt, number, userid, Attribute::Emailaddress, address);
     }
-    userids_.Add(userid, !userid.empty());
-    const std::string_view phonenumber = WrittenText(entry.phonenumber);
-    routes_.Add(admin ? std::string_view() : phonenumber, !admin && !phonenumber.empty());
+    userids_.Add(userid);
+    // An administrator's phone number is routed nowhere: kept empty, it takes no part.
+    routes_.Add(admin ? std::string_view() : WrittenText(entry.phonenumber));
     const std::string_view security = entry.security;
     if (admin && (security.empty() || security.front() != '1')) {
         findings.Add(FindingKind::AdministratorAsUser, number, userid, Attribute::Security,

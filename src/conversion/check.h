@@ -111,6 +111,21 @@ public:
     }
     /// The place of the text kept after the one at place.
     std::uint64_t Next(std::uint64_t place) const;
+    /// Calls visit(text) for every text kept, in the order they were kept: block by block, a
+    /// length byte and a test for the block's end per text.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const {
+        for (std::size_t block = 0; block < blocks_.size(); ++block) {
+            const unsigned char* at = blocks_[block].get();
+            // The last block ends where its texts end; every other one at its end marker,
+            // which it always has room for.
+            const unsigned char* const end =
+                block + 1 == blocks_.size() ? at + used_ : at + CapacityOf(block);
+            for (; at < end && at[0] != BlockEnd; at += 1 + at[0]) {
+                visit(std::string_view(reinterpret_cast<const char*>(at + 1), at[0]));
+            }
+        }
+    }
 
 private:
     static constexpr std::size_t BlockSize = std::size_t{1} << 20;  // the largest block
@@ -260,8 +275,8 @@ bool CutLosesCharacters(std::string_view clean);
 /// copied, so noting a clean value allocates nothing.
 void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan);
 
-/// The second array of a sort of words, kept from one sort to the next, so that the sorts of a
-/// run take the memory of the largest one, none of which is set before a sort writes it.
+/// The words of a sort and its second array, kept from one sort to the next, so that the sorts
+/// of a run take the memory of the largest one, none of which is set before a sort writes it.
 class SortRoom {
 public:
     /// Room for count words at least, holding what an earlier sort left there, or nothing set.
@@ -273,27 +288,37 @@ private:
 };
 
 /// The written values of one attribute of every entry, numbered 1, 2, ... in the order they
-/// come, kept to tell which entries share a value. Each value is kept as written, in an arena,
-/// with a record of a 32-bit hash and its entry's number; the records are sorted once at the
-/// end, and the values of records of equal hash are compared, so that no answer depends on a
-/// hash alone. Sorting the records in one go streams through memory, where a table probed per
-/// value would wait on memory for almost every value of a large phonebook. A value costs its
-/// bytes and nine more, and its record eight while it is sorted: the check's two indexes keep
-/// about 50 bytes per entry of a phonebook of real userids and phone numbers.
+/// come, kept to tell which entries share a value. Each value is kept as written, in an arena;
+/// at the end a record of a 32-bit hash and its entry's number is made for every value that is
+/// not empty, the records are sorted in one go, and the values of records of equal hash are
+/// compared, so that no answer depends on a hash alone. Sorting the records in one go streams
+/// through memory, where a table probed per value would wait on memory for almost every value
+/// of a large phonebook; and as the records are made only for the sort, a run holds no memory
+/// for them until then. A value costs its bytes and one more, and 16 while it is sorted (its
+/// record and its place in the sort's second array): the check's two indexes keep about 25
+/// bytes per entry of a phonebook of real userids and phone numbers, and 16 more at the end.
 class ValueIndex {
 public:
     /// The most entries that the index can number.
     static constexpr std::int64_t MaxEntries = 0xffffffff;
 
     /// expected: how many values are likely to come (the phonebook's announced count), so that
-    /// the records need not be copied as they grow; at most ExpectedLimit counts, so that a
-    /// phonebook that announces far more entries than it holds cannot take much memory.
+    /// the places kept for ValueOf need not be copied as they grow; at most ExpectedLimit
+    /// counts, so that a phonebook that announces far more entries than it holds cannot take
+    /// much memory.
     explicit ValueIndex(std::int64_t expected = 0);
     static constexpr std::int64_t ExpectedLimit = std::int64_t{1} << 22;
 
-    /// Keeps the value of the next entry; compared: whether it takes part in the comparison
-    /// (an empty value or an administrator's phone number does not).
-    void Add(std::string_view value, bool compared);
+    /// Keeps the value of the next entry. An empty value takes no part in the comparison (the
+    /// check gives an administrator's entry an empty phone number for it).
+    void Add(std::string_view value) {
+        const std::uint64_t place = values_.Add(value);
+        if (entries_ % Stride == 0) {
+            strides_.push_back(place);
+        }
+        ++entries_;
+        compared_ += value.empty() ? 0u : 1u;
+    }
 
     /// The value kept for entry (1 to the number added).
     std::string_view ValueOf(std::int64_t entry) const;
@@ -301,9 +326,9 @@ public:
     /// The hash that sorts a value's record; values of equal hash are compared.
     static std::uint32_t HashOf(std::string_view value);
 
-    /// For every compared entry whose value an earlier compared entry holds too: the entry and
-    /// the earliest such entry, in the order of entries. Call once, after the last Add. The
-    /// sort of the records takes its second array from room.
+    /// For every entry whose value (not empty) an earlier entry holds too: the entry and the
+    /// earliest such entry, in the order of entries. Call after the last Add. The records and
+    /// the sort's second array are taken from room.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> Duplicates(SortRoom& room);
     /// The same with a room of its own.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> Duplicates();
@@ -314,8 +339,8 @@ private:
 
     TextArena values_;
     std::vector<std::uint64_t> strides_;  // the place of entry 1 + k * Stride
-    std::vector<std::uint64_t> records_;  // a hash in the high 32 bits, the entry in the low
     std::uint32_t entries_ = 0;
+    std::size_t compared_ = 0;  // values that are not empty
 };
 
 /// The check of one run: gets every completed entry with what the scans saw, and the phonebook's

@@ -497,15 +497,15 @@ TEST_F(CheckTest, TheExampleFileHasNoFinding) {
     EXPECT_EQ(view_.FindingLines(), std::vector<std::string>{});
 }
 
-// The pairs that Duplicates should give: each compared entry whose value an earlier compared
-// entry holds, with the first such entry, found with a map of the whole texts.
+// The pairs that Duplicates should give: each entry whose value (not empty) an earlier entry
+// holds, with the first such entry, found with a map of the whole texts.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> ExpectedDuplicates(
-    const std::vector<std::pair<std::string, bool>>& values) {
+    const std::vector<std::string>& values) {
     std::map<std::string, std::uint32_t> first;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
     for (std::uint32_t entry = 1; entry <= values.size(); ++entry) {
-        const auto& [value, compared] = values[entry - 1];
-        if (compared) {
+        const std::string& value = values[entry - 1];
+        if (!value.empty()) {
             const auto [at, added] = first.emplace(value, entry);
             if (!added) {
                 expected.emplace_back(entry, at->second);
@@ -516,32 +516,36 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> ExpectedDuplicates(
 }
 
 TEST(ValueIndexTest, NamesWhatAMapOfTheTextsNames) {
-    // Repeats among many values, values that are not compared, values that differ in case, in
-    // a trailing NUL byte or only in their length, and pairs that an earlier hash took for one.
-    std::vector<std::pair<std::string, bool>> values;
+    // Repeats among many values, empty values (which take no part), values that differ in
+    // case, in a trailing NUL byte or only in their length, and pairs that an earlier hash took
+    // for one.
+    std::vector<std::string> values;
     unsigned seed = 3;
     for (int i = 0; i < 30000; ++i) {
         seed = seed * 1103515245u + 12345u;
-        values.emplace_back("v" + std::to_string((seed >> 8) % 18000), (seed >> 4) % 7 != 0);
+        values.push_back((seed >> 4) % 7 != 0 ? "v" + std::to_string((seed >> 8) % 18000) : "");
     }
     for (const std::string& value : std::vector<std::string>{
              "alice.brown.2024", "eiv6456xyNHZ'5a;", "0142907797", "4116127513", "User42", "user42",
              "user42\0"s, "", "x", std::string(50, 'x'), std::string(49, 'x')}) {
-        values.emplace_back(value, true);
+        values.push_back(value);
     }
-    values.emplace_back("user42", true);
-    values.emplace_back("eiv6456xyNHZ'5a;", true);
+    values.push_back("user42");
+    values.push_back("eiv6456xyNHZ'5a;");
     // Whatever count was expected: fewer, as many or far more values, or a count that no
     // phonebook has.
     for (const std::int64_t expected : {std::int64_t{0}, std::int64_t{300}, std::int64_t{30013},
                                         ValueIndex::ExpectedLimit * 4, std::int64_t{-5}}) {
         ValueIndex index(expected);
-        for (const auto& [value, compared] : values) {
-            index.Add(value, compared);
+        for (const std::string& value : values) {
+            index.Add(value);
         }
-        EXPECT_EQ(index.Duplicates(), ExpectedDuplicates(values)) << expected;
+        const auto duplicates = ExpectedDuplicates(values);
+        EXPECT_EQ(index.Duplicates(), duplicates) << expected;
+        // The records are made anew for each call: a second one names the same.
+        EXPECT_EQ(index.Duplicates(), duplicates) << expected;
         for (std::uint32_t entry = 1; entry <= values.size(); entry += 997) {
-            EXPECT_EQ(index.ValueOf(entry), values[entry - 1].first) << entry;
+            EXPECT_EQ(index.ValueOf(entry), values[entry - 1]) << entry;
         }
         EXPECT_EQ(index.ValueOf(static_cast<std::int64_t>(values.size())), "eiv6456xyNHZ'5a;");
     }
@@ -553,12 +557,34 @@ TEST(ValueIndexTest, ValuesOfEqualHashThatDifferAreNoDuplicates) {
                                {"0090894282", "0207351096"}}) {
         ASSERT_EQ(ValueIndex::HashOf(a), ValueIndex::HashOf(b));
         ValueIndex index;
-        index.Add(a, true);
-        index.Add(b, true);
-        index.Add(a, true);
+        index.Add(a);
+        index.Add(b);
+        index.Add(a);
         EXPECT_EQ(index.Duplicates(),
                   (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 1}}))
             << a << " " << b;
+    }
+}
+
+TEST(ValueIndexTest, SortsOneRoomAfterAnother) {
+    // Two indexes sorted in one room, the larger first and then the smaller, and again: what
+    // one sort left in the room changes nothing of the next one's answer.
+    std::vector<std::string> large;
+    std::vector<std::string> small;
+    for (int i = 0; i < 5000; ++i) {
+        large.push_back("u" + std::to_string(i % 3001));
+        small.push_back(i < 700 ? "p" + std::to_string(i % 499) : "");
+    }
+    ValueIndex first;
+    ValueIndex second;
+    for (int i = 0; i < 5000; ++i) {
+        first.Add(large[static_cast<std::size_t>(i)]);
+        second.Add(small[static_cast<std::size_t>(i)]);
+    }
+    SortRoom room;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(first.Duplicates(room), ExpectedDuplicates(large)) << round;
+        EXPECT_EQ(second.Duplicates(room), ExpectedDuplicates(small)) << round;
     }
 }
 
@@ -566,13 +592,13 @@ TEST(ValueIndexTest, NumbersEntriesPast24Bits) {
     // Entries that take no part in the comparison, so that the index soon counts past 2^24.
     constexpr std::uint32_t Far = (1u << 24) + 5;
     ValueIndex index;
-    index.Add("first", true);
+    index.Add("first");
     for (std::uint32_t entry = 2; entry < Far; ++entry) {
-        index.Add({}, false);
+        index.Add({});
     }
-    index.Add("first", true);  // entry Far
-    index.Add("late", true);
-    index.Add("late", true);
+    index.Add("first");  // entry Far
+    index.Add("late");
+    index.Add("late");
     EXPECT_EQ(index.ValueOf(Far + 1), "late");
     EXPECT_EQ(index.Duplicates(),
               (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{Far, 1}, {Far + 2, Far + 1}}));
@@ -593,6 +619,14 @@ TEST(TextArenaTest, KeepsTextsAcrossBlocks) {
             ASSERT_EQ(arena.Next(places[i]), places[i + 1]) << i;
         }
     }
+    // ForEach visits them in order, over every block's end.
+    std::size_t visited = 0;
+    arena.ForEach([&](std::string_view text) {
+        ASSERT_LT(visited, texts.size());
+        EXPECT_EQ(text, texts[visited]) << visited;
+        ++visited;
+    });
+    EXPECT_EQ(visited, texts.size());
     EXPECT_EQ(arena.At(arena.Add(std::string(300, 'z'))), std::string(TextArena::MaxText, 'z'));
     // A copy holds the same texts at the same places, and goes on apart from the original.
     TextArena copy = arena;
