@@ -3,7 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <utility>
+
+// With AddressSanitizer, the pool marks the memory that it has not handed out.
+#if defined(__SANITIZE_ADDRESS__)
+#define CVR30_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CVR30_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CVR30_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "conversion/configfile.h"
 #include "conversion/errors.h"
@@ -158,6 +171,27 @@ inline std::uint64_t Hash(std::string_view text) {
     return (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9u;
 }
 
+// AddressSanitizer's marks on memory that the program manages itself: memory that is not handed
+// out is out of bounds, so that a read or a write past a piece of the pool is caught as one past
+// an allocation would be. Nothing without the sanitizer.
+void PoisonForSanitizer(const void* bytes, std::size_t size) {
+#ifdef CVR30_ADDRESS_SANITIZER
+    __asan_poison_memory_region(bytes, size);
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
+void UnpoisonForSanitizer(const void* bytes, std::size_t size) {
+#ifdef CVR30_ADDRESS_SANITIZER
+    __asan_unpoison_memory_region(bytes, size);
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 // The counts of a sort's digits: three digits of 11, 11 and 10 bits of a word's high 32 bits,
 // least significant first. 2048 places to move words to stay within the processor's cache.
 constexpr int Shifts[] = {32, 43, 54};
@@ -274,14 +308,48 @@ std::string Finding::Text() const {
            (userid.empty() ? "no userid" : "userid " + userid) + "): " + what;
 }
 
+MemoryPool::~MemoryPool() {
+    for (const LargeBlock& block : blocks_) {
+        UnpoisonForSanitizer(block.data(), block.size());  // the addresses may be mapped again
+    }
+}
+
+char* MemoryPool::Take(std::size_t size) {
+    constexpr std::size_t Align = 64;
+    const std::size_t rounded = (size + Align - 1) / Align * Align;
+    if (rounded < size) {
+        throw std::bad_alloc();
+    }
+    if (rounded > LargeBlock::Alignment) {
+        // A block of its own; the room of the block that pieces come from stays in use.
+        blocks_.emplace_back(rounded);
+        return blocks_.back().data();
+    }
+    if (left_ < rounded) {
+        blocks_.emplace_back(LargeBlock::Alignment);
+        next_ = blocks_.back().data();
+        left_ = blocks_.back().size();
+        // What is not handed out is out of bounds for the sanitizer.
+        PoisonForSanitizer(next_, left_);
+    }
+    char* const piece = next_;
+    next_ += rounded;
+    left_ -= rounded;
+    UnpoisonForSanitizer(piece, size);
+    return piece;
+}
+
 TextArena& TextArena::operator=(const TextArena& other) {
     if (this != &other) {
+        pool_ = nullptr;
         blocks_.clear();
+        own_.clear();
         for (std::size_t i = 0; i < other.blocks_.size(); ++i) {
             // Only the bytes in use: the rest of a block is never read.
             const std::size_t used = i + 1 == other.blocks_.size() ? other.used_ : CapacityOf(i);
-            blocks_.emplace_back(new unsigned char[CapacityOf(i)]);
-            std::memcpy(blocks_.back().get(), other.blocks_[i].get(), used);
+            own_.emplace_back(new unsigned char[CapacityOf(i)]);
+            blocks_.push_back(own_.back().get());
+            std::memcpy(blocks_.back(), other.blocks_[i], used);
         }
         capacity_ = other.capacity_;
         used_ = other.used_;
@@ -294,7 +362,13 @@ void TextArena::StartBlock() {
         blocks_.back()[used_] = BlockEnd;
     }
     capacity_ = CapacityOf(blocks_.size());
-    blocks_.emplace_back(new unsigned char[capacity_]);  // left uninitialised: not yet in use
+    // Left uninitialised: not yet in use.
+    if (pool_ != nullptr) {
+        blocks_.push_back(reinterpret_cast<unsigned char*>(pool_->Take(capacity_)));
+    } else {
+        own_.emplace_back(new unsigned char[capacity_]);
+        blocks_.push_back(own_.back().get());
+    }
     used_ = 0;
 }
 
@@ -612,7 +686,8 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan) {
     }
 }
 
-ValueIndex::ValueIndex(std::int64_t expected) {
+ValueIndex::ValueIndex(std::int64_t expected, MemoryPool* pool)
+    : values_(pool != nullptr ? TextArena(*pool) : TextArena()) {
     strides_.reserve(
         static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 0, ExpectedLimit)) / Stride +
         1);
@@ -633,11 +708,17 @@ std::string_view ValueIndex::ValueOf(std::int64_t entry) const {
 
 std::uint64_t* SortRoom::For(std::size_t count) {
     if (size_ < count) {
-        words_.reset();  // before the next, so that the two never take memory at once
-        words_.reset(new std::uint64_t[count]);  // unset: every sort writes its words first
+        // Unset: every sort writes its words first.
+        if (pool_ != nullptr) {
+            words_ = reinterpret_cast<std::uint64_t*>(pool_->Take(count * sizeof(std::uint64_t)));
+        } else {
+            own_.reset();  // before the next, so that the two never take memory at once
+            own_.reset(new std::uint64_t[count]);
+            words_ = own_.get();
+        }
         size_ = count;
     }
-    return words_.get();
+    return words_;
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> ValueIndex::Duplicates() {
@@ -781,8 +862,9 @@ void Check::LookForReencoding(std::int64_t entry, Attribute attribute, std::stri
 
 void Check::AddDuplicates(Findings& findings) {
     const std::size_t from = findings.size();
-    // The two sorts share one room: the memory of one, written only by the sorts.
-    SortRoom room;
+    // The two sorts share one room: the memory of the larger one, written only by the sorts.
+    SortRoom room(memory_);
+    room.For(std::max(userids_.SortWords(), routes_.SortWords()));
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> userids = userids_.Duplicates(room);
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> routes = routes_.Duplicates(room);
     // Both lists are in the order of entries: merged, so are the findings added.

@@ -14,6 +14,7 @@
 
 #include "conversion/outputfiles.h"
 #include "conversion/text.h"
+#include "platform/memory.h"
 
 namespace cvr30 {
 
@@ -75,6 +76,29 @@ struct Finding {
     std::string Text() const;
 };
 
+/// Memory for the arrays of one run's check, which all grow until the run ends: taken from the
+/// system in large blocks (LargeBlock) and handed out in pieces that stay until the pool goes.
+/// The check's texts and its sort share the blocks, so that they take few of them, where the
+/// system backs each with huge pages at one page fault per 2 MiB: a 50,000-entry run's check
+/// takes two page faults instead of some 500.
+class MemoryPool {
+public:
+    MemoryPool() = default;
+    ~MemoryPool();
+    MemoryPool(const MemoryPool&) = delete;
+    MemoryPool& operator=(const MemoryPool&) = delete;
+
+    /// size bytes at a multiple of 64, none of them set, kept until the pool goes; throws
+    /// std::bad_alloc. A piece larger than a block gets a block of its own.
+    char* Take(std::size_t size);
+
+private:
+    std::vector<LargeBlock> blocks_;
+    // The room left in the block that pieces are taken from.
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 /// Texts kept one after another in blocks, each after a byte of its length (at most MaxText
 /// bytes), so that keeping many short texts costs little more than their bytes and never copies
 /// what is kept. The blocks grow from 4 KiB to 1 MiB, so that a small run takes little memory.
@@ -84,6 +108,9 @@ public:
     static constexpr std::size_t MaxText = 254;
 
     TextArena() = default;
+    /// An arena that takes its blocks from pool, which must outlive it.
+    explicit TextArena(MemoryPool& pool) : pool_(&pool) {}
+    /// A copy holds blocks of its own, from no pool.
     TextArena(const TextArena& other) { *this = other; }
     TextArena& operator=(const TextArena& other);
     TextArena(TextArena&&) = default;
@@ -97,7 +124,7 @@ public:
         if (capacity_ - used_ < size + 2) {
             StartBlock();
         }
-        unsigned char* const at = blocks_.back().get() + used_;
+        unsigned char* const at = blocks_.back() + used_;
         at[0] = static_cast<unsigned char>(size);
         CopyShort(reinterpret_cast<char*>(at + 1), text.data(), size);
         const std::uint64_t place = (blocks_.size() - 1) * BlockSize + used_;
@@ -106,7 +133,7 @@ public:
     }
     /// The text at place.
     std::string_view At(std::uint64_t place) const {
-        const unsigned char* const at = blocks_[place / BlockSize].get() + place % BlockSize;
+        const unsigned char* const at = blocks_[place / BlockSize] + place % BlockSize;
         return {reinterpret_cast<const char*>(at + 1), at[0]};
     }
     /// The place of the text kept after the one at place.
@@ -116,7 +143,7 @@ public:
     template <typename Visit>
     void ForEach(Visit&& visit) const {
         for (std::size_t block = 0; block < blocks_.size(); ++block) {
-            const unsigned char* at = blocks_[block].get();
+            const unsigned char* at = blocks_[block];
             // The last block ends where its texts end; every other one at its end marker,
             // which it always has room for.
             const unsigned char* const end =
@@ -138,8 +165,11 @@ private:
     }
     void StartBlock();
 
-    // Blocks are made whole and never move; pages that hold nothing yet take no memory.
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    // Blocks are made whole and never move; pages that hold nothing yet take no memory. They
+    // are the pool's, or, without a pool, the arena's own.
+    MemoryPool* pool_ = nullptr;
+    std::vector<unsigned char*> blocks_;
+    std::vector<std::unique_ptr<unsigned char[]>> own_;
     std::size_t capacity_ = 0;  // of the last block
     std::size_t used_ = 0;      // of the last block
 };
@@ -279,11 +309,17 @@ void NoteScan(std::string_view raw, std::string_view clean, ValueScan& scan);
 /// of a run take the memory of the largest one, none of which is set before a sort writes it.
 class SortRoom {
 public:
+    SortRoom() = default;
+    /// A room that takes its memory from pool, which must outlive it.
+    explicit SortRoom(MemoryPool& pool) : pool_(&pool) {}
+
     /// Room for count words at least, holding what an earlier sort left there, or nothing set.
     std::uint64_t* For(std::size_t count);
 
 private:
-    std::unique_ptr<std::uint64_t[]> words_;
+    MemoryPool* pool_ = nullptr;
+    std::unique_ptr<std::uint64_t[]> own_;  // without a pool
+    std::uint64_t* words_ = nullptr;
     std::size_t size_ = 0;
 };
 
@@ -306,7 +342,8 @@ public:
     /// the places kept for ValueOf need not be copied as they grow; at most ExpectedLimit
     /// counts, so that a phonebook that announces far more entries than it holds cannot take
     /// much memory.
-    explicit ValueIndex(std::int64_t expected = 0);
+    /// pool, when given, holds the values (and must outlive the index).
+    explicit ValueIndex(std::int64_t expected = 0, MemoryPool* pool = nullptr);
     static constexpr std::int64_t ExpectedLimit = std::int64_t{1} << 22;
 
     /// Keeps the value of the next entry. An empty value takes no part in the comparison (the
@@ -332,6 +369,8 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> Duplicates(SortRoom& room);
     /// The same with a room of its own.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> Duplicates();
+    /// The words that Duplicates takes from its room.
+    std::size_t SortWords() const { return 2 * compared_; }
 
 private:
     // A value's place is found by walking from the place of every Stride-th entry's value.
@@ -348,7 +387,8 @@ private:
 class Check {
 public:
     /// announced: the phonebook's announced entry count, which sizes the duplicate indexes.
-    explicit Check(std::int64_t announced = 0) : userids_(announced), routes_(announced) {}
+    explicit Check(std::int64_t announced = 0)
+        : userids_(announced, &memory_), routes_(announced, &memory_) {}
 
     /// Adds the findings of a completed entry to findings, except duplicates (AddDuplicates).
     /// admin: the entry goes to the administrators file; otherwise it also gets an inbound
@@ -382,6 +422,8 @@ private:
     void LookForReencoding(std::int64_t entry, Attribute attribute, std::string_view read);
 
     std::int64_t entries_ = 0;
+    // The values of the indexes and their sorts, before them, as they take from it.
+    MemoryPool memory_;
     ValueIndex userids_;
     ValueIndex routes_;
     // The model, when the table does not know it.

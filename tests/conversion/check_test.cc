@@ -4,11 +4,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CVR30_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CVR30_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CVR30_TEST_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "conversion/conversion.h"
 #include "support/faultyfiles.h"
@@ -605,38 +617,91 @@ TEST(ValueIndexTest, NumbersEntriesPast24Bits) {
 }
 
 TEST(TextArenaTest, KeepsTextsAcrossBlocks) {
-    // Enough texts of every length to fill several blocks, each block ending at another place.
-    TextArena arena;
-    std::vector<std::uint64_t> places;
-    std::vector<std::string> texts;
-    for (int i = 0; i < 20000; ++i) {
-        texts.push_back(std::string(static_cast<std::size_t>(i % 255), static_cast<char>(i)));
-        places.push_back(arena.Add(texts.back()));
+    // Blocks of its own and blocks of a pool, which a copy does not share: it outlives the pool.
+    for (const bool pooled : {false, true}) {
+        std::optional<MemoryPool> pool;
+        std::optional<TextArena> arena;
+        if (pooled) {
+            arena.emplace(pool.emplace());
+        } else {
+            arena.emplace();
+        }
+        // Enough texts of every length to fill several blocks, each block ending at another
+        // place.
+        std::vector<std::uint64_t> places;
+        std::vector<std::string> texts;
+        for (int i = 0; i < 20000; ++i) {
+            texts.push_back(std::string(static_cast<std::size_t>(i % 255), static_cast<char>(i)));
+            places.push_back(arena->Add(texts.back()));
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(arena->At(places[i]), texts[i]) << pooled << " " << i;
+            if (i + 1 < texts.size()) {
+                ASSERT_EQ(arena->Next(places[i]), places[i + 1]) << pooled << " " << i;
+            }
+        }
+        // ForEach visits them in order, over every block's end.
+        std::size_t visited = 0;
+        arena->ForEach([&](std::string_view text) {
+            ASSERT_LT(visited, texts.size());
+            EXPECT_EQ(text, texts[visited]) << pooled << " " << visited;
+            ++visited;
+        });
+        EXPECT_EQ(visited, texts.size()) << pooled;
+        EXPECT_EQ(arena->At(arena->Add(std::string(300, 'z'))),
+                  std::string(TextArena::MaxText, 'z'));
+        // A copy holds the same texts at the same places, and goes on apart from the original.
+        TextArena copy = *arena;
+        const std::uint64_t added = copy.Add("only in the copy");
+        EXPECT_EQ(arena->At(arena->Add("only in the original")), "only in the original");
+        arena.reset();
+        pool.reset();
+        for (std::size_t i = 0; i < texts.size(); i += 97) {
+            ASSERT_EQ(copy.At(places[i]), texts[i]) << pooled << " " << i;
+        }
+        EXPECT_EQ(copy.At(added), "only in the copy") << pooled;
     }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        ASSERT_EQ(arena.At(places[i]), texts[i]) << i;
-        if (i + 1 < texts.size()) {
-            ASSERT_EQ(arena.Next(places[i]), places[i + 1]) << i;
+}
+
+TEST(MemoryPoolTest, HandsOutPiecesThatDoNotOverlap) {
+    // Small pieces from one block, pieces that fill a block up, and pieces larger than a block,
+    // each written whole and read back.
+    MemoryPool pool;
+    std::vector<std::pair<char*, std::size_t>> pieces;
+    const std::size_t sizes[] = {1,
+                                 64,
+                                 65,
+                                 4096,
+                                 LargeBlock::Alignment / 2,
+                                 100,
+                                 LargeBlock::Alignment,
+                                 3 * LargeBlock::Alignment + 1,
+                                 7};
+    for (int round = 0; round < 3; ++round) {
+        for (const std::size_t size : sizes) {
+            char* const piece = pool.Take(size);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(piece) % 64, 0u) << size;
+            std::memset(piece, static_cast<int>(pieces.size() % 250 + 1), size);
+            pieces.emplace_back(piece, size);
         }
     }
-    // ForEach visits them in order, over every block's end.
-    std::size_t visited = 0;
-    arena.ForEach([&](std::string_view text) {
-        ASSERT_LT(visited, texts.size());
-        EXPECT_EQ(text, texts[visited]) << visited;
-        ++visited;
-    });
-    EXPECT_EQ(visited, texts.size());
-    EXPECT_EQ(arena.At(arena.Add(std::string(300, 'z'))), std::string(TextArena::MaxText, 'z'));
-    // A copy holds the same texts at the same places, and goes on apart from the original.
-    TextArena copy = arena;
-    const std::uint64_t added = copy.Add("only in the copy");
-    for (std::size_t i = 0; i < texts.size(); i += 97) {
-        ASSERT_EQ(copy.At(places[i]), texts[i]) << i;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto [piece, size] = pieces[i];
+        const auto mark = static_cast<char>(i % 250 + 1);
+        ASSERT_EQ(piece[0], mark) << i;
+        ASSERT_EQ(piece[size - 1], mark) << i;
     }
-    EXPECT_EQ(copy.At(added), "only in the copy");
-    EXPECT_EQ(arena.At(arena.Add("only in the original")), "only in the original");
-    EXPECT_EQ(copy.At(added), "only in the copy");
+    // A piece larger than a block takes a block of its own: the next small piece comes right
+    // after the small one before it.
+    char* const before = pool.Take(64);
+    pool.Take(2 * LargeBlock::Alignment);
+    EXPECT_EQ(pool.Take(64), before + 64);
+#ifdef CVR30_TEST_ADDRESS_SANITIZER
+    // What the pool has not handed out is out of bounds for the sanitizer.
+    char* const piece = pool.Take(10);
+    EXPECT_FALSE(__asan_address_is_poisoned(piece + 9));
+    EXPECT_TRUE(__asan_address_is_poisoned(piece + 10));
+#endif
 }
 
 TEST(FindingsTest, SummaryCountsEachKindByItsName) {
