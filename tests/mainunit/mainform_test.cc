@@ -36,6 +36,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 
@@ -202,7 +203,7 @@ TEST_F(MainFormTest, MenuItemsAndCaptions) {
         {Connect1(), "&Connect to Corvindex...", QKeySequence()},
         {OpenFolder1(), "Open &folder", QKeySequence()},
         {Stop1(), "&Stop", QKeySequence(Qt::Key_Escape)},
-        {SaveReport1(), "&Save report...", QKeySequence()},
+        {SaveReport1(), "Save &report...", QKeySequence()},
         {Exit1(), "&Exit", QKeySequence()},
         {Help1(), "&Help", QKeySequence()}};
     for (const auto& [item, caption, shortcut] : items) {
@@ -211,6 +212,16 @@ TEST_F(MainFormTest, MenuItemsAndCaptions) {
         EXPECT_TRUE(item->isEnabled() && item->isVisible()) << caption;
         EXPECT_FALSE(item->isCheckable()) << caption;
         EXPECT_EQ(item->shortcut(), shortcut) << caption;
+    }
+    // Each item of the File menu has a letter of its own, so that Alt+F and the letter choose it.
+    std::set<QChar> letters;
+    for (const QAction* item : File1()->actions()) {
+        const QString text = item->text().toUpper();
+        const auto amp = text.indexOf(QLatin1Char('&'));
+        if (!item->isSeparator()) {
+            ASSERT_GE(amp, 0) << Text(item->text());
+            EXPECT_TRUE(letters.insert(text.at(amp + 1)).second) << Text(item->text());
+        }
     }
 }
 

@@ -103,7 +103,7 @@ void TCVR30Conv::CreateMenu() {
     Stop1->setObjectName(QStringLiteral("Stop1"));
     Stop1->setShortcut(QKeySequence(Qt::Key_Escape));
     SaveReport1 =
-        File1->addAction(QStringLiteral("&Save report..."), this, &TCVR30Conv::SaveReport1Click);
+        File1->addAction(QStringLiteral("Save &report..."), this, &TCVR30Conv::SaveReport1Click);
     SaveReport1->setObjectName(QStringLiteral("SaveReport1"));
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));

@@ -157,7 +157,7 @@ void TCVR30Conv::CreateMenu() {
     ::AppendMenuW(File1, MF_STRING, menu::OpenFolder1, L"Open &folder");
     // Stop ends a run or a fetch under way; Escape in the log is its key.
     ::AppendMenuW(File1, MF_STRING, menu::Stop1, L"&Stop\tEsc");
-    ::AppendMenuW(File1, MF_STRING, menu::SaveReport1, L"&Save report...");
+    ::AppendMenuW(File1, MF_STRING, menu::SaveReport1, L"Save &report...");
     ::AppendMenuW(File1, MF_SEPARATOR, 0, nullptr);  // N1
     ::AppendMenuW(File1, MF_STRING, menu::Exit1, L"&Exit");
     ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), L"&File");
