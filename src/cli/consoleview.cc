@@ -19,11 +19,24 @@ ConsoleView::ConsoleView(bool verbose, std::FILE* out, std::FILE* err, bool show
       logSharesTerminal_(logSharesTerminal),
       visibleControls_(visibleControls),
       utf8_(utf8),
+      log_(out),
       columns_([err] { return TerminalColumns(err); }) {}
 
 ConsoleView::~ConsoleView() {
-    FinishProgress();
+    Finish(false);
 }
+
+namespace {
+
+/// The error of a log that cannot be written; errno says why.
+[[noreturn]] void ThrowLogError(std::FILE* out) {
+    // A reader that went away (-v | head): the run stops on the error path.
+    const int error = errno;
+    std::clearerr(out);
+    throw IoError::FromSystemError(error).WithDetail("writing the log to standard output");
+}
+
+}  // namespace
 
 void ConsoleView::CheckStop() const {
     if (StopSignalReceived() != 0) {
@@ -73,23 +86,43 @@ void ConsoleView::AddLogLine(const std::string& text) {
     if (!verbose_) {
         return;
     }
-    const bool barShown = logSharesTerminal_ && drawnPercent_ >= 0;
-    if (barShown) {
-        ClearTerminalLine(err_);  // the log line takes the bar's place on the screen
-    }
     // Byte for byte into a file or pipe.
-    std::string shown = visibleControls_ ? VisibleText(text, utf8_) : text;
-    shown += '\n';
-    if (!WriteText(out_, shown) || std::ferror(out_)) {
-        // A reader that went away (-v | head): the run stops on the error path.
-        const int error = errno;
-        std::clearerr(out_);
-        throw IoError::FromSystemError(error).WithDetail("writing the log to standard output");
+    const std::string shown = visibleControls_ ? VisibleText(text, utf8_) : std::string();
+    const std::string& line = visibleControls_ ? shown : text;
+    // A line that fills the block writes it. On the bar's terminal the lines take the bar's
+    // place, all of them, so that the bar comes back below a whole line.
+    const bool clearBar = logSharesTerminal_ && drawnPercent_ >= 0 &&
+                          log_.Held() + line.size() + 1 >= TextBlocks::BlockSize;
+    if (clearBar) {
+        ClearTerminalLine(err_);
+        drawnPercent_ = -1;
     }
-    if (barShown) {
-        std::fflush(out_);
-        drawnPercent_ = -1;  // and the bar is drawn again below it
+    if (!log_.Add(line) || !log_.Add("\n") || (clearBar && !log_.Flush())) {
+        ThrowLogError(out_);
+    }
+    if (clearBar) {
         DrawProgress();
+    }
+}
+
+void ConsoleView::WriteHeldLog() {
+    if (log_.Held() == 0) {
+        return;
+    }
+    if (logSharesTerminal_ && drawnPercent_ >= 0) {
+        ClearTerminalLine(err_);  // the lines take the bar's place on the screen
+        drawnPercent_ = -1;
+    }
+    if (!log_.Flush()) {
+        ThrowLogError(out_);
+    }
+}
+
+void ConsoleView::FlushLog() {
+    const bool barShown = drawnPercent_ >= 0;
+    WriteHeldLog();
+    if (barShown && drawnPercent_ < 0) {
+        DrawProgress();  // the bar comes back below the lines
     }
 }
 
@@ -114,7 +147,8 @@ void ConsoleView::StepProgress() {
 
 void ConsoleView::ShowWarning(const std::string& text, const std::string& detail) {
     CheckStop();
-    FinishProgress();
+    FlushLog();  // stdout and stderr may be one file: the lines so far come first
+    EndBarLine();
     // The detail names a file: on a Windows console its characters show as they are.
     WriteText(err_,
               "cvr30convert: warning: " + text + (detail.empty() ? "" : ": " + detail) + "\n");
@@ -135,6 +169,9 @@ void ConsoleView::DrawProgress() {
     const int columns = columns_() > 0 ? columns_() : 80;
     if (columns - 1 < 4) {
         return;  // not even the figure fits
+    }
+    if (logSharesTerminal_) {
+        WriteHeldLog();  // the lines so far go above the bar
     }
     drawnPercent_ = percent;
     // The caption is the file's model code; it goes first where there is room for it. On a
@@ -157,12 +194,22 @@ void ConsoleView::DrawProgress() {
     std::fflush(err_);
 }
 
-void ConsoleView::CompleteProgress() {
-    progress_.Fill();
-    DrawProgress();
+bool ConsoleView::Finish(bool runFinished) {
+    bool written = true;
+    try {
+        FlushLog();
+    } catch (const IoError&) {
+        written = false;  // the log holds nothing more now: the bar is drawn all the same
+    }
+    if (runFinished) {
+        progress_.Fill();
+        DrawProgress();
+    }
+    EndBarLine();
+    return written;
 }
 
-void ConsoleView::FinishProgress() {
+void ConsoleView::EndBarLine() {
     if (drawnPercent_ >= 0) {
         std::fputc('\n', err_);
         drawnPercent_ = -1;

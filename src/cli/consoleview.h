@@ -1,7 +1,9 @@
 // ConversionView on a terminal: the log on stdout (with --verbose), warnings on stderr, and a
-// progress bar on stderr when it is a terminal that can draw one. A stop signal noted since the
-// run began stops the run at the next operation (RunInterrupted), and a log that cannot be
-// written stops it with the write's error.
+// progress bar on stderr when it is a terminal that can draw one. The log's lines go out in
+// blocks of 64 KiB (TextBlocks), each held block written before anything else is: a new figure
+// of the bar, a warning, the end of the run. A stop signal noted since the run began stops the
+// run at the next operation (RunInterrupted), and a log that cannot be written stops it with
+// the write's error.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "conversion/conversion.h"
 #include "conversion/progress.h"
+#include "platform/console.h"
 
 namespace cvr30 {
 
@@ -35,11 +38,15 @@ public:
     void StepProgress() override;
     void ShowWarning(const std::string& text, const std::string& detail) override;
 
-    /// Draws a finished run's bar full, whatever its count: the maximum comes from at most five
-    /// digits of the count, so the steps of a larger phonebook start the bar over on their way.
-    void CompleteProgress();
-    /// Ends the progress bar's line, if one was drawn.
-    void FinishProgress();
+    /// Writes the log's held lines (on the bar's terminal in the bar's place, the bar then
+    /// drawn again below them); throws IoError when they cannot be written. Before a read that
+    /// may wait, so that every line of what has come shows.
+    void FlushLog();
+    /// The end of a run's output: writes the log's held lines, draws the bar full when the run
+    /// finished (whatever its count: the maximum comes from at most five digits of the count,
+    /// so the steps of a larger phonebook start the bar over on their way), and ends the bar's
+    /// line, if one was drawn. False when the log could not be written whole.
+    bool Finish(bool runFinished);
 
     /// The bar fits a terminal of this many columns; columns() of 0 (none known) counts as 80.
     /// By default the width of err's terminal, read at each redraw.
@@ -56,6 +63,11 @@ public:
 private:
     void CheckStop() const;
     void DrawProgress();
+    /// Writes the held lines, in the bar's place on the bar's terminal; the bar is not drawn
+    /// again. Throws IoError when they cannot be written.
+    void WriteHeldLog();
+    /// Ends the progress bar's line, if one was drawn.
+    void EndBarLine();
 
     bool verbose_;
     std::FILE* out_;
@@ -64,6 +76,7 @@ private:
     bool logSharesTerminal_;
     bool visibleControls_;
     bool utf8_;
+    TextBlocks log_;
     std::function<int()> columns_;
     std::string caption_;
     Progress progress_;

@@ -436,6 +436,22 @@ void PrintFolderWarnings(const cvr30::FilesState& files) {
     }
 }
 
+/// Standard input, whose lines may come slowly (typed, or from a device): the log's lines held
+/// so far are written before each read, which may wait, so that every line of what has come
+/// shows.
+class LogShownBeforeEachRead final : public cvr30::InputSource {
+public:
+    explicit LogShownBeforeEachRead(cvr30::ConsoleView& view) : view_(view) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        view_.FlushLog();
+        return input_.Read(buffer, size);
+    }
+
+private:
+    cvr30::ConsoleView& view_;
+    cvr30::StandardInput input_;
+};
+
 /// Converts the file of the options (fetched, when it is given: the fetched file as the fetch
 /// checked it; standard input for "-") and reports the run.
 int Run(const Options& options, cvr30::FileInput* fetched) {
@@ -452,24 +468,22 @@ int Run(const Options& options, cvr30::FileInput* fetched) {
     cvr30::ConversionSummary summary;
     cvr30::DryRunSink dryRun;
     cvr30::OutputSink* const sink = options.dryRun ? &dryRun : nullptr;
+    bool logWritten = true;
     try {
         if (fetched != nullptr) {
             cvr30::ConvertInput(*fetched, options.outputDir, view, summary, sink);
         } else if (options.file == "-") {
-            cvr30::StandardInput input;
+            LogShownBeforeEachRead input(view);
             cvr30::ConvertInput(input, options.outputDir, view, summary, sink);
         } else {
             cvr30::ConvertConfigFile(options.file, options.outputDir, view, summary, sink);
         }
-        if (summary.converted) {
-            view.CompleteProgress();
-        }
-        view.FinishProgress();
+        logWritten = view.Finish(summary.converted);
         if (!summary.converted) {
             return NoFileToConvert(options);
         }
     } catch (const std::exception& error) {
-        view.FinishProgress();
+        view.Finish(false);
         const int status = ReportError(options, error, summary);
         PrintFolderWarnings(summary.files);
         return status;
@@ -479,7 +493,9 @@ int Run(const Options& options, cvr30::FileInput* fetched) {
                                   : summary.modelCode;
     // With the report on stdout, the summary goes where the findings go.
     std::FILE* const summaryStream = options.ReportToStdout() ? stderr : stdout;
+    // Never a summary after a log that lacks its end.
     const bool written =
+        logWritten &&
         Print(summaryStream,
               "Model " + model + ": " + std::to_string(summary.adminEntries) +
                   " administrator entries, " + std::to_string(summary.ordinaryEntries) +
@@ -521,12 +537,9 @@ int main(int programArgc, char** programArgv) {
     // The texts of this program are bytes: what it writes reaches its streams unchanged on
     // every system, and its arguments are UTF-8 like every path it hands to the file module.
     cvr30::WriteStandardStreamsAsBytes();
-    // Into a file or pipe, the log of -v goes in blocks of 64 KiB rather than the library's
-    // few KiB; a terminal keeps its lines as they come.
-    static char outBuffer[64 * 1024];
-    if (!cvr30::IsTerminal(stdout)) {
-        std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-    }
+    // Standard output has no buffer of the library's: the log of -v goes in blocks of 64 KiB
+    // of its own (ConsoleView), each in one write, and every other text is one write as well.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::vector<std::string> arguments = cvr30::ProgramArguments(programArgc, programArgv);
     std::vector<char*> argumentPointers;
     for (std::string& argument : arguments) {

@@ -1,6 +1,6 @@
 // The command-line program's own console: its arguments and its standard streams. The
 // interface is the same on every system; console_posix.cc and console_win32.cc hold the
-// branches.
+// branches, console.cc what both share.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +26,38 @@ bool IsTerminal(std::FILE* stream);
 /// that every character shows as it is whatever the console's code page; a file, a pipe or a
 /// POSIX terminal gets the bytes unchanged. False when the write failed (errno says why).
 bool WriteText(std::FILE* stream, std::string_view text);
+
+/// Text for a stream gathered into blocks of BlockSize bytes, each handed to WriteText, so that
+/// many short texts take few writes: on Windows each write asks the system whether the stream
+/// is a console, and a console takes its text in one call per block (a few per block where the
+/// block has more characters than one call takes). On a terminal a block ends after a whole UTF-8
+/// character, the bytes of one that it would cut going into the next block: a Windows console
+/// gets each block as UTF-16, and a character cut in two would show as two wrong ones. A file
+/// or a pipe gets full blocks of the bytes as they are. Nothing is written at destruction.
+class TextBlocks {
+public:
+    static constexpr std::size_t BlockSize = 64 * 1024;
+
+    explicit TextBlocks(std::FILE* stream);
+
+    /// Adds text, writing each block that it fills. False when a write failed (errno says
+    /// why); what was held is then dropped.
+    bool Add(std::string_view text);
+    /// Writes what is held, and then what the stream's own buffer holds. False when a write
+    /// failed (errno says why); what was held is then dropped.
+    bool Flush();
+    /// The bytes held, not yet written.
+    std::size_t Held() const { return held_.size(); }
+
+private:
+    std::FILE* stream_;
+    bool wholeCharacters_;
+    std::string held_;
+};
+
+/// The length of text without a UTF-8 character that its end cuts short: text whole when it
+/// ends after a whole character (or with a byte that begins none).
+std::size_t WholeCharactersLength(std::string_view text);
 
 /// True when stream shows on a terminal that can draw the progress bar: one that goes back to
 /// the start of the line and can blank it (POSIX: TERM is set and not "dumb"; Windows: a

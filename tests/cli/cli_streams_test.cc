@@ -73,10 +73,12 @@ protected:
     test::TempDir tmp_;
 };
 
-/// cvr30convert -o out - with TMPDIR at tmp, reading from a pipe that the test writes.
+/// cvr30convert [options] -o out - with TMPDIR at tmp, reading from a pipe that the test
+/// writes.
 class PipedRun {
 public:
-    PipedRun(const std::string& out, const std::string& tmp) {
+    PipedRun(const std::string& out, const std::string& tmp,
+             const std::vector<std::string>& options = {}) {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) {
             ADD_FAILURE() << "pipe";
@@ -90,7 +92,9 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, (streams_ / "err").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> args = {CVR30CONVERT, "-o", out, "-"};
+        std::vector<std::string> args = {CVR30CONVERT};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"-o", out, "-"});
         std::vector<std::string> env = EnvironmentWith("TMPDIR", tmp);
         if (posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, Pointers(args).data(),
                         Pointers(env).data()) != 0) {
@@ -172,6 +176,31 @@ TEST_F(StdinTest, APipedConfigurationIsConvertedAsItArrivesAndNothingIsCopied) {
                   out_.path() + " were left as they were\n");
     EXPECT_EQ(test::OutputFilesIn(out_.path()), earlier);
     EXPECT_TRUE(test::FileNames(tmp_.path()).empty());
+}
+
+// With -v into a file, the lines of what has come are in it while the run waits for the rest,
+// although they fill no block of the log.
+TEST_F(StdinTest, TheLogShowsWhatHasComeWhileTheRunWaitsForTheRest) {
+    const std::string config = test::ExampleConfig();
+    const std::string firstHalf = config.substr(0, config.size() / 2);
+    PipedRun run(out_.path(), tmp_.path(), {"-v"});
+    run.Send(firstHalf);
+    ASSERT_TRUE(run.AwaitReadAll());
+    // A line of the first half, the entry's lines after it there too, as the log shows it.
+    const std::string line = "name=\"Modem 5 Admin\" phonenumber=\"5550105\"\n";
+    ASSERT_NE(firstHalf.find("name=\"Alice Brown\""), std::string::npos);
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+        shown = run.Out().find(line) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(shown) << run.Out();
+    EXPECT_EQ(run.Out().find("Model "), std::string::npos);
+    run.Send(config.substr(firstHalf.size()));
+    run.EndInput();
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_NE(run.Out().find(line + "emailaddress="), std::string::npos);
+    EXPECT_NE(run.Out().find("Model CV740: 5 administrator entries"), std::string::npos);
 }
 
 // A stop signal while the run waits for more of its input ends it at once, by that signal,

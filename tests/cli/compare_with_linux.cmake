@@ -1,8 +1,10 @@
 # Converts the same configuration files with the Linux build's cvr30convert and with
 # cvr30convert.exe under the emulator, and expects the three output files of both, and what both
-# print with -v, to be the same bytes. The files: the bundled example, and a generated
-# phonebook of 500 entries whose values hold commas, quotes, bytes above 127, empty and
-# overlong values and entries spread over several lines.
+# print with -v into a pipe and into a file, to be the same bytes. The files: the bundled
+# example, and a generated phonebook of 2,000 entries (a log of several blocks of 64 KiB) whose
+# values hold commas, quotes, bytes above 127, empty and overlong values and entries spread over
+# several lines. The same phonebook cut short stops the run: with standard output and standard
+# error into one file, the log comes first, then the error and the findings, as on Linux.
 #
 #   cmake -DLINUX_CONVERTER=... -DWINDOWS_CONVERTER=... -DEMULATOR=... -DEXAMPLE=...
 #         -DWORK=... -P compare_with_linux.cmake
@@ -19,9 +21,9 @@ file(MAKE_DIRECTORY ${WORK})
 set(crlf "\r\n")
 set(text "model=\"CV740\" fwversion=\"4.12.07\" nmodems=5${crlf}")
 string(APPEND text "cmd=\"network\" nentries=1${crlf}hostname=\"corvfax01\"${crlf}@End=\"network\"${crlf}")
-string(APPEND text "cmd=\"phonebook\" nentries=500${crlf}")
+string(APPEND text "cmd=\"phonebook\" nentries=2000${crlf}")
 string(ASCII 195 169 eAcute)  # é in UTF-8, two bytes above 127
-foreach(i RANGE 499)
+foreach(i RANGE 1999)
     math(EXPR extension "1000 + ${i}")
     math(EXPR security "${i} % 2")
     math(EXPR kind "${i} % 9")
@@ -48,6 +50,8 @@ foreach(i RANGE 499)
     string(APPEND text "emailaddress=\"${email}\" userid=\"u${i}\" password=\"${password}\" "
                        "security=${security} phoneextension=\"${extension}\"${crlf}")
 endforeach()
+# Cut short: the file ends before the phonebook's end line.
+file(WRITE ${WORK}/stopped.txt "${text}")
 string(APPEND text "@End=\"phonebook\"${crlf}cmd=\"logging\" nentries=1${crlf}level=2${crlf}")
 string(APPEND text "@End=\"logging\"${crlf}")
 file(WRITE ${WORK}/generated.txt "${text}")
@@ -78,6 +82,20 @@ foreach(input example generated)
         message(SEND_ERROR "${input}: the -v output differs (see ${WORK}/*-${input}.log)")
         math(EXPR failures "${failures} + 1")
     endif()
+    # And into a file.
+    execute_process(COMMAND ${EMULATOR} ${WINDOWS_CONVERTER} -v -o Z:${WORK}/windows-${input}
+                            Z:${WORK}/${input}.txt
+                    RESULT_VARIABLE windowsResult OUTPUT_FILE ${WORK}/windows-${input}.file
+                    ERROR_VARIABLE windowsErr)
+    file(READ ${WORK}/windows-${input}.file windowsFileLog)
+    string(REPLACE "files written to Z:${WORK}/windows-${input}" "" windowsFileLog
+                   "${windowsFileLog}")
+    if(NOT windowsResult EQUAL 0 OR NOT linuxLog STREQUAL windowsFileLog)
+        file(WRITE ${WORK}/linux-${input}.log "${linuxLog}")
+        message(SEND_ERROR "${input}: exit ${windowsResult}, or the -v output into a file differs "
+                           "(see ${WORK}/linux-${input}.log and ${WORK}/windows-${input}.file)")
+        math(EXPR failures "${failures} + 1")
+    endif()
     foreach(name cvr50users.csv cvr50inboundroutes.csv cvr50Administrators.txt)
         execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
                                 ${WORK}/linux-${input}/${name} ${WORK}/windows-${input}/${name}
@@ -91,6 +109,30 @@ foreach(input example generated)
         endif()
     endforeach()
 endforeach()
+# The run cut short, both streams into one file: the same bytes in the same order, but for the
+# folder that the error names.
+file(MAKE_DIRECTORY ${WORK}/linux-stopped ${WORK}/windows-stopped)
+execute_process(COMMAND ${LINUX_CONVERTER} -v -o ${WORK}/linux-stopped ${WORK}/stopped.txt
+                RESULT_VARIABLE linuxResult OUTPUT_FILE ${WORK}/linux-stopped.both
+                ERROR_FILE ${WORK}/linux-stopped.both)
+execute_process(COMMAND ${EMULATOR} ${WINDOWS_CONVERTER} -v -o Z:${WORK}/windows-stopped
+                        Z:${WORK}/stopped.txt
+                RESULT_VARIABLE windowsResult OUTPUT_FILE ${WORK}/windows-stopped.both
+                ERROR_FILE ${WORK}/windows-stopped.both)
+file(READ ${WORK}/linux-stopped.both linuxBoth)
+file(READ ${WORK}/windows-stopped.both windowsBoth)
+string(REPLACE "${WORK}/linux-stopped" "" linuxBoth "${linuxBoth}")
+string(REPLACE "Z:${WORK}/windows-stopped" "" windowsBoth "${windowsBoth}")
+string(FIND "${linuxBoth}" "cvr30convert: error: " errorAt)
+string(FIND "${linuxBoth}" "At this line" lastLineAt)  # the last log line of a finished run
+if(NOT linuxResult EQUAL 1 OR NOT windowsResult EQUAL 1 OR errorAt LESS 100000
+   OR NOT lastLineAt EQUAL -1 OR NOT linuxBoth STREQUAL windowsBoth)
+    message(SEND_ERROR "stopped: exit ${linuxResult} on Linux, ${windowsResult} on Windows, "
+                       "the error at ${errorAt}, or the output differs (see "
+                       "${WORK}/*-stopped.both)")
+    math(EXPR failures "${failures} + 1")
+endif()
+
 if(failures)
     message(FATAL_ERROR "${failures} differences")
 endif()

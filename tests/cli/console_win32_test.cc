@@ -22,28 +22,6 @@ namespace {
 
 using test::ConsoleBuffer;
 
-/// The console's rows as a person reads them: each line of text split at the console's width.
-std::wstring AsRows(const std::string& text, std::size_t width) {
-    std::wstring rows;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end;
-        const std::wstring line = win32::Widen(text.substr(start, end - start));
-        for (std::size_t at = 0; at < line.size() || at == 0; at += width) {
-            rows += line.substr(at, width) + L"\n";
-        }
-        start = end + 1;
-    }
-    return rows;
-}
-
-int ConsoleWidth(const ConsoleBuffer& console) {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ::GetConsoleScreenBufferInfo(console.Output(), &info);
-    return info.dwSize.X;
-}
-
 // The view's bar on the console, and log lines shorter and longer than it: each log line
 // takes the bar's row whole, and the bar comes back below it.
 TEST(ConsoleViewOnAConsoleTest, ALogLineTakesTheBarsRowAndLeavesNothingOfIt) {
@@ -51,7 +29,7 @@ TEST(ConsoleViewOnAConsoleTest, ALogLineTakesTheBarsRowAndLeavesNothingOfIt) {
     if (!console.Made()) {
         GTEST_SKIP() << "no console could be made here";
     }
-    ASSERT_GE(ConsoleWidth(console), 60);
+    ASSERT_GE(console.Width(), 60);
     {
         ConsoleView view(true, console.Stream(), console.Stream(), true, true, true, true);
         view.SetStatusCaption("CV310");
@@ -62,11 +40,42 @@ TEST(ConsoleViewOnAConsoleTest, ALogLineTakesTheBarsRowAndLeavesNothingOfIt) {
         view.AddLogLine("name=\"M\xfcller\"");
         view.StepProgress();
         view.StepProgress();
-        view.FinishProgress();
+        view.Finish(false);
     }
     std::fflush(console.Stream());  // the bar's line end, written through the stream
     EXPECT_EQ(console.Screen(),
               L"a\nname=\"M\u00fcller\"\nCV310 [" + std::wstring(40, L'#') + L"] 100%\n\n");
+}
+
+// More lines than a block holds, with the bar below them: every line on the screen in its
+// order, whether the bar's figure changes often (a block goes out before each new figure) or
+// never (only full blocks go out, each in the bar's place), and the full bar below the last.
+TEST(ConsoleViewOnAConsoleTest, LinesOfManyBlocksComeAboveTheBarInTheirOrder) {
+    constexpr int Lines = 1500;
+    for (const int maximum : {Lines, 1000000}) {
+        ConsoleBuffer console;
+        if (!console.Made()) {
+            GTEST_SKIP() << "no console could be made here";
+        }
+        std::string shown;
+        {
+            ConsoleView view(true, console.Stream(), console.Stream(), true, true, true, true);
+            view.SetStatusCaption("CV310");
+            view.SetProgressMax(maximum);
+            for (int i = 0; i < Lines; ++i) {
+                const std::string tail(static_cast<std::size_t>(40 + i % 7), 'x');
+                view.AddLogLine("entry " + std::to_string(i) + " name=\"M\xfcller\" " + tail);
+                shown += "entry " + std::to_string(i) + " name=\"M\xc3\xbcller\" " + tail + "\n";
+                view.StepProgress();
+            }
+            ASSERT_GT(shown.size(), TextBlocks::BlockSize);
+            EXPECT_TRUE(view.Finish(true));
+        }
+        std::fflush(console.Stream());
+        EXPECT_EQ(console.Screen(),
+                  console.RowsOf(shown + "CV310 [" + std::string(40, '#') + "] 100%\n") + L"\n")
+            << maximum;
+    }
 }
 
 /// Runs cvr30convert with the arguments in dir on the test's console: its standard streams are
@@ -146,9 +155,7 @@ TEST(ConverterOnAConsoleTest, ShowsItsLogAndBarAsTheyAreWritten) {
     const std::string log = inFiles.out.substr(0, inFiles.out.size() - summary.size());
     const std::string bar = "CV740 [" + std::string(40, '#') + "] 100%\n";
     const std::wstring screen = console.Screen();
-    EXPECT_EQ(screen, AsRows(log + bar + summary + inFiles.err,
-                             static_cast<std::size_t>(ConsoleWidth(console))) +
-                          L"\n");
+    EXPECT_EQ(screen, console.RowsOf(log + bar + summary + inFiles.err) + L"\n");
     EXPECT_EQ(screen.find(L'\x1b'), std::wstring::npos);
     EXPECT_EQ(screen.find(L"[K"), std::wstring::npos);
 }

@@ -22,7 +22,7 @@ TEST(ConsoleViewTest, DrawsItsProgressBarOnlyWhenAskedTo) {
         for (int i = 0; i < 4; ++i) {
             view.StepProgress();
         }
-        view.FinishProgress();
+        view.Finish(false);
         ConsoleView quiet(false, stdout, err, false);
         quiet.SetProgressMax(2);
         quiet.StepProgress();
@@ -52,6 +52,22 @@ TEST(ConsoleViewTest, ALogLineOnTheBarsTerminalClearsTheBarAndRedrawsIt) {
     EXPECT_EQ(outShown, "before the bar\nline\n");
     const std::string bar = "\rCV310 [" + std::string(20, '#') + std::string(20, ' ') + "]  50%";
     EXPECT_EQ(errShown, bar + "\r\033[K" + bar + "\n");
+}
+
+// The log's lines wait in their block; a warning on the same stream (stdout and stderr into one
+// file) comes after the lines logged before it.
+TEST(ConsoleViewTest, HeldLinesGoBeforeAWarningOnTheSameStream) {
+    const test::CapturedStream captured;
+    {
+        ConsoleView view(true, captured.stream(), captured.stream(), false);
+        view.AddLogLine("first");
+        view.AddLogLine("second");
+        view.ShowWarning("File access error", "out/cvr50users.csv: Is a directory");
+        view.AddLogLine("third");
+    }
+    EXPECT_EQ(captured.Text(),
+              "first\nsecond\ncvr30convert: warning: File access error: out/cvr50users.csv: Is a "
+              "directory\nthird\n");
 }
 
 TEST(ConsoleViewTest, RefusesANegativeMaximum) {

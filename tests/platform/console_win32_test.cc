@@ -5,6 +5,7 @@
 
 #include "platform/win32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,6 +53,53 @@ TEST(ConsoleTest, AClearedLineTakesNewTextFromItsStart) {
     ClearTerminalLine(console.Stream());  // an empty line stays empty
     WriteText(console.Stream(), "last");
     EXPECT_EQ(console.Screen(), L"first line\nshort\nlast\n");
+}
+
+/// Expects the console's screen to show the rows, and names the first character that differs
+/// rather than the long texts.
+void ExpectScreen(const ConsoleBuffer& console, const std::wstring& rows, const std::string& what) {
+    const std::wstring screen = console.Screen();
+    const auto differs = std::mismatch(screen.begin(), screen.end(), rows.begin(), rows.end());
+    EXPECT_TRUE(screen == rows) << what << ": the screen differs from character "
+                                << differs.first - screen.begin() << " of " << rows.size();
+}
+
+// Blocks of text on a console, each written as UTF-16: a character of two, three or four bytes
+// at a block's edge, and a line longer than a block, show whole.
+TEST(ConsoleTest, TextBlocksShowEveryCharacterWholeAtTheBlocksEdges) {
+    const std::string edgeCharacters[] = {"\xc3\xbc", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
+    for (const std::string& character : edgeCharacters) {
+        ConsoleBuffer console;
+        if (!console.Made()) {
+            GTEST_SKIP() << "no console could be made here";
+        }
+        // Lines of 64 bytes up to the edge, the character's first byte its last before it.
+        std::string text;
+        for (int i = 0; text.size() + 64 < TextBlocks::BlockSize; ++i) {
+            text += "line " + std::to_string(i) + std::string(58 - std::to_string(i).size(), '.') +
+                    "\n";
+        }
+        text += std::string(TextBlocks::BlockSize - 1 - text.size(), '-') + character + "\n";
+        const std::string last = "after the edge " + MixedText + "\n";
+        TextBlocks blocks(console.Stream());
+        ASSERT_TRUE(blocks.Add(text));
+        ASSERT_TRUE(blocks.Add(last));
+        ASSERT_TRUE(blocks.Flush());
+        ExpectScreen(console, console.RowsOf(text + last) + L"\n",
+                     "a character of " + std::to_string(character.size()) + " bytes at the edge");
+    }
+    ConsoleBuffer console;
+    // A line longer than a block, of characters of one to three bytes and no blank, which a
+    // row read back would lose at its end.
+    std::string line;
+    while (line.size() < TextBlocks::BlockSize + 1000) {
+        line += "0123456789-M\xc3\xbcller-\xe6\x97\xa5\xe6\x9c\xac-\xe2\x82\xac-";
+    }
+    line += "\n";
+    TextBlocks blocks(console.Stream());
+    ASSERT_TRUE(blocks.Add(line));
+    ASSERT_TRUE(blocks.Flush());
+    ExpectScreen(console, console.RowsOf(line) + L"\n", "a line longer than a block");
 }
 
 TEST(ConsoleTest, FileGetsTheBytes) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "platform/win32text.h"
+
 namespace cvr30::test {
 
 ConsoleBuffer::ConsoleBuffer() {
@@ -65,6 +67,27 @@ std::wstring ConsoleBuffer::Screen() const {
         screen += Row(row) + L"\n";
     }
     return screen;
+}
+
+int ConsoleBuffer::Width() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    return ::GetConsoleScreenBufferInfo(buffer_, &info) ? info.dwSize.X : 0;
+}
+
+std::wstring ConsoleBuffer::RowsOf(const std::string& text) const {
+    const auto width = static_cast<std::size_t>(Width());
+    std::wstring rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        const std::wstring line = win32::Widen(text.substr(start, end - start));
+        for (std::size_t at = 0; at < line.size() || at == 0; at += width) {
+            rows += line.substr(at, width) + L"\n";
+        }
+        start = end + 1;
+    }
+    return rows;
 }
 
 }  // namespace cvr30::test

@@ -29,6 +29,11 @@ public:
     std::wstring Row(int row) const;
     /// The rows from the first to the cursor's, each followed by a line feed.
     std::wstring Screen() const;
+    /// The console's width in columns.
+    int Width() const;
+    /// The rows that UTF-8 text fills on the screen, as Screen() gives them: each of its lines
+    /// split at the console's width.
+    std::wstring RowsOf(const std::string& text) const;
 
 private:
     HANDLE buffer_ = INVALID_HANDLE_VALUE;
