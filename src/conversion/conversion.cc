@@ -137,18 +137,15 @@ void ConvertOpenFile(InputFile& input, OutputFiles& output, ConversionView& view
     body.SetModel(summary.modelCode, knownAdmins.has_value(), header.keyFound,
                   output.AdminEntriesLeft);
     try {
-        for (bool endSeen = false; !endSeen;) {
-            const LineReader::Status status = reader.ReadConfigLine();
-            if (status != LineReader::Status::Ok) {
-                // Say how much of the phonebook made it before the line that cannot be read.
-                body.FinishCheck(&announced);
-                throw ConversionError("Range check error",
-                                      status == LineReader::Status::TooLong
-                                          ? "line " + FormatCount(reader.LineNumber()) +
-                                                " is longer than 255 characters"
-                                          : "the file ends before the phonebook's end line");
-            }
-            endSeen = body.ConvertLine(reader);
+        const LineReader::Status status = body.ConvertLines(reader);
+        if (status != LineReader::Status::Ok) {
+            // Say how much of the phonebook made it before the line that cannot be read.
+            body.FinishCheck(&announced);
+            throw ConversionError(
+                "Range check error",
+                status == LineReader::Status::TooLong
+                    ? "line " + FormatCount(reader.LineNumber()) + " is longer than 255 characters"
+                    : "the file ends before the phonebook's end line");
         }
     } catch (...) {
         body.FinishCheck(nullptr);  // what the entries converted so far share

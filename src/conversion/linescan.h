@@ -244,8 +244,9 @@ public:
     /// the set of them, bit i for key i; the positions of the other keys are left as they are.
     unsigned FindAll(std::string_view text, std::array<std::size_t, MaxKeys>& positions) const;
     /// Calls found(i, at) for the first occurrence of each key i in text, at its index at, in
-    /// the order of the text, and returns the set of the keys found, bit i for key i. Inline, as
-    /// all it calls: it runs for every line of a phonebook, whose values found takes as it goes.
+    /// the order of the text, and returns the set of the keys found, bit i for key i. Always
+    /// inline, as all it calls: it runs for every line of a phonebook, whose values found takes
+    /// as it goes, and the compiler would leave it a call of its own in a loop over the lines.
     template <typename Found>
     unsigned FindEach(std::string_view text, Found&& found) const;
 
@@ -331,7 +332,8 @@ inline std::uint64_t KeyFinder::EqualsAt(std::string_view text, std::size_t at) 
 }
 
 template <typename Found>
-unsigned KeyFinder::FindEach(std::string_view text, Found&& found) const {
+[[gnu::always_inline]] inline unsigned KeyFinder::FindEach(std::string_view text,
+                                                           Found&& found) const {
     const char* const begin = text.data();
     const std::size_t size = text.size();
     const unsigned all = (1u << count_) - 1;  // count_ <= MaxKeys = 16: the shift fits

@@ -171,7 +171,10 @@ struct RepeatedFields {
     std::string_view emailaddress;
 };
 
-RepeatedFields BuildUsersLine(const EntryFields& entry, LineCursor& line) {
+// Always inline: every entry's users line is built here, and the call, with the line's cursor
+// and the entry's fields loaded again after it, cost some 30 instructions an entry.
+[[gnu::always_inline]] inline RepeatedFields BuildUsersLine(const EntryFields& entry,
+                                                            LineCursor& line) {
     const bool admin = !entry.security.empty() && entry.security.view().front() == '1';
     RepeatedFields repeated;
     line.Put(admin ? std::string_view("Admin,") : std::string_view("User,"));  // lengths known

@@ -49,7 +49,9 @@ const KeyFinder& BodyKeys() {
 
 }  // namespace
 
-bool PhonebookBody::ConvertLine(LineReader& reader) {
+// Always inline into ConvertLines: it runs for every line, and its call, with the state that it
+// saves and loads again, cost some 25 instructions a line.
+[[gnu::always_inline]] inline bool PhonebookBody::ConvertLine(LineReader& reader) {
     const std::string_view stored = reader.Stored();
     if (showsLines_) {
         view_.AddLogLine(LogLine(stored, logged_));
@@ -80,6 +82,15 @@ bool PhonebookBody::ConvertLine(LineReader& reader) {
         CompleteEntry();  // the line with phoneextension completes the entry
     }
     return (found & (1u << EndAt)) != 0;
+}
+
+LineReader::Status PhonebookBody::ConvertLines(LineReader& reader) {
+    for (;;) {
+        const LineReader::Status status = reader.ReadConfigLine();
+        if (status != LineReader::Status::Ok || ConvertLine(reader)) {
+            return status;
+        }
+    }
 }
 
 void PhonebookBody::CompleteEntry() {

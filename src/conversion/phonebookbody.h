@@ -27,9 +27,10 @@ public:
           check_(announced),
           showsLines_(view.ShowsPhonebookLines()) {}
 
-    /// Converts the reader's line, a body line. True when it is the end line. Throws what
-    /// writing or checking the entry that the line completes threw.
-    bool ConvertLine(LineReader& reader);
+    /// Reads and converts the body's lines up to its end line; returns Ok once the end line is
+    /// converted, or the status of the first line that cannot be read (LineReader), which is
+    /// not converted. Throws what writing or checking an entry threw.
+    LineReader::Status ConvertLines(LineReader& reader);
 
     /// The header's model for the check (Check::SetModel).
     void SetModel(std::string_view code, bool known, bool keyFound, int adminEntries) {
@@ -50,6 +51,8 @@ public:
     }
 
 private:
+    // Converts the reader's line, a body line. True when it is the end line.
+    bool ConvertLine(LineReader& reader);
     // Writes the assembled entry, has the check look at it and starts the next entry.
     void CompleteEntry();
 
