@@ -171,9 +171,9 @@ QuoteScan ScanToQuote(std::string_view text, char* out);
 /// the value is its bytes as they stand. npos for any other value. It copies the bytes it looks
 /// at to copy as it goes, up to the first 48 (copy has room for 48; what it gets past the
 /// value's length is of no use). Sixteen bytes at a time, each load's bytes past rest's end
-/// taken from the slack and not looked at: most values of a phonebook are plain, and this is
-/// all their scan and copy cost. Inline, so that the loads of its constants go out of the loop
-/// over a line's values.
+/// taken from the slack: most values of a phonebook are plain, and this is all their scan and
+/// copy cost. Inline, so that the loads of its constants go out of the loop over a line's
+/// values.
 inline std::size_t PlainValueLength(std::string_view rest, char* copy) {
     constexpr std::size_t Copied = 48;
     const std::size_t size = rest.size();
@@ -189,21 +189,22 @@ inline std::size_t PlainValueLength(std::string_view rest, char* copy) {
         if (at < Copied) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
         }
-        // The bits of rest's own bytes: a shift of 1 to 15 for the last, shorter block.
-        const unsigned own = size - at >= 16 ? 0xffffu : (1u << (size - at)) - 1;
+        // The bits of the block's bytes past rest's end are not masked off: where the first
+        // quote of the block lies past rest's end, or where the block holds none, rest holds no
+        // quote from here on, and the value is not plain whatever those bytes are.
         const unsigned quotes =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote16))) & own;
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote16)));
         // A byte below 32, or above 127, is below 32 as a signed byte.
-        const unsigned specials =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmplt_epi8(block, space16), _mm_cmpeq_epi8(block, hash16)),
-                _mm_cmpeq_epi8(block, delete16)))) &
-            own;
+        const unsigned specials = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(block, space16), _mm_cmpeq_epi8(block, hash16)),
+            _mm_cmpeq_epi8(block, delete16))));
         if (quotes != 0) {
-            // quotes is not 0, so its lowest set bit exists; the bits below it are the
-            // value's own bytes.
+            // quotes is not 0, so its lowest set bit exists; the bits below it are bytes of the
+            // value where the quote is one of rest's own.
             const auto quoteAt = static_cast<unsigned>(__builtin_ctz(quotes));
-            return (specials & ((1u << quoteAt) - 1)) != 0 ? std::string_view::npos : at + quoteAt;
+            return at + quoteAt >= size || (specials & ((1u << quoteAt) - 1)) != 0
+                       ? std::string_view::npos
+                       : at + quoteAt;
         }
         if (specials != 0) {
             return std::string_view::npos;

@@ -295,9 +295,9 @@ TEST(ScanToQuoteTest, SeesWhatFindAndFilterPrintableSee) {
 TEST(PlainValueLengthTest, IsTheValueUpToItsQuoteWhereNoByteBeforeItNeedsALook) {
     // Lines of pieces that the scan treats apart, from a fixed pseudo-random sequence, with the
     // value starting at every place of them: before, in and after the line's last sixteen bytes,
-    // in lines shorter than sixteen. The slack after a line holds quotes, which must not count,
-    // and the value's first 48 bytes are copied as they are. The sanitizer build stops on a load
-    // out of bounds.
+    // in lines shorter than sixteen. The slack after a line holds quotes and bytes that would
+    // need a look, which must not count, and the value's first 48 bytes are copied as they are.
+    // The sanitizer build stops on a load out of bounds.
     const std::string_view pieces[] = {"abc",  "\"",   "#",    "\t", "\0"s,        "\n", "\x1f",
                                        "\x7f", "\x80", "\xff", " ",  "0123456789", "=",  "~"};
     const auto plainByTheRule = [](std::string_view line, std::size_t start) {
@@ -323,7 +323,10 @@ TEST(PlainValueLengthTest, IsTheValueUpToItsQuoteWhereNoByteBeforeItNeedsALook) 
             // Quotes and bytes that need a look are rarer, so that many values run long.
             line += (seed >> 20) % 4 != 0 && piece.size() == 1 ? std::string_view("x") : piece;
         }
-        const std::string slacked = line + std::string(LineSlack, '"');
+        std::string slacked = line;
+        for (std::size_t i = 0; i < LineSlack; ++i) {
+            slacked += "\"#\x01\""[i % 4];
+        }
         for (std::size_t start = 0; start <= line.size(); ++start) {
             const std::size_t expected = plainByTheRule(line, start);
             char copy[48];
