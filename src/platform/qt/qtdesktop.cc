@@ -155,13 +155,19 @@ private:
     QScrollArea* scroller_ = nullptr;
 };
 
-// A modal box with one OK button, which Escape and the close box answer as well.
-void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-             const std::string& text) {
-    WrappingMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
+// A modal box with one OK button, which Escape and the close box answer as well; a question's
+// has the buttons Yes (the default) and No, and No answers Escape and the close box. Returns
+// the button that answered it.
+int ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& text,
+            bool question = false) {
+    WrappingMessageBox box(icon, caption, BoxText(text),
+                           question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    if (question) {
+        box.setDefaultButton(QMessageBox::Yes);
+    }
+    box.setEscapeButton(question ? QMessageBox::No : QMessageBox::Ok);
+    return box.exec();
 }
 
 }  // namespace
@@ -335,12 +341,8 @@ void QtDesktop::SaveOpenDialogFolder(const std::string& folder) {
 // ---- The findings' table and its report.
 
 bool QtDesktop::AskWarning(const std::string& text) {
-    WrappingMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), BoxText(text),
-                           QMessageBox::Yes | QMessageBox::No, mainWindow_);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);  // the close box too
-    return box.exec() == QMessageBox::Yes;
+    return ShowBox(mainWindow_, QMessageBox::Warning, QStringLiteral("Warning"), text, true) ==
+           QMessageBox::Yes;
 }
 
 std::optional<std::string> QtDesktop::RunSaveDialog(const std::string& folder,
@@ -351,12 +353,12 @@ std::optional<std::string> QtDesktop::RunSaveDialog(const std::string& folder,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
-    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    dialog.setDirectory(PathText(folder));
+    dialog.selectFile(PathText(fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    return PathBytes(dialog.selectedFiles().first());
 }
 
 }  // namespace cvr30
