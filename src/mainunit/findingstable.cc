@@ -85,6 +85,10 @@ void FindingsTable::Reset(Findings findings, ReportHeading heading) {
     ApplyFilter();
 }
 
+std::string FindingsTable::TabTitle() const {
+    return hasRun_ ? "Findings (" + std::to_string(findings_.size()) + ")" : "Findings";
+}
+
 std::string FindingsTable::Cell(std::size_t row, Column column) const {
     const Finding finding = findings_[rows_[row]];
     if (column == Column::Entry) {

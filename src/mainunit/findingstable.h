@@ -31,6 +31,8 @@ public:
     bool HasRun() const { return hasRun_; }
     const Findings& AllFindings() const { return findings_; }
     const ReportHeading& Heading() const { return heading_; }
+    /// The title of the table's tab: "Findings", after a run with its count ("Findings (6)").
+    std::string TabTitle() const;
 
     /// The rows that the filter lets through, in the order of the sort.
     std::size_t RowCount() const { return rows_.size(); }
@@ -50,6 +52,8 @@ public:
     /// The filter's choices: every kind ("Every kind (N)"), then each kind that the findings
     /// have, in alphabetical order, with its count ("cut (3)").
     const std::vector<std::string>& FilterChoices() const { return choices_; }
+    /// What the filter's box shows in the place of the choices before the first run.
+    static constexpr const char* NoRunChoice = "No run yet";
     /// Lets the rows of one choice through (0: every kind); the sort stays.
     void SetFilter(std::size_t choice);
     std::size_t Filter() const { return filter_; }

@@ -337,6 +337,10 @@ void WindowCommands::SortFindings(FindingsTable::Column column, bool ascending) 
     surface_.FindingsChanged();
 }
 
+void WindowCommands::SortFindingsByTitle(FindingsTable::Column column) {
+    SortFindings(column, table_.SortColumn() != column || !table_.SortAscending());
+}
+
 void WindowCommands::FilterFindings(std::size_t choice) {
     table_.SetFilter(choice);
     surface_.FindingsChanged();

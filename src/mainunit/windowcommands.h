@@ -102,8 +102,11 @@ public:
 
     /// The table that the forms show (the last run's findings, also of a run that stopped).
     const FindingsTable& Table() const { return table_; }
-    /// Sorts the table by a column (a click on its title).
+    /// Sorts the table by a column.
     void SortFindings(FindingsTable::Column column, bool ascending);
+    /// A click on a column's title: sorts by it in ascending order, or turns the order round
+    /// where the table is sorted by it in ascending order already.
+    void SortFindingsByTitle(FindingsTable::Column column);
     /// Lets the rows of one of the table's filter choices through.
     void FilterFindings(std::size_t choice);
     /// "Save report...": the save dialog, then the report of the last run (all its findings,

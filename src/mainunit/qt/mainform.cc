@@ -209,11 +209,7 @@ void TCVR30Conv::CreateTabs() {
 
     connect(FindingsView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) {
-                const auto clicked = static_cast<FindingsTable::Column>(column);
-                const FindingsTable& table = commands_.Table();
-                // A second click on the same title turns the order round.
-                commands_.SortFindings(clicked,
-                                       table.SortColumn() != clicked || !table.SortAscending());
+                commands_.SortFindingsByTitle(static_cast<FindingsTable::Column>(column));
             });
     connect(FindingsFilter, QOverload<int>::of(&QComboBox::activated), this,
             [this](int choice) { commands_.FilterFindings(static_cast<std::size_t>(choice)); });
@@ -393,13 +389,10 @@ void TCVR30Conv::FindingsChanged() {
         FindingsFilter->addItem(QString::fromStdString(choice));
     }
     if (table.FilterChoices().empty()) {
-        FindingsFilter->addItem(QStringLiteral("No run yet"));
+        FindingsFilter->addItem(QString::fromLatin1(FindingsTable::NoRunChoice));
     }
     FindingsFilter->setCurrentIndex(static_cast<int>(table.Filter()));
-    LogTabs->setTabText(LogTabs->indexOf(FindingsPage),
-                        table.HasRun()
-                            ? QStringLiteral("Findings (%1)").arg(table.AllFindings().size())
-                            : QStringLiteral("Findings"));
+    LogTabs->setTabText(LogTabs->indexOf(FindingsPage), QString::fromStdString(table.TabTitle()));
 }
 
 void TCVR30Conv::ShowFindingsTable() {

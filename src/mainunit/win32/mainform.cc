@@ -772,12 +772,8 @@ bool TCVR30Conv::HandleTabsNotify(const NMHDR& notice, LRESULT& result) {
             return true;
         }
         case LVN_COLUMNCLICK: {
-            const auto clicked = static_cast<FindingsTable::Column>(
-                reinterpret_cast<const NMLISTVIEW*>(&notice)->iSubItem);
-            const FindingsTable& table = commands_.Table();
-            // A second click on the same title turns the order round.
-            commands_.SortFindings(clicked,
-                                   table.SortColumn() != clicked || !table.SortAscending());
+            commands_.SortFindingsByTitle(static_cast<FindingsTable::Column>(
+                reinterpret_cast<const NMLISTVIEW*>(&notice)->iSubItem));
             result = 0;
             return true;
         }
@@ -824,13 +820,11 @@ void TCVR30Conv::FindingsChanged() {
                        reinterpret_cast<LPARAM>(win32::Widen(choice).c_str()));
     }
     if (table.FilterChoices().empty()) {
-        ::SendMessageW(FindingsFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"No run yet"));
+        ::SendMessageW(FindingsFilter, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(win32::Widen(FindingsTable::NoRunChoice).c_str()));
     }
     ::SendMessageW(FindingsFilter, CB_SETCURSEL, table.Filter(), 0);
-    std::wstring title = L"Findings";
-    if (table.HasRun()) {
-        title += L" (" + std::to_wstring(table.AllFindings().size()) + L")";
-    }
+    std::wstring title = win32::Widen(table.TabTitle());
     TCITEMW tab = {};
     tab.mask = TCIF_TEXT;
     tab.pszText = title.data();
