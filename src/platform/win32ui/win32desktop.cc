@@ -444,6 +444,14 @@ UINT_PTR CALLBACK OpenDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam
     return 0;
 }
 
+/// The buffer of a file dialog's name, with room for the longest path the system takes; it
+/// starts with shown, the name that the dialog's name box shows.
+std::vector<wchar_t> DialogNameBuffer(const std::wstring& shown) {
+    std::vector<wchar_t> name(32768, L'\0');
+    std::copy_n(shown.begin(), std::min(shown.size(), name.size() - 1), name.begin());
+    return name;
+}
+
 }  // namespace
 
 std::wstring OpenDialogPattern(const std::wstring& typed) {
@@ -517,10 +525,7 @@ std::optional<std::string> Win32Desktop::RunOpenDialog(const std::string& fileNa
     OpenDialogState state{mainWindow_, win32::Widen(fileName)};
     // Used by the dialog only while the name box's text names no folder.
     const std::wstring initialFolder = win32::Widen(folder);
-    // Room for the longest path the system takes.
-    std::vector<wchar_t> name(32768, L'\0');
-    std::copy_n(state.shownName.begin(), std::min(state.shownName.size(), name.size() - 1),
-                name.begin());
+    std::vector<wchar_t> name = DialogNameBuffer(state.shownName);
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = mainWindow_;
@@ -619,9 +624,7 @@ bool Win32Desktop::AskWarning(const std::string& text) {
 std::optional<std::string> Win32Desktop::RunSaveDialog(const std::string& folder,
                                                        const std::string& fileName) {
     const std::wstring start = win32::Widen(folder);
-    const std::wstring shown = win32::Widen(fileName);
-    std::vector<wchar_t> name(32768, L'\0');  // room for the longest path the system takes
-    std::copy_n(shown.begin(), std::min(shown.size(), name.size() - 1), name.begin());
+    std::vector<wchar_t> name = DialogNameBuffer(win32::Widen(fileName));
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = mainWindow_;
