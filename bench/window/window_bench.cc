@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -96,19 +97,32 @@ void RunCli(const fs::path& input, const fs::path& outputs, const fs::path& log)
     }
 }
 
-// The Open local file command on a fresh window, up to the log drawn after the run.
-double RunWindow(const fs::path& input, const fs::path& outputs, int entries) {
-    cvr30::test::FakeDesktop desktop;
+// A fresh window started in outputs, shown, past its start-up.
+std::unique_ptr<cvr30::TCVR30Conv> ShownWindow(cvr30::test::FakeDesktop& desktop,
+                                               const fs::path& outputs) {
     desktop.currentDir = outputs.string();
-    cvr30::TCVR30Conv form(desktop);
-    form.show();
+    auto form = std::make_unique<cvr30::TCVR30Conv>(desktop);
+    form->show();
     QApplication::processEvents();
+    return form;
+}
+
+// The Open local file command of input, up to the log drawn after the run: its seconds.
+double TimedOpen(cvr30::TCVR30Conv& form, cvr30::test::FakeDesktop& desktop,
+                 const fs::path& input) {
     desktop.openAnswers.push_back(input.string());
-    const double seconds = Seconds([&] {
+    return Seconds([&] {
         form.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
         QApplication::processEvents();
     });
-    const auto lines = static_cast<long>(form.Commands().Log().LineCount());
+}
+
+// The Open local file command on a fresh window, up to the log drawn after the run.
+double RunWindow(const fs::path& input, const fs::path& outputs, int entries) {
+    cvr30::test::FakeDesktop desktop;
+    const auto form = ShownWindow(desktop, outputs);
+    const double seconds = TimedOpen(*form, desktop, input);
+    const auto lines = static_cast<long>(form->Commands().Log().LineCount());
     if (desktop.boxes.size() != 2 || lines < 1 + cvr30::test::LargeConfigLogLines(entries)) {
         throw std::runtime_error("the window did not convert " + input.string());
     }
@@ -118,20 +132,13 @@ double RunWindow(const fs::path& input, const fs::path& outputs, int entries) {
 // Runs of the same file from one window: the time and the heap per log line of each.
 void RunsFromOneWindow(const fs::path& input, const fs::path& outputs, int entries, int runs) {
     cvr30::test::FakeDesktop desktop;
-    desktop.currentDir = outputs.string();
-    cvr30::TCVR30Conv form(desktop);
-    form.show();
-    QApplication::processEvents();
+    const auto form = ShownWindow(desktop, outputs);
     std::printf("run  seconds  bytes a log line\n");
     for (int run = 1; run <= runs; ++run) {
-        const std::size_t lines = form.Commands().Log().LineCount();
+        const std::size_t lines = form->Commands().Log().LineCount();
         const std::size_t before = HeapInUse();
-        desktop.openAnswers.push_back(input.string());
-        const double seconds = Seconds([&] {
-            form.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
-            QApplication::processEvents();
-        });
-        const std::size_t added = form.Commands().Log().LineCount() - lines;
+        const double seconds = TimedOpen(*form, desktop, input);
+        const std::size_t added = form->Commands().Log().LineCount() - lines;
         if (added != static_cast<std::size_t>(cvr30::test::LargeConfigLogLines(entries))) {
             throw std::runtime_error("the window did not convert " + input.string());
         }
@@ -148,10 +155,8 @@ void RunsFromOneWindow(const fs::path& input, const fs::path& outputs, int entri
 void CloseDuringARun(const fs::path& input, const fs::path& outputs) {
     const std::string earlier = ReadAll(outputs / "cvr50users.csv");
     cvr30::test::FakeDesktop desktop;
-    desktop.currentDir = outputs.string();
-    cvr30::TCVR30Conv form(desktop);
-    form.show();
-    QApplication::processEvents();
+    const auto shown = ShownWindow(desktop, outputs);
+    cvr30::TCVR30Conv& form = *shown;
     desktop.openAnswers.push_back(input.string());
     std::chrono::steady_clock::time_point closed;
     QTimer closer;
