@@ -66,20 +66,16 @@ void OutputFile::NotOpen() {
 }
 
 void OutputFile::WritePending() {
-    if (!file_) {
-        throw IoError(FileNotOpenCode);
-    }
+    SinkFile& file = Opened();
     const std::size_t pending = used_;
     used_ = 0;
     if (pending > 0) {
-        file_->Write(buffer_.get(), pending);
+        file.Write(buffer_.get(), pending);
     }
 }
 
 void OutputFile::Write(std::string_view text) {
-    if (!file_) {
-        throw IoError(FileNotOpenCode);
-    }
+    SinkFile& file = Opened();
     while (!text.empty()) {
         const std::size_t n = std::min(BufferSize - used_, text.size());
         std::memcpy(buffer_.get() + used_, text.data(), n);
@@ -87,7 +83,7 @@ void OutputFile::Write(std::string_view text) {
         text.remove_prefix(n);
         if (used_ == BufferSize) {
             used_ = 0;
-            file_->Write(buffer_.get(), BufferSize);
+            file.Write(buffer_.get(), BufferSize);
         }
     }
 }
@@ -98,31 +94,19 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::Link() {
-    if (!file_) {
-        throw IoError(FileNotOpenCode);
-    }
-    file_->Link();
+    Opened().Link();
 }
 
 void OutputFile::Rename() {
-    if (!file_) {
-        throw IoError(FileNotOpenCode);
-    }
-    file_->Rename();
+    Opened().Rename();
 }
 
 void OutputFile::Undo() {
-    if (!file_) {
-        throw IoError(FileNotOpenCode);
-    }
-    file_->Undo();
+    Opened().Undo();
 }
 
 void OutputFile::RemoveEarlier() {
-    if (!file_) {
-        throw IoError(FileNotOpenCode);
-    }
-    file_->RemoveEarlier();
+    Opened().RemoveEarlier();
 }
 
 bool OutputFile::StandsAtName() const {

@@ -407,6 +407,13 @@ private:
     void WritePending();
     /// Throws IoError(103), for a file that is not open.
     [[noreturn]] static void NotOpen();
+    /// The sink's file; throws IoError(103) when the file is not open.
+    SinkFile& Opened() const {
+        if (!file_) {
+            NotOpen();
+        }
+        return *file_;
+    }
 
     std::unique_ptr<SinkFile> file_;
     int error_ = 0;
