@@ -808,10 +808,6 @@ void Check::CheckEntry(const EntryFields& entry, const ValueScan (&scans)[Attrib
 
 void Check::CheckValue(const EntryFields& entry, Attribute attribute, const ValueScan& scan,
                        std::int64_t number, std::string_view userid, Findings& findings) {
-    static constexpr Value EntryFields::*Fields[AttributeCount] = {
-        &EntryFields::name,          &EntryFields::phonenumber, &EntryFields::emailaddress,
-        &EntryFields::userid,        &EntryFields::password,    &EntryFields::security,
-        &EntryFields::phoneextension};
     const bool password = attribute == Attribute::Password;
     if (!scan.Has(ValueScan::Present)) {
         findings.Add(FindingKind::AttributeMissing, number, userid, attribute);
@@ -826,7 +822,7 @@ void Check::CheckValue(const EntryFields& entry, Attribute attribute, const Valu
         return;
     }
     const std::string_view written =
-        WrittenText(entry.*Fields[static_cast<std::size_t>(attribute)]);
+        WrittenText(entry.*AttributeFields[static_cast<std::size_t>(attribute)]);
     if (scan.Has(ValueScan::Dropped)) {
         findings.Add(FindingKind::CharactersDropped, number, userid, attribute,
                      password ? PasswordMask : std::string_view(scan.read),

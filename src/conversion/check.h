@@ -59,6 +59,12 @@ enum class Attribute : std::uint8_t {
 };
 inline constexpr std::size_t AttributeCount = 7;
 
+/// The field of EntryFields that holds each attribute's value, in the order of Attribute.
+inline constexpr Value EntryFields::*AttributeFields[AttributeCount] = {
+    &EntryFields::name,          &EntryFields::phonenumber, &EntryFields::emailaddress,
+    &EntryFields::userid,        &EntryFields::password,    &EntryFields::security,
+    &EntryFields::phoneextension};
+
 /// One thing that needs a look, with its text. It names the entry by its number in the
 /// phonebook and by its userid as written; it never holds a password. Its texts are the
 /// device's bytes (Windows-1252), control bytes shown by their code ("\x1b", "\t").

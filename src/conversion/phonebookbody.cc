@@ -8,22 +8,12 @@ namespace cvr30 {
 
 namespace {
 
-// The key of each attribute and the field it fills, in the order of Attribute; the body's
-// KeyFinder looks for these keys and then for the end key, so a key's index in the finder's
-// results is its attribute's.
-struct AttributeKey {
-    std::string_view key;
-    Value EntryFields::*field;
-};
-constexpr AttributeKey Attributes[AttributeCount] = {
-    {NameKey, &EntryFields::name},
-    {PhonenumberKey, &EntryFields::phonenumber},
-    {EmailaddressKey, &EntryFields::emailaddress},
-    {UseridKey, &EntryFields::userid},
-    {PasswordKey, &EntryFields::password},
-    {SecurityKey, &EntryFields::security},
-    {PhoneextensionKey, &EntryFields::phoneextension},
-};
+// The key of each attribute, in the order of Attribute (the value it fills is the attribute's
+// field, AttributeFields); the body's KeyFinder looks for these keys and then for the end key,
+// so a key's index in the finder's results is its attribute's.
+constexpr std::string_view AttributeKeys[AttributeCount] = {
+    NameKey,     PhonenumberKey, EmailaddressKey,  UseridKey,
+    PasswordKey, SecurityKey,    PhoneextensionKey};
 constexpr std::size_t EndAt = AttributeCount;
 
 constexpr std::size_t Index(Attribute attribute) {
@@ -41,9 +31,9 @@ constexpr unsigned QuotedKeys = KeyBit(Attribute::Name) | KeyBit(Attribute::Phon
                                 KeyBit(Attribute::Password);
 
 const KeyFinder& BodyKeys() {
-    static const KeyFinder keys{Attributes[0].key, Attributes[1].key, Attributes[2].key,
-                                Attributes[3].key, Attributes[4].key, Attributes[5].key,
-                                Attributes[6].key, PhonebookEndKey};
+    static const KeyFinder keys{AttributeKeys[0], AttributeKeys[1], AttributeKeys[2],
+                                AttributeKeys[3], AttributeKeys[4], AttributeKeys[5],
+                                AttributeKeys[6], PhonebookEndKey};
     return keys;
 }
 
@@ -65,9 +55,9 @@ const KeyFinder& BodyKeys() {
         if (key == EndAt) {
             return;
         }
-        const std::size_t start = at + Attributes[key].key.size();
+        const std::size_t start = at + AttributeKeys[key].size();
         if ((QuotedKeys >> key & 1) != 0) {
-            ScanQuotedValue(line, start, entry_.*Attributes[key].field, scans_[key]);
+            ScanQuotedValue(line, start, entry_.*AttributeFields[key], scans_[key]);
         } else if (key == Index(Attribute::Security)) {
             // The line feed comes after the key, so the value's one character is in the line.
             entry_.security = stored.substr(start, 1);
