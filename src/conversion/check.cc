@@ -6,18 +6,7 @@
 #include <new>
 #include <utility>
 
-// With AddressSanitizer, the pool marks the memory that it has not handed out.
-#if defined(__SANITIZE_ADDRESS__)
-#define CVR30_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CVR30_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef CVR30_ADDRESS_SANITIZER
-#include <sanitizer/asan_interface.h>
-#endif
-
+#include "conversion/addresssanitizer.h"  // the pool marks the memory that it has not handed out
 #include "conversion/configfile.h"
 #include "conversion/errors.h"
 #include "conversion/linescan.h"

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/addresssanitizer.h"
 #include "conversion/outputfiles.h"
 #include "support/testutil.h"
 
@@ -441,14 +442,6 @@ INSTANTIATE_TEST_SUITE_P(
              "cvr30convert: error: cannot write to standard output; the dry run wrote no file\n",
              false}),
     [](const testing::TestParamInfo<Said>& info) { return info.param.name; });
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CVR30_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CVR30_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A run that runs out of memory (an address space limit, here) is a stop like any other. Where
 // it runs out depends on the limit and on the build, so several limits are tried: each run

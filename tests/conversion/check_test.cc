@@ -11,17 +11,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CVR30_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CVR30_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef CVR30_TEST_ADDRESS_SANITIZER
-#include <sanitizer/asan_interface.h>
-#endif
-
+#include "conversion/addresssanitizer.h"
 #include "conversion/conversion.h"
 #include "support/faultyfiles.h"
 #include "support/testutil.h"
@@ -696,7 +686,7 @@ TEST(MemoryPoolTest, HandsOutPiecesThatDoNotOverlap) {
     char* const before = pool.Take(64);
     pool.Take(2 * LargeBlock::Alignment);
     EXPECT_EQ(pool.Take(64), before + 64);
-#ifdef CVR30_TEST_ADDRESS_SANITIZER
+#ifdef CVR30_ADDRESS_SANITIZER
     // What the pool has not handed out is out of bounds for the sanitizer.
     char* const piece = pool.Take(10);
     EXPECT_FALSE(__asan_address_is_poisoned(piece + 9));
