@@ -14,6 +14,16 @@ bool IsToken(std::string_view text) {
     return text.size() == TokenLength && text.find_first_not_of(TokenCharacters) == text.npos;
 }
 
+// Whether text is one of the marks of a hidden name.
+bool IsMark(std::string_view text) {
+    for (const std::string_view mark : {PartMark, NewMark, KeptMark, SwapMark}) {
+        if (text == mark) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string RandomToken() {
@@ -47,12 +57,12 @@ std::optional<HiddenEntry> ParseHiddenName(const std::string& entry,
         if (IsToken(rest)) {
             return HiddenEntry{name, "", std::string(rest)};
         }
-        for (const std::string_view mark : {PartMark, NewMark, KeptMark, SwapMark}) {
-            if (rest.size() == mark.size() + 1 + TokenLength &&
-                rest.compare(0, mark.size(), mark) == 0 && rest[mark.size()] == '.' &&
-                IsToken(rest.substr(mark.size() + 1))) {
-                return HiddenEntry{name, std::string(mark),
-                                   std::string(rest.substr(mark.size() + 1))};
+        // "MARK.TOKEN"
+        if (rest.size() > TokenLength + 1) {
+            const std::size_t dot = rest.size() - TokenLength - 1;
+            const std::string_view token = rest.substr(dot + 1);
+            if (rest[dot] == '.' && IsToken(token) && IsMark(rest.substr(0, dot))) {
+                return HiddenEntry{name, std::string(rest.substr(0, dot)), std::string(token)};
             }
         }
     }
@@ -76,13 +86,10 @@ std::optional<HiddenEntry> ParseReportHiddenName(const std::string& entry) {
         return std::nullopt;
     }
     const std::string_view bare = mark.substr(ReportMarkPrefix.size());
-    for (const std::string_view known : {PartMark, NewMark, KeptMark, SwapMark}) {
-        if (bare == known) {
-            return HiddenEntry{entry.substr(1, markDot - 1), std::string(bare),
-                               entry.substr(tokenDot + 1)};
-        }
+    if (!IsMark(bare)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return HiddenEntry{entry.substr(1, markDot - 1), std::string(bare), entry.substr(tokenDot + 1)};
 }
 
 std::vector<std::string> TidyReportLeftovers(FolderAccess& folder) {
