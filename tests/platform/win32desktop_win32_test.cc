@@ -467,9 +467,6 @@ TEST(Win32DesktopTest, KeepsTheOpenDialogsFolderInTheRegistry) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, Win32Desktop::SettingsKey);
 }
 
-// The version that the system's kernel holds in the page it shares with every process, which no
-// compatibility setting changes; GetVersionEx says 6.2 to a program whose manifest declares no
-// version of Windows, as this test program's does not.
 // The report's save dialog: it starts in the folder with the name given, a name typed without
 // an ending gets ".csv", and Cancel gives nothing.
 TEST_F(OpenDialogTest, TheSaveDialogGivesTheNameTypedWithItsEnding) {
@@ -494,6 +491,9 @@ TEST_F(OpenDialogTest, TheSaveDialogGivesTheNameTypedWithItsEnding) {
     EXPECT_FALSE(result.has_value());
 }
 
+// The version that the system's kernel holds in the page it shares with every process, which no
+// compatibility setting changes; GetVersionEx says 6.2 to a program whose manifest declares no
+// version of Windows, as this test program's does not.
 TEST(Win32DesktopTest, ReadsTheSystemsTrueVersion) {
     Win32Desktop desktop("cvr30conv");
     const auto kernelMajor = *reinterpret_cast<const volatile ULONG*>(0x7FFE026C);
