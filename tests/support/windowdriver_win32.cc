@@ -163,43 +163,6 @@ void ExpectWithin(const RECT& inner, const RECT& outer) {
     EXPECT_LE(inner.bottom, outer.bottom);
 }
 
-std::wstring ListViewText(HWND list, int first, int count) {
-    DWORD processId = 0;
-    ::GetWindowThreadProcessId(list, &processId);
-    const HANDLE process =
-        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (process == nullptr) {
-        ADD_FAILURE() << "cannot open the list's process: " << ::GetLastError();
-        return {};
-    }
-    // The row's record and its text, in the list's process, where the list writes them.
-    constexpr int Chars = 4096;
-    void* remote = ::VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + Chars * sizeof(wchar_t),
-                                    MEM_COMMIT, PAGE_READWRITE);
-    std::wstring text;
-    const int rows = ListViewCount(list);
-    const int end = count < 0 ? rows : std::min(rows, first + count);
-    for (int row = first; remote != nullptr && row < end; ++row) {
-        LVITEMW item = {};
-        item.mask = LVIF_TEXT;
-        item.iItem = row;
-        item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof item);
-        item.cchTextMax = Chars;
-        ::WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
-        DWORD_PTR length = 0;
-        ::SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                              reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000, &length);
-        std::wstring line(length, L'\0');
-        ::ReadProcessMemory(process, item.pszText, line.data(), length * sizeof(wchar_t), nullptr);
-        text += line + L"\r\n";
-    }
-    if (remote != nullptr) {
-        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    ::CloseHandle(process);
-    return text;
-}
-
 namespace {
 
 /// The height of a static control's text wrapped at the control's width, and its line height.
@@ -309,42 +272,72 @@ void SetText(HWND window, const std::wstring& text) {
 
 namespace {
 
+/// Room in the process of a control, where the control reads and writes what a message sent to
+/// it points to (an item and its text, a rectangle); given back when the object goes. A test
+/// fails when the process cannot be opened.
+class RemoteRoom {
+public:
+    RemoteRoom(HWND control, std::size_t size) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(control, &processId);
+        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                                 processId);
+        if (process_ == nullptr) {
+            ADD_FAILURE() << "cannot open the control's process: " << ::GetLastError();
+            return;
+        }
+        at_ = static_cast<char*>(
+            ::VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    }
+    ~RemoteRoom() {
+        if (at_ != nullptr) {
+            ::VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+        }
+        if (process_ != nullptr) {
+            ::CloseHandle(process_);
+        }
+    }
+    RemoteRoom(const RemoteRoom&) = delete;
+    RemoteRoom& operator=(const RemoteRoom&) = delete;
+
+    bool Opened() const { return process_ != nullptr; }
+    /// The room's address in the control's process; nullptr when there is none.
+    char* At() const { return at_; }
+    bool Write(const void* data, std::size_t size, std::size_t offset = 0) const {
+        return ::WriteProcessMemory(process_, at_ + offset, data, size, nullptr) != 0;
+    }
+    bool Read(void* data, std::size_t size, std::size_t offset = 0) const {
+        return ::ReadProcessMemory(process_, at_ + offset, data, size, nullptr) != 0;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    char* at_ = nullptr;
+};
+
 // The text that a control writes into the item of a message (an LVITEMW, an LVCOLUMNW, a
-// TCITEMW), sent with the item and its text's room in the control's process, where the control
-// reads and writes them.
+// TCITEMW), sent with the item and its text's room in the control's process.
 template <typename Item>
 std::wstring TextOfItem(HWND control, UINT message, WPARAM wParam, Item item, LPWSTR Item::*text,
                         int Item::*room) {
-    constexpr std::size_t Room = 1024;
-    DWORD processId = 0;
-    ::GetWindowThreadProcessId(control, &processId);
-    const HANDLE process =
-        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (process == nullptr) {
+    constexpr std::size_t Room = 4096;
+    const RemoteRoom remote(control, sizeof(Item) + Room * sizeof(wchar_t));
+    if (remote.At() == nullptr) {
         return {};
     }
-    auto* remote = static_cast<char*>(::VirtualAllocEx(
-        process, nullptr, sizeof(Item) + Room * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
-    std::wstring shown;
-    if (remote != nullptr) {
-        item.*room = static_cast<int>(Room);
-        item.*text = reinterpret_cast<wchar_t*>(remote + sizeof(Item));
-        std::vector<wchar_t> read(Room, L'\0');
-        DWORD_PTR ignored = 0;
-        if (::WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
-            ::WriteProcessMemory(process, remote + sizeof(Item), read.data(), sizeof(wchar_t),
-                                 nullptr) &&
-            ::SendMessageTimeoutW(control, message, wParam, reinterpret_cast<LPARAM>(remote),
-                                  SMTO_ABORTIFHUNG, 10000, &ignored) &&
-            ::ReadProcessMemory(process, remote + sizeof(Item), read.data(), Room * sizeof(wchar_t),
-                                nullptr)) {
-            read.back() = L'\0';
-            shown = read.data();
-        }
-        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    item.*room = static_cast<int>(Room);
+    item.*text = reinterpret_cast<wchar_t*>(remote.At() + sizeof(Item));
+    std::vector<wchar_t> read(Room, L'\0');
+    DWORD_PTR ignored = 0;
+    if (!remote.Write(&item, sizeof item) ||
+        !remote.Write(read.data(), sizeof(wchar_t), sizeof(Item)) ||
+        !::SendMessageTimeoutW(control, message, wParam, reinterpret_cast<LPARAM>(remote.At()),
+                               SMTO_ABORTIFHUNG, 10000, &ignored) ||
+        !remote.Read(read.data(), Room * sizeof(wchar_t), sizeof(Item))) {
+        return {};
     }
-    ::CloseHandle(process);
-    return shown;
+    read.back() = L'\0';
+    return read.data();
 }
 
 }  // namespace
@@ -354,6 +347,16 @@ std::wstring ListViewCell(HWND list, int row, int column) {
     item.iSubItem = column;
     return TextOfItem(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item, &LVITEMW::pszText,
                       &LVITEMW::cchTextMax);
+}
+
+std::wstring ListViewText(HWND list, int first, int count) {
+    const int rows = ListViewCount(list);
+    const int end = count < 0 ? rows : std::min(rows, first + count);
+    std::wstring text;
+    for (int row = first; row < end; ++row) {
+        text += ListViewCell(list, row, 0) + L"\r\n";
+    }
+    return text;
 }
 
 std::wstring ListViewColumnTitle(HWND list, int column) {
@@ -373,28 +376,20 @@ std::wstring TabTitle(HWND tabs, int tab) {
 void DoubleClickRow(HWND list, int row) {
     // The row's place, which the list writes into a rectangle in its own process.
     RECT place = {LVIR_BOUNDS, 0, 0, 0};
-    DWORD processId = 0;
-    ::GetWindowThreadProcessId(list, &processId);
-    const HANDLE process =
-        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (process == nullptr) {
-        ADD_FAILURE() << "cannot open the list's process: " << ::GetLastError();
-        return;
+    {
+        const RemoteRoom remote(list, sizeof place);
+        if (!remote.Opened()) {
+            return;
+        }
+        DWORD_PTR ignored = 0;
+        if (remote.At() == nullptr || !remote.Write(&place, sizeof place) ||
+            !::SendMessageTimeoutW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                                   reinterpret_cast<LPARAM>(remote.At()), SMTO_ABORTIFHUNG, 10000,
+                                   &ignored) ||
+            !remote.Read(&place, sizeof place)) {
+            ADD_FAILURE() << "no place of row " << row;
+        }
     }
-    void* remote = ::VirtualAllocEx(process, nullptr, sizeof place, MEM_COMMIT, PAGE_READWRITE);
-    DWORD_PTR ignored = 0;
-    if (remote == nullptr ||
-        !::WriteProcessMemory(process, remote, &place, sizeof place, nullptr) ||
-        !::SendMessageTimeoutW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
-                               reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000,
-                               &ignored) ||
-        !::ReadProcessMemory(process, remote, &place, sizeof place, nullptr)) {
-        ADD_FAILURE() << "no place of row " << row;
-    }
-    if (remote != nullptr) {
-        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    ::CloseHandle(process);
     const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
     ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::PostMessageW(list, WM_LBUTTONUP, 0, at);
