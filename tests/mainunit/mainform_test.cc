@@ -508,14 +508,8 @@ TEST_F(MainFormTest, OpenConvertsTheChosenFileIntoTheStartUpFolder) {
 TEST_F(MainFormTest, TheExamplesLogIsTheExpectedOne) {
     const std::string example = PlaceExample("cfgtxtfile");
     Open(example);
-    std::string log = Log();
-    for (const auto& [path, mark] :
-         {std::pair{example, "<example>"}, std::pair{startDir.path(), "<start folder>"}}) {
-        for (std::size_t at; (at = log.find(path)) != std::string::npos;) {
-            log.replace(at, path.size(), mark);
-        }
-    }
-    EXPECT_EQ(log, ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
+    EXPECT_EQ(LogWithMarks(Log(), example, startDir.path()),
+              ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/window-log.txt"));
 }
 
 // Ctrl+O, typed wherever the focus is in the window (the log has it), opens as the menu does.

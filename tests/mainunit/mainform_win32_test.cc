@@ -76,13 +76,7 @@ std::string LogAsQtReadsIt(const std::wstring& text, const std::string& startDir
             log += bytes[i];
         }
     }
-    for (const auto& [path, mark] :
-         {std::pair{opened, "<example>"}, std::pair{startDir, "<start folder>"}}) {
-        for (std::size_t at; !path.empty() && (at = log.find(path)) != std::string::npos;) {
-            log.replace(at, path.size(), mark);
-        }
-    }
-    return log;
+    return LogWithMarks(log, opened, startDir);
 }
 
 /// A box that fits the work area whole, its text and its OK button with it (how its text is

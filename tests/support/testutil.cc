@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -190,6 +191,16 @@ void ExpectExampleOutputs(const std::string& outputDir) {
                   ReadFile(std::string(CVR30_EXAMPLES_DIR) + "/expected/" + name))
             << name;
     }
+}
+
+std::string LogWithMarks(std::string log, const std::string& opened, const std::string& startDir) {
+    for (const auto& [path, mark] :
+         {std::pair{opened, "<example>"}, std::pair{startDir, "<start folder>"}}) {
+        for (std::size_t at; !path.empty() && (at = log.find(path)) != std::string::npos;) {
+            log.replace(at, path.size(), mark);
+        }
+    }
+    return log;
 }
 
 std::map<std::string, std::string> OutputFilesIn(const std::string& dir) {

@@ -135,6 +135,10 @@ std::string ExamplePath();
 /// example (examples/expected/).
 void ExpectExampleOutputs(const std::string& outputDir);
 
+/// A window's log as examples/expected/window-log.txt holds it: the file it opened written as
+/// "<example>" (when one is given) and the start-up folder as "<start folder>".
+std::string LogWithMarks(std::string log, const std::string& opened, const std::string& startDir);
+
 /// The names of the three output files, sorted.
 inline const std::vector<std::string> OutputNames = {"cvr50Administrators.txt",
                                                      "cvr50inboundroutes.csv", "cvr50users.csv"};
