@@ -14,6 +14,7 @@
 #include "support/fakedesktop.h"
 #include "support/fakesurface.h"
 #include "support/faultyfiles.h"
+#include "support/freshcommands.h"
 #include "support/testutil.h"
 
 namespace cvr30::test {
@@ -22,14 +23,8 @@ namespace {
 using Box = FakeDesktop::Box;
 using Boxes = std::vector<Box>;
 
-class ReportCommandTest : public testing::Test {
+class ReportCommandTest : public FreshCommandsTest {
 protected:
-    void SetUp() override {
-        desktop.currentDir = startDir.path();
-        commands.StartUp();
-        desktop.boxes.clear();
-    }
-
     // Opens a configuration of that text, answering the findings' question with No.
     std::string Open(const std::string& config, const std::string& name = "cfgtxtfile") {
         const std::string path = otherDir / name;
@@ -39,14 +34,6 @@ protected:
         desktop.boxes.clear();
         return path;
     }
-
-    TempDir startDir;
-    TempDir otherDir;
-    FakeDesktop desktop;
-    FakeSurface surface;
-    ScriptedClient client;
-    BlockingSignalWaiter lookupWaiter;
-    WindowCommands commands{desktop, surface, client, lookupWaiter};
 };
 
 TEST_F(ReportCommandTest, BeforeAnyRunThereIsNoReport) {

@@ -16,6 +16,7 @@
 #include "support/fakeclients.h"
 #include "support/fakedesktop.h"
 #include "support/fakesurface.h"
+#include "support/freshcommands.h"
 #include "support/standinresolver.h"
 #include "support/testutil.h"
 
@@ -37,15 +38,8 @@ std::string Tail(const std::string& log, std::size_t size) {
     return log.substr(log.size() - std::min(log.size(), size));
 }
 
-// Commands on a fresh start-up folder, the help box already shown and forgotten.
-class WindowCommandsTest : public testing::Test {
+class WindowCommandsTest : public FreshCommandsTest {
 protected:
-    void SetUp() override {
-        desktop.currentDir = startDir.path();
-        commands.StartUp();
-        desktop.boxes.clear();
-    }
-
     // The bundled example (model CV740, twelve entries) under the given name in otherDir.
     std::string PlaceExample(const std::string& name) const {
         const std::string path = otherDir / name;
@@ -60,14 +54,6 @@ protected:
     }
 
     std::string Log() const { return commands.Log().Text(); }
-
-    TempDir startDir;
-    TempDir otherDir;
-    FakeDesktop desktop;
-    FakeSurface surface;
-    ScriptedClient client;
-    BlockingSignalWaiter lookupWaiter;
-    WindowCommands commands{desktop, surface, client, lookupWaiter};
 };
 
 TEST(StartUpTest, SetsUpAndShowsTheHelpBoxLast) {
