@@ -1,6 +1,7 @@
 #include "support/console_win32.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <io.h>
 
 #include "platform/win32text.h"
@@ -76,6 +77,10 @@ int ConsoleBuffer::Width() const {
 
 std::wstring ConsoleBuffer::RowsOf(const std::string& text) const {
     const auto width = static_cast<std::size_t>(Width());
+    if (width == 0) {  // no console: no rows, rather than rows of nothing without end
+        ADD_FAILURE() << "the console has no width";
+        return {};
+    }
     std::wstring rows;
     std::size_t start = 0;
     while (start < text.size()) {
