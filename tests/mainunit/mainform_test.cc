@@ -61,7 +61,6 @@ const std::string Processing = "Processing of your config file is beginning";
 const std::string Aborted = "User aborted opening file!";
 const std::string TotalLine = "Total Records To Process: 12";
 const std::string EndLine = "At this line, we have processed all users records";
-constexpr const char* OutputNames[] = {UsersFileName, RoutesFileName, AdminsFileName};
 
 std::string Text(const QString& text) {
     return text.toLatin1().toStdString();
@@ -680,10 +679,7 @@ class StopDuringARunTest : public MainFormTest, public testing::WithParamInterfa
 // as they were, no box asks or tells anything, and after a close the window is gone.
 TEST_P(StopDuringARunTest, LeavesTheEarlierFilesAsTheyWere) {
     Open(PlaceExample("cfgtxtfile"));
-    std::vector<std::string> earlier;
-    for (const char* name : OutputNames) {
-        earlier.push_back(ReadFile(startDir / name));
-    }
+    const auto earlier = OutputFilesIn(startDir.path());
     desktop.boxes.clear();
     WriteFile(otherDir / "large", LargeConfig(300000));
     form->show();
@@ -710,9 +706,7 @@ TEST_P(StopDuringARunTest, LeavesTheEarlierFilesAsTheyWere) {
     EXPECT_EQ(form->isVisible(), !GetParam().close);
     EXPECT_EQ(desktop.boxes, (Boxes{{"message", Processing}}));
     EXPECT_LT(ProgressBar1()->value(), ProgressBar1()->maximum());  // it stopped on its way
-    for (std::size_t i = 0; i < std::size(OutputNames); ++i) {
-        EXPECT_EQ(ReadFile(startDir / OutputNames[i]), earlier[i]) << OutputNames[i];
-    }
+    EXPECT_EQ(OutputFilesIn(startDir.path()), earlier);
     EXPECT_EQ(FileNames(startDir.path()).size(), 3u);
     const std::string stopped =
         "Interrupted; the files in " + startDir.path() + " were left as they were\n";

@@ -599,10 +599,7 @@ TEST_F(WindowProgramTest, ClosingTheWindowDuringARunStopsItAndLeavesTheEarlierFi
     WriteFile(example, ExampleConfig());
     OpenLocalFile(form, example, L"cfgtxt*.*");
     ExpectExampleOutputs(startDir_.path());
-    std::vector<std::string> earlier;
-    for (const std::string& name : OutputNames) {
-        earlier.push_back(ReadFile(startDir_ / name));
-    }
+    const auto earlier = OutputFilesIn(startDir_.path());
 
     const std::string large = otherDir_ / "large";
     WriteFile(large, LargeConfig(300000));
@@ -626,9 +623,7 @@ TEST_F(WindowProgramTest, ClosingTheWindowDuringARunStopsItAndLeavesTheEarlierFi
     ::GetExitCodeProcess(process_.hProcess, &code);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(FileNames(startDir_.path()), OutputNames);
-    for (std::size_t i = 0; i < OutputNames.size(); ++i) {
-        EXPECT_EQ(ReadFile(startDir_ / OutputNames[i]), earlier[i]) << OutputNames[i];
-    }
+    EXPECT_EQ(OutputFilesIn(startDir_.path()), earlier);
 }
 
 // The window with the tests' stand-in tftp.exe on its PATH, which hands out the example.

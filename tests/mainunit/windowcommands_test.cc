@@ -777,10 +777,7 @@ class StopDuringARunTest : public WindowCommandsTest,
 // closes once the command has ended; after Stop it goes on.
 TEST_P(StopDuringARunTest, LeavesTheEarlierFilesAsTheyWere) {
     Open(PlaceExample("cfgtxtfile"));
-    std::vector<std::string> earlier;
-    for (const char* name : OutputNames) {
-        earlier.push_back(ReadFile(startDir / name));
-    }
+    const auto earlier = OutputFilesIn(startDir.path());
     desktop.boxes.clear();
     WriteFile(otherDir / "large", GeneratedConfig(5000));
     commands.SetEventInterval(std::chrono::milliseconds(0));
@@ -802,9 +799,7 @@ TEST_P(StopDuringARunTest, LeavesTheEarlierFilesAsTheyWere) {
     EXPECT_FALSE(mayClose && GetParam().close);
     EXPECT_LT(surface.progressPosition, 5000);  // stopped on its way
     EXPECT_GT(surface.progressPosition, 0);
-    for (std::size_t i = 0; i < std::size(OutputNames); ++i) {
-        EXPECT_EQ(ReadFile(startDir / OutputNames[i]), earlier[i]) << OutputNames[i];
-    }
+    EXPECT_EQ(OutputFilesIn(startDir.path()), earlier);
     EXPECT_EQ(FileNames(startDir.path()).size(), 3u);
     const std::string stopped =
         "Interrupted; the files in " + startDir.path() + " were left as they were\n";
