@@ -70,6 +70,21 @@ LRESULT CALLBACK PassLogNotices(HWND window, UINT message, WPARAM wParam, LPARAM
     return ::CallWindowProcW(groupBoxProc, window, message, wParam, lParam);
 }
 
+// Whether a list view of owner data asks, in LVN_GETDISPINFO, for the text of one of its rows
+// (below rows) and has room for it.
+bool AsksForText(const LVITEMW& item, std::size_t rows) {
+    return (item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0 &&
+           item.iItem >= 0 && static_cast<std::size_t>(item.iItem) < rows;
+}
+
+// Gives such a list view the text it asked for, cut to the room it gives: a list view draws
+// 259 characters of a cell at most.
+void GiveText(LVITEMW& item, const std::wstring& text) {
+    const std::size_t shown = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
+    std::wmemcpy(item.pszText, text.data(), shown);
+    item.pszText[shown] = L'\0';
+}
+
 // Puts text on the clipboard; the owner is the window that copies.
 void CopyToClipboard(HWND owner, const std::wstring& text) {
     const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
@@ -491,15 +506,9 @@ LRESULT TCVR30Conv::HandleLogNotice(const NMHDR& notice) {
         case LVN_GETDISPINFOW: {
             LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(notice)).item;
             const LogModel& log = commands_.Log();
-            if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0 &&
-                item.iItem >= 0 && static_cast<std::size_t>(item.iItem) < log.LineCount()) {
-                const std::string_view line = log.Line(static_cast<std::size_t>(item.iItem));
-                const std::wstring text = win32::Widen(std::string(line));
-                // As much as the list takes: a list view draws 259 characters of a row at most.
-                const std::size_t shown =
-                    std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
-                std::wmemcpy(item.pszText, text.data(), shown);
-                item.pszText[shown] = L'\0';
+            if (AsksForText(item, log.LineCount())) {
+                GiveText(item,
+                         win32::Widen(std::string(log.Line(static_cast<std::size_t>(item.iItem)))));
             }
             return 0;
         }
@@ -748,16 +757,13 @@ bool TCVR30Conv::HandleTabsNotify(const NMHDR& notice, LRESULT& result) {
     }
     switch (notice.code) {
         case LVN_GETDISPINFOW: {
-            // The text of a cell in view, cut to the room the view gives it.
+            // The text of a cell in view.
             LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&notice))->item;
-            if ((item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0) {
-                const std::wstring text = win32::Widen(
-                    commands_.Table().Cell(static_cast<std::size_t>(item.iItem),
-                                           static_cast<FindingsTable::Column>(item.iSubItem)));
-                const std::size_t room = static_cast<std::size_t>(item.cchTextMax) - 1;
-                const std::size_t copied = std::min(text.size(), room);
-                std::copy_n(text.begin(), copied, item.pszText);
-                item.pszText[copied] = L'\0';
+            const FindingsTable& table = commands_.Table();
+            if (AsksForText(item, table.RowCount())) {
+                GiveText(item, win32::Widen(
+                                   table.Cell(static_cast<std::size_t>(item.iItem),
+                                              static_cast<FindingsTable::Column>(item.iSubItem))));
             }
             result = 0;
             return true;
