@@ -261,9 +261,7 @@ void WindowCommands::ConvertInputFile(FileInput* opened) {
         LogFindings(summary.findings);
         const std::string stopped = ReportOf(error, summary.files).Line();
         AddOwnLogLine(stopped);
-        for (const std::string& warning : summary.files.warnings) {
-            AddOwnLogLine(FolderWarningPrefix + warning);
-        }
+        LogFolderWarnings(summary.files.warnings);
         ShowFindings(summary, "stopped: " + stopped);
         throw;
     }
@@ -290,9 +288,7 @@ void WindowCommands::ConvertInputFile(FileInput* opened) {
         AddOwnLogLine(std::string("  ") + name + ": " + std::to_string(entries) +
                       (entries == 1 ? " entry" : " entries"));
     }
-    for (const std::string& warning : summary.files.warnings) {
-        AddOwnLogLine(FolderWarningPrefix + warning);
-    }
+    LogFolderWarnings(summary.files.warnings);
     const bool found = !summary.findings.empty();
     const std::string question = found ? CheckWarning(summary.findings) : std::string();
     ShowFindings(summary, "finished");
@@ -376,13 +372,17 @@ void WindowCommands::SaveReport() {
         }
         AddOwnLogLine(ReportWrittenLine + *path);
         // As after a run whose files stand: each line in the log, then one box.
-        for (const std::string& warning : warnings) {
-            AddOwnLogLine(FolderWarningPrefix + warning);
-        }
+        LogFolderWarnings(warnings);
         if (!warnings.empty()) {
             ShowWarning(ReportFolderNeedsALook, "");
         }
     });
+}
+
+void WindowCommands::LogFolderWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        AddOwnLogLine(FolderWarningPrefix + warning);
+    }
 }
 
 void WindowCommands::LogFindings(const Findings& findings) {

@@ -180,6 +180,9 @@ private:
     /// entries it names and at a folder that needs one.
     void ConvertInputFile(FileInput* opened = nullptr);
     void LogFindings(const Findings& findings);
+    /// The lines of what a folder needs a look for (an earlier file that could not be removed),
+    /// each a warning of its own.
+    void LogFolderWarnings(const std::vector<std::string>& warnings);
     /// True, after a box that says so, when a run or a fetch is under way.
     bool RefusedWhileBusy();
     /// During a run: stops it when a stop was asked for, and lets the window handle its events
