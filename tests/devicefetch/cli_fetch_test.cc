@@ -128,7 +128,8 @@ TEST_F(CliFetchTest, AFailedTransferSaysWhy) {
 // fetch from this machine instead of a device: a usage error, and no client runs. (The window
 // keeps "0.0.0.0" as its answer for no fetch.)
 TEST_F(CliFetchTest, TheWildcardAddressOfThisMachineIsAUsageError) {
-    // As typed, and as the message shows it: an IPv6 address without its brackets.
+    // As typed, and as the message shows it: without the blanks around it, an IPv6 address
+    // without its brackets.
     const std::pair<const char*, const char*> addresses[] = {
         {"0", "0"},
         {"0.0.0.0", "0.0.0.0"},
@@ -142,6 +143,7 @@ TEST_F(CliFetchTest, TheWildcardAddressOfThisMachineIsAUsageError) {
         {"[0::0]", "0::0"},
         {"[::ffff:0.0.0.0]", "::ffff:0.0.0.0"},
         {"::%1", "::%1"},  // with a zone: the interface that the address is meant on
+        {" 0.0.0.0\t", "0.0.0.0"},
     };
     for (const auto& [typed, shown] : addresses) {
         const Outcome outcome = Run({"--fetch", typed});
@@ -205,24 +207,6 @@ TEST_F(CliFetchTest, TheAddressIsCheckedBeforeTheClientStarts) {
         }
     }
     EXPECT_TRUE(FileNames(work.path()).empty());
-}
-
-// The wildcard in brackets, or with blanks around it, is this machine too: the check looks at
-// the address that the client would be given.
-TEST_F(CliFetchTest, TheWildcardInBracketsOrBlanksIsAUsageErrorToo) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"[::]", "::"}, {"[::ffff:0.0.0.0]", "::ffff:0.0.0.0"}, {" 0.0.0.0\t", "0.0.0.0"}};
-    for (const auto& [typed, given] : cases) {
-        const Outcome outcome = Run({"--fetch", typed});
-        EXPECT_EQ(outcome.exitCode, 2) << typed;
-        EXPECT_EQ(outcome.err.rfind(std::string("cvr30convert: --fetch needs the device's "
-                                                "address, not ") +
-                                        given + ", which means this machine\n",
-                                    0),
-                  0u)
-            << outcome.err;
-    }
-    EXPECT_FALSE(tftp.HasRun());
 }
 
 TEST_F(CliFetchTest, FileAndFetchTogetherAreAUsageError) {
